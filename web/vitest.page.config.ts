@@ -1,0 +1,12 @@
+import { defineConfig } from 'vitest/config';
+
+// Page tests: the production build served on 127.0.0.1 and driven in headless Chromium.
+export default defineConfig({
+  test: {
+    environment: 'node',
+    include: ['e2e/page/**/*.test.ts'],
+    testTimeout: 60_000,
+    hookTimeout: 120_000,
+    fileParallelism: false,
+  },
+});
