@@ -1,0 +1,3 @@
+export default function PinyinToText() {
+  return <div className="p-6" />;
+}

@@ -1,0 +1,3 @@
+export default function TextPinyin() {
+  return <div className="p-6" />;
+}
