@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "context/asset_table.hpp"
+#include "context/window_icon.hpp"
 #include "context/window_settings.hpp"
 
 namespace tollen::context {
@@ -26,13 +27,6 @@ struct ApplicationConfiguration {
 
 struct PackageDescription {
     std::string name;
-};
-
-// The default window icon: 32 x 32 RGBA pixels in constant data, referred to, never copied.
-struct WindowIconImage {
-    std::span<const std::uint8_t> rgba;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
 };
 
 // Everything the shell needs that is fixed when the program is built. Built once, on the context-builder
