@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "shell/file_scope.hpp"
+#include "shell/service.hpp"
+
+namespace tollen::shell {
+
+// The file-system service "fs". Carries out `write_file`; every other granted command answers that it
+// is not available in this build. Every path passes the file access scope first.
+class FsService final : public Service {
+public:
+    explicit FsService(std::shared_ptr<FileAccessScope> scope);
+
+    [[nodiscard]] std::string_view name() const override { return "fs"; }
+    bool dispatch(std::string_view command, CommandRequest& request, TaskRuntime& tasks) override;
+
+    void write_file(CommandRequest& request, TaskRuntime& tasks);
+    void not_available(CommandRequest& request, TaskRuntime& tasks);
+
+private:
+    std::shared_ptr<FileAccessScope> scope_;
+};
+
+// The write itself, on the calling thread (the service runs it as a task).
+[[nodiscard]] CommandReply write_file_now(const CommandRequest& request, const FileAccessScope& scope);
+
+}  // namespace tollen::shell
