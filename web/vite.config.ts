@@ -2,6 +2,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
+import { lucideNodes } from './vite.lucide-nodes';
 
 const logoPath = fileURLToPath(new URL('./images/logo48.png', import.meta.url));
 
@@ -17,15 +18,36 @@ function fixedLogo(): Plugin {
   };
 }
 
+// Modules that several tool modules share get a chunk of their own each, named after the module, so that
+// a tool fetches only what it draws and every shared piece is fetched once: the save bridge and each
+// shared icon (with its drawing).
+function sharedChunkName(moduleId: string): string | null {
+  const id = moduleId.replace(/\\/g, '/');
+  const icon = /\/shell\/icons\/shared\/([a-z0-9-]+)\.ts$/.exec(id) ?? /^\0lucide-node:([a-z0-9-]+)$/.exec(id);
+  if (icon && sharedIcons.has(icon[1])) return icon[1];
+  if (/\/shell\/(HelperSave|host|linkDownload)\.ts$/.test(id)) return 'HelperSave';
+  return null;
+}
+
+const sharedIcons = new Set([
+  'arrow-down', 'arrow-right', 'calendar', 'circle-alert', 'copy', 'download',
+  'hash', 'image', 'scissors', 'search', 'trash-2', 'upload',
+]);
+
 export default defineConfig({
   base: '/',
   publicDir: false,
-  plugins: [react(), fixedLogo()],
+  plugins: [lucideNodes(), react(), fixedLogo()],
   build: {
     outDir: process.env.TOLLEN_WEB_OUT_DIR ?? 'dist',
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
     reportCompressedSize: false,
+    rolldownOptions: {
+      output: {
+        codeSplitting: { groups: [{ name: sharedChunkName }] },
+      },
+    },
   },
 });

@@ -1,8 +1,9 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { lucideNodes } from './vite.lucide-nodes';
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [lucideNodes(), react()],
   test: {
     environment: 'jsdom',
     include: ['shell/**/*.test.{ts,tsx}', 'tools/**/*.test.{ts,tsx}'],

@@ -1,0 +1,164 @@
+// The image save bridge: the one way the page writes a file through the host. On the desktop the user
+// picks a place in the host's native save dialog and the host writes the bytes there; on a page without
+// a host the data goes to the web view's link download instead. Nothing here ever throws at the caller.
+import { hostCommand, hostSaveDialog, hostWriteFile, type DialogFilter } from './host';
+import { downloadViaLink } from './linkDownload';
+
+/** What `saveImage` saves. */
+export interface SaveOptions {
+  /** The content: a Blob, an ArrayBuffer, a data URL ("data:…;base64,…") or text saved as UTF-8. */
+  data: Blob | ArrayBuffer | string;
+  /** Proposed file name with extension, no folder (e.g. "Vexa裁剪_1700000000000.png"). */
+  fileName: string;
+  /** Media type of the content (default "image/png"); used only by the download and photos paths. */
+  mimeType?: string;
+  /** Called once the file has been written or handed to the download. */
+  onSuccess?: () => void;
+  /** Called when the attempt ends without a file: "Save cancelled", "Unsupported data type", or the host's error. */
+  onError?: (error: unknown) => void;
+}
+
+const DEFAULT_MIME_TYPE = 'image/png';
+const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp'];
+
+/** The save dialog's one filter: five extensions, and "bmp" too where the platform can write it. */
+export function imageFilter(withBmp: boolean): DialogFilter[] {
+  return [{ name: 'Images', extensions: withBmp ? [...IMAGE_EXTENSIONS, 'bmp'] : [...IMAGE_EXTENSIONS] }];
+}
+
+function isArrayBuffer(value: unknown): value is ArrayBuffer {
+  return Object.prototype.toString.call(value) === '[object ArrayBuffer]';
+}
+
+function isBlob(value: unknown): value is Blob {
+  return typeof Blob !== 'undefined' && value instanceof Blob;
+}
+
+function decodeBase64(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+/**
+ * The bytes of `data`: a Blob's or an ArrayBuffer's bytes; for a data URL the base64 text between the
+ * first comma and the next comma (or the end), decoded; for other text its UTF-8 encoding. Any other
+ * kind (a Uint8Array too) rejects with "Unsupported data type"; bad base64 rejects with the decoding error.
+ */
+export async function toBytes(data: unknown): Promise<Uint8Array> {
+  if (isBlob(data)) return new Uint8Array(await data.arrayBuffer());
+  if (isArrayBuffer(data)) return new Uint8Array(data.slice(0));
+  if (typeof data === 'string') {
+    if (data.startsWith('data:')) return decodeBase64(data.split(',')[1] ?? '');
+    return new TextEncoder().encode(data);
+  }
+  throw new Error('Unsupported data type');
+}
+
+let platformModule: Promise<typeof import('./platform')> | undefined;
+
+/**
+ * The platform name the host reports ("linux" here; "windows", "macos", "android", "ios" elsewhere), or
+ * "web" when the page runs without a host. Loads the small platform module on first use.
+ */
+export async function getPlatform(): Promise<string> {
+  try {
+    platformModule ??= import('./platform');
+    return (await platformModule).platform();
+  } catch {
+    return 'web';
+  }
+}
+
+async function chooseAndWrite(bytes: Uint8Array, fileName: string, withBmp: boolean): Promise<string> {
+  const path = await hostSaveDialog(fileName, imageFilter(withBmp));
+  if (path === null) throw new Error('Save cancelled');
+  await hostWriteFile(path, bytes);
+  return path;
+}
+
+/**
+ * The desktop and phone dialog path: convert the data, let the user pick a place in the native save
+ * dialog (six extensions where `withBmp`), write the bytes there; on "android" ask for a media scan.
+ */
+export async function saveWithDialog(options: SaveOptions, platform: string, withBmp: boolean): Promise<void> {
+  try {
+    const bytes = await toBytes(options.data);
+    const path = await chooseAndWrite(bytes, options.fileName, withBmp);
+    if (platform === 'android') {
+      try {
+        await hostCommand('scan_media_file', { path });
+      } catch (error) {
+        console.warn('Media scan failed:', error);
+      }
+    }
+  } catch (error) {
+    options.onError?.(error);
+    return;
+  }
+  options.onSuccess?.();
+}
+
+async function saveToPhotos(options: SaveOptions): Promise<void> {
+  try {
+    const bytes = await toBytes(options.data);
+    try {
+      await hostCommand('save_to_photos', {
+        data: Array.from(bytes),
+        fileName: options.fileName,
+        mimeType: options.mimeType ?? DEFAULT_MIME_TYPE,
+      });
+    } catch {
+      await chooseAndWrite(bytes, options.fileName, false);
+    }
+  } catch (error) {
+    options.onError?.(error);
+    return;
+  }
+  options.onSuccess?.();
+}
+
+async function toBlob(data: unknown, mimeType: string): Promise<Blob> {
+  if (isBlob(data)) return data;
+  if (isArrayBuffer(data)) return new Blob([data], { type: mimeType });
+  if (typeof data === 'string') {
+    if (data.startsWith('data:')) return (await fetch(data)).blob();
+    return new Blob([data], { type: mimeType });
+  }
+  throw new Error('Unsupported data type');
+}
+
+/** The path for a page without a host: the data goes to the web view's link download under `fileName`. */
+export async function saveViaDownload(options: SaveOptions): Promise<void> {
+  try {
+    downloadViaLink(await toBlob(options.data, options.mimeType ?? DEFAULT_MIME_TYPE), options.fileName);
+  } catch (error) {
+    options.onError?.(error);
+    return;
+  }
+  options.onSuccess?.();
+}
+
+/**
+ * Saves an image through the host and reports the outcome only through `onSuccess` / `onError`. On
+ * "linux" and "windows" the native save dialog offers "Images" (png, jpg, jpeg, gif, webp, bmp) and the
+ * host writes the bytes unchanged; on a page without a host the data is downloaded. The promise never
+ * rejects (unless a callback throws); callers need not await it.
+ */
+export async function saveImage(options: SaveOptions): Promise<void> {
+  const platform = await getPlatform();
+  console.log('Platform:', platform);
+  switch (platform) {
+    case 'linux':
+    case 'windows':
+      return saveWithDialog(options, platform, true);
+    case 'macos':
+    case 'android':
+      return saveWithDialog(options, platform, false);
+    case 'ios':
+      return saveToPhotos(options);
+    default:
+      return saveViaDownload(options);
+  }
+}

@@ -1,0 +1,60 @@
+// The page's side of the host: the globals that the host's start scripts define before any page script
+// runs, and the host commands that the save bridge uses. Nothing else in the page names them.
+
+/** Calls a host command by name; resolves with its answer, rejects with the host's error. */
+type HostBridgeCall = (
+  command: string,
+  args?: unknown,
+  options?: { headers?: Record<string, string> },
+) => Promise<unknown>;
+
+interface HostOsInfoFields {
+  platform?: unknown;
+}
+
+declare global {
+  // Defined by the host's start scripts; absent on a page without a host.
+  var HostBridge: HostBridgeCall | undefined;
+  var HostOsInfo: HostOsInfoFields | undefined;
+}
+
+export const SAVE_DIALOG_COMMAND = 'plugin:dialog|save';
+export const WRITE_FILE_COMMAND = 'plugin:fs|write_file';
+
+/** A named list of file extensions (without dots) offered by the save dialog. */
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+function bridge(): HostBridgeCall {
+  const call = globalThis.HostBridge;
+  if (typeof call !== 'function') throw new Error('HostBridge is not available');
+  return call;
+}
+
+/** The platform name that the host reports (e.g. "linux"); throws when there is no host. */
+export function hostPlatform(): string {
+  const platform = globalThis.HostOsInfo?.platform;
+  if (typeof platform !== 'string') throw new Error('HostOsInfo is not available');
+  return platform;
+}
+
+/** Opens the native save dialog; resolves with the chosen absolute path, or null when cancelled. */
+export async function hostSaveDialog(defaultPath: string, filters: DialogFilter[]): Promise<string | null> {
+  const answer = await bridge()(SAVE_DIALOG_COMMAND, { options: { defaultPath, filters } });
+  if (answer === null || answer === undefined) return null;
+  if (typeof answer !== 'string') throw new Error('The save dialog answered no path');
+  return answer;
+}
+
+/** Writes `bytes` to `path` (a path the save dialog answered), replacing any old content. */
+export async function hostWriteFile(path: string, bytes: Uint8Array): Promise<void> {
+  // The "options" header carries what encoding absent options gives, so the host's defaults hold.
+  await bridge()(WRITE_FILE_COMMAND, bytes, { headers: { path: encodeURIComponent(path), options: 'undefined' } });
+}
+
+/** Calls one of the program's own commands (scan_media_file, save_to_photos). */
+export function hostCommand(command: string, args: Record<string, unknown>): Promise<unknown> {
+  return bridge()(command, args);
+}
