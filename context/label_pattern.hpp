@@ -35,7 +35,7 @@ public:
         Kind kind = Kind::Literal;
         std::uint32_t literal = 0;
         bool negated = false;
-        std::vector<Range> ranges;
+        std::vector<Range> ranges = {};
     };
 
 private:
