@@ -46,7 +46,9 @@ export default defineConfig({
     reportCompressedSize: false,
     rolldownOptions: {
       output: {
-        codeSplitting: { groups: [{ name: sharedChunkName }] },
+        codeSplitting: {
+          groups: [{ name: sharedChunkName, debugName: 'shared tool modules', includeDependenciesRecursively: false }],
+        },
       },
     },
   },

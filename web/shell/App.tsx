@@ -1,0 +1,96 @@
+import { useCallback, useEffect, useState, type ReactElement } from 'react';
+import { toolCatalogue } from './catalogue';
+import { Dashboard } from './Dashboard';
+import { ContactDialog, PrivacyDialog } from './Dialogs';
+import { LayoutDashboard, Menu } from './icons';
+import { DASHBOARD, urlForView, viewIdFromSearch } from './navigation';
+import { NotFoundPage } from './NotFoundPage';
+import { PageMetaUpdater } from './PageMetaUpdater';
+import { Sidebar } from './Sidebar';
+import { usePageGuards } from './pageGuards';
+
+/**
+ * The root view: the sidebar, the two headers, the content area (overview, tool or not-found page) and the
+ * dialogs. The shown view follows the page URL's `tool` parameter, kept in step with the history.
+ */
+export function App(): ReactElement {
+  const [activeToolId, setActiveToolId] = useState(() => viewIdFromSearch(window.location.search));
+  const [sidebarOpen, setSidebarOpen] = useState(false);
+  const [privacyOpen, setPrivacyOpen] = useState(false);
+  const [contactOpen, setContactOpen] = useState(false);
+
+  const selectTool = useCallback((viewId: string) => {
+    setActiveToolId(viewId);
+    window.history.pushState({}, '', urlForView(window.location.href, viewId));
+  }, []);
+
+  useEffect(() => {
+    const onHistoryMove = () => setActiveToolId(viewIdFromSearch(window.location.search));
+    window.addEventListener('popstate', onHistoryMove);
+    return () => window.removeEventListener('popstate', onHistoryMove);
+  }, []);
+
+  usePageGuards();
+
+  const activeTool = toolCatalogue.find((tool) => tool.id === activeToolId);
+  const ActiveIcon = activeTool?.icon;
+  const ActiveView = activeTool?.component;
+
+  return (
+    <div className="flex h-screen w-full overflow-hidden bg-slate-50 font-sans text-slate-900 select-none">
+      <PageMetaUpdater activeToolId={activeToolId} tools={toolCatalogue} />
+      <Sidebar
+        tools={toolCatalogue}
+        activeToolId={activeToolId}
+        onSelectTool={selectTool}
+        isOpen={sidebarOpen}
+        onCloseMobile={() => setSidebarOpen(false)}
+        onOpenPrivacy={() => setPrivacyOpen(true)}
+        onOpenContact={() => setContactOpen(true)}
+      />
+      <div className="flex h-full min-w-0 flex-1 flex-col">
+        <header className="flex h-14 shrink-0 items-center justify-between border-b border-slate-200 bg-white px-4 md:hidden">
+          <button type="button" onClick={() => selectTool(DASHBOARD)} className="flex items-center gap-2">
+            <img src="/images/logo48.png" alt="Tollen" className="w-9" />
+            <span className="text-lg font-bold text-slate-800">Tollen</span>
+          </button>
+          <button
+            type="button"
+            onClick={() => setSidebarOpen(true)}
+            aria-label="打开菜单"
+            className="rounded-lg p-2 text-slate-600 hover:bg-slate-100"
+          >
+            <Menu size={24} />
+          </button>
+        </header>
+        <header className="hidden h-16 shrink-0 items-center gap-3 border-b border-slate-200 bg-white px-8 md:flex">
+          {activeToolId === DASHBOARD && (
+            <>
+              <LayoutDashboard size={24} className="text-blue-600" />
+              <h1 className="text-xl font-bold text-slate-800">工具概览</h1>
+            </>
+          )}
+          {activeTool && ActiveIcon && (
+            <>
+              <ActiveIcon size={24} className={activeTool.color} />
+              <h1 className="text-xl font-bold text-slate-800">{activeTool.name}</h1>
+            </>
+          )}
+        </header>
+        <main className="custom-scrollbar flex-1 overflow-auto">
+          {activeToolId === DASHBOARD ? (
+            <Dashboard tools={toolCatalogue} onSelectTool={selectTool} />
+          ) : ActiveView ? (
+            <div key={activeToolId} className="min-h-full p-4 md:p-8">
+              <ActiveView />
+            </div>
+          ) : (
+            <NotFoundPage onBack={() => selectTool(DASHBOARD)} />
+          )}
+        </main>
+      </div>
+      {privacyOpen && <PrivacyDialog onClose={() => setPrivacyOpen(false)} />}
+      {contactOpen && <ContactDialog onClose={() => setContactOpen(false)} />}
+    </div>
+  );
+}
