@@ -1,3 +1,167 @@
-export default function ClipboardManager() {
-  return <div className="p-6 text-sm text-slate-500">ClipboardManager</div>;
+import { useState, type ReactElement } from 'react';
+import clockNode from 'lucide-node:clock';
+import saveNode from 'lucide-node:save';
+import { useListCopyFeedback } from '../../../shell/CopyFeedback';
+import { useLocalHistory } from '../../../shell/LocalHistory';
+import { createIcon } from '../../../shell/icons/createIcon';
+import { Check, Clipboard } from '../../../shell/icons';
+import { CircleAlert } from '../../../shell/icons/shared/circle-alert';
+import { Copy } from '../../../shell/icons/shared/copy';
+import { Scissors } from '../../../shell/icons/shared/scissors';
+import { Trash2 } from '../../../shell/icons/shared/trash-2';
+import {
+  canSave,
+  CLEAR_ALL_QUESTION,
+  CLIPBOARD_HISTORY_KEY,
+  fieldTextAfterRead,
+  formatTimeLabel,
+  LOAD_ERROR_LOG,
+  makeClipboardRecord,
+  READ_FAILURE_MESSAGE,
+  repeatsNewest,
+  type ClipboardRecord,
+} from './ClipboardManager.logic';
+
+const Clock = createIcon('clock', clockNode);
+const Save = createIcon('save', saveNode);
+
+export default function ClipboardManager(): ReactElement {
+  const [fieldText, setFieldText] = useState('');
+  const history = useLocalHistory<ClipboardRecord>({
+    storageKey: CLIPBOARD_HISTORY_KEY,
+    loadErrorLog: LOAD_ERROR_LOG,
+    clearQuestion: CLEAR_ALL_QUESTION,
+  });
+  const { copiedKey, copy } = useListCopyFeedback<number>();
+  const saveEnabled = canSave(fieldText);
+
+  const readClipboard = async () => {
+    let clipboardText: string;
+    try {
+      clipboardText = await navigator.clipboard.readText();
+    } catch {
+      // A refused or unavailable read; the page's alert is the host's message box and is not awaited.
+      window.alert(READ_FAILURE_MESSAGE);
+      return;
+    }
+    setFieldText((current) => fieldTextAfterRead(current, clipboardText));
+  };
+
+  const save = () => {
+    if (!saveEnabled) return;
+    if (!repeatsNewest(history.records, fieldText)) history.add(makeClipboardRecord(fieldText, Date.now()));
+    setFieldText('');
+  };
+
+  return (
+    <div className="mx-auto flex h-full max-w-6xl flex-col gap-6 lg:flex-row">
+      <div className="flex flex-col rounded-2xl border border-slate-200 bg-white p-6 shadow-sm lg:w-1/3">
+        <div className="mb-4 flex items-center gap-3">
+          <div className="rounded-xl bg-indigo-100 p-2 text-indigo-600">
+            <Clipboard size={24} />
+          </div>
+          <div>
+            <h2 className="text-lg font-bold text-slate-800">剪贴板</h2>
+            <p className="text-xs text-slate-500">临时保存文本，本地持久化存储</p>
+          </div>
+        </div>
+        <textarea
+          value={fieldText}
+          onChange={(event) => setFieldText(event.target.value)}
+          placeholder="在此输入文本，或点击下方按钮粘贴..."
+          className="mb-4 min-h-[200px] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-sm outline-none focus:ring-2 focus:ring-indigo-500"
+        />
+        <div className="mb-4 grid grid-cols-2 gap-3">
+          <button
+            type="button"
+            onClick={() => void readClipboard()}
+            className="flex items-center justify-center gap-2 rounded-xl border border-slate-200 bg-white py-3 text-sm font-medium text-slate-600 transition-colors hover:border-indigo-200 hover:text-indigo-600"
+          >
+            <Scissors size={18} />
+            读取剪贴板
+          </button>
+          <button
+            type="button"
+            disabled={!saveEnabled}
+            onClick={save}
+            className="flex items-center justify-center gap-2 rounded-xl bg-indigo-600 py-3 text-sm font-bold text-white shadow-sm transition-colors hover:bg-indigo-700 disabled:cursor-not-allowed disabled:opacity-50"
+          >
+            <Save size={18} />
+            保存记录
+          </button>
+        </div>
+        <div className="flex gap-2 rounded-xl border border-blue-100 bg-blue-50 p-3 text-xs leading-relaxed text-blue-700">
+          <CircleAlert size={16} className="mt-0.5 shrink-0" />
+          <p>提示：数据仅存储在您的设备本地，不会上传至服务器。删除本应用可能造成数据丢失，请勿在公共设备上保存敏感密码或私密信息。</p>
+        </div>
+      </div>
+
+      <div className="flex min-h-[500px] flex-1 flex-col rounded-2xl border border-slate-200 bg-white shadow-sm">
+        <div className="flex items-center justify-between border-b border-slate-100 px-6 py-4">
+          <div className="flex items-center gap-2">
+            <Clock size={20} className="text-slate-400" />
+            <h3 className="font-bold text-slate-800">历史记录 ({history.records.length})</h3>
+          </div>
+          {history.records.length > 0 && (
+            <button
+              type="button"
+              onClick={() => void history.clearAll()}
+              className="flex items-center gap-1 rounded-lg px-2 py-1 text-xs text-slate-400 transition-colors hover:bg-red-50 hover:text-red-500"
+            >
+              <Trash2 size={14} />
+              清空全部
+            </button>
+          )}
+        </div>
+        <div className="custom-scrollbar flex-1 overflow-y-auto p-4">
+          {history.records.length === 0 ? (
+            <div className="flex h-full flex-col items-center justify-center text-slate-300">
+              <Clipboard size={64} className="mb-4 opacity-20" />
+              <p className="text-sm">暂无剪贴板记录</p>
+            </div>
+          ) : (
+            <ul className="space-y-3">
+              {history.records.map((record, index) => (
+                <li
+                  key={`${index}:${record.id}`}
+                  className="group rounded-xl border border-transparent bg-slate-50 p-4 transition-all hover:border-indigo-100 hover:bg-white hover:shadow-md"
+                >
+                  <div className="mb-2 flex items-center justify-between">
+                    <span className="rounded-full bg-slate-200/60 px-2 py-0.5 text-xs text-slate-500">
+                      {formatTimeLabel(record.timestamp)}
+                    </span>
+                    <div className="flex gap-1 transition-opacity lg:opacity-0 lg:group-hover:opacity-100">
+                      <button
+                        type="button"
+                        title="复制"
+                        onClick={() => copy(record.text, record.id)}
+                        className={
+                          copiedKey === record.id
+                            ? 'rounded-lg bg-green-50 p-1.5 text-green-600'
+                            : 'rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-indigo-50 hover:text-indigo-600'
+                        }
+                      >
+                        {copiedKey === record.id ? <Check size={16} /> : <Copy size={16} />}
+                      </button>
+                      <button
+                        type="button"
+                        title="删除"
+                        onClick={() => history.remove(record.id)}
+                        className="rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-red-50 hover:text-red-500"
+                      >
+                        <Trash2 size={16} />
+                      </button>
+                    </div>
+                  </div>
+                  <p className="whitespace-pre-wrap font-mono text-sm text-slate-700 [overflow-wrap:anywhere]">
+                    {record.text}
+                  </p>
+                </li>
+              ))}
+            </ul>
+          )}
+        </div>
+      </div>
+    </div>
+  );
 }

@@ -1,3 +1,97 @@
-export default function TextCaseConverter() {
-  return <div className="p-6 text-sm text-slate-500">TextCaseConverter</div>;
+import { useState, type ReactElement } from 'react';
+import rotateCcwNode from 'lucide-node:rotate-ccw';
+import { useCopyFeedback } from '../../../shell/CopyFeedback';
+import { createIcon } from '../../../shell/icons/createIcon';
+import { Check, Type } from '../../../shell/icons';
+import { ArrowDown } from '../../../shell/icons/shared/arrow-down';
+import { Copy } from '../../../shell/icons/shared/copy';
+import { caseModeButtons, convertCase } from './TextCaseConverter.logic';
+
+const RotateCcw = createIcon('rotate-ccw', rotateCcwNode);
+
+export default function TextCaseConverter(): ReactElement {
+  const [inputText, setInputText] = useState('');
+  const [resultText, setResultText] = useState('');
+  const { copied, copy } = useCopyFeedback();
+
+  const clear = () => {
+    setInputText('');
+    setResultText('');
+  };
+
+  return (
+    <div className="mx-auto flex h-full max-w-4xl flex-col p-4">
+      <div className="flex flex-1 flex-col overflow-y-auto rounded-2xl border border-slate-200 bg-white p-6 shadow-sm">
+        <div className="mb-6 flex shrink-0 items-center gap-3">
+          <div className="rounded-xl bg-indigo-100 p-3">
+            <Type size={24} className="text-indigo-600" />
+          </div>
+          <div>
+            <h2 className="text-xl font-bold text-slate-800">字母大小写转换</h2>
+            <p className="text-sm text-slate-500">快速转换英文文本的大小写格式</p>
+          </div>
+        </div>
+
+        <div className="flex flex-1 flex-col gap-6">
+          <div className="flex flex-1 flex-col">
+            <label htmlFor="text-case-input" className="mb-2 text-xs font-bold text-slate-500">
+              输入文本
+            </label>
+            <textarea
+              id="text-case-input"
+              value={inputText}
+              onChange={(event) => setInputText(event.target.value)}
+              placeholder="在此输入或粘贴需要转换的文本..."
+              className="h-40 w-full resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-sm leading-relaxed outline-none focus:ring-2 focus:ring-indigo-500"
+            />
+          </div>
+
+          <div className="grid shrink-0 grid-cols-2 gap-2 md:grid-cols-3 lg:grid-cols-6">
+            {caseModeButtons.map(({ mode, caption }) => (
+              <button
+                key={mode}
+                type="button"
+                onClick={() => setResultText(convertCase(inputText, mode))}
+                className="rounded-lg border border-slate-200 bg-white p-3 text-sm font-medium transition-colors hover:border-indigo-400 hover:bg-indigo-50 hover:text-indigo-600"
+              >
+                {caption}
+              </button>
+            ))}
+            <button
+              type="button"
+              onClick={clear}
+              className="flex items-center justify-center gap-1 rounded-lg border border-slate-200 bg-white p-3 text-sm font-medium transition-colors hover:border-red-400 hover:bg-red-50 hover:text-red-600"
+            >
+              <RotateCcw size={14} />
+              {' 清空'}
+            </button>
+          </div>
+
+          <div className="flex flex-1 flex-col">
+            <div className="mb-2 flex items-center justify-between">
+              <span className="flex items-center gap-1 text-xs font-bold text-slate-500">
+                <ArrowDown size={14} />
+                {' 转换结果'}
+              </span>
+              <button
+                type="button"
+                disabled={resultText === ''}
+                onClick={() => copy(resultText)}
+                className="flex items-center gap-1 rounded-md bg-indigo-100 px-3 py-1 text-xs font-medium text-indigo-700 transition-colors hover:bg-indigo-200 disabled:cursor-not-allowed disabled:bg-slate-100 disabled:text-slate-400"
+              >
+                {copied ? <Check size={12} /> : <Copy size={12} />}
+                {copied ? '已复制' : '复制结果'}
+              </button>
+            </div>
+            <textarea
+              readOnly
+              value={resultText}
+              placeholder="转换后的结果将显示在这里..."
+              className="h-40 w-full resize-none rounded-xl border border-indigo-100 bg-indigo-50/30 p-4 font-mono text-sm leading-relaxed text-slate-800 outline-none"
+            />
+          </div>
+        </div>
+      </div>
+    </div>
+  );
 }

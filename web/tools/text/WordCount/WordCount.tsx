@@ -1,3 +1,131 @@
-export default function WordCount() {
-  return <div className="p-6 text-sm text-slate-500">WordCount</div>;
+import { useState, type ReactElement } from 'react';
+import fileTextNode from 'lucide-node:file-text';
+import { useCopyFeedback } from '../../../shell/CopyFeedback';
+import { createIcon } from '../../../shell/icons/createIcon';
+import { Check, TextAlignStart, X } from '../../../shell/icons';
+import { Copy } from '../../../shell/icons/shared/copy';
+import { computeTextStats } from './WordCount.logic';
+
+const FileText = createIcon('file-text', fileTextNode);
+
+interface StatTile {
+  label: string;
+  value: number;
+  tileClass: string;
+  figureClass: string;
+}
+
+export default function WordCount(): ReactElement {
+  const [inputText, setInputText] = useState('');
+  const { copied, copy } = useCopyFeedback();
+  const stats = computeTextStats(inputText);
+
+  const tiles: StatTile[] = [
+    {
+      label: '总字符数',
+      value: stats.total,
+      tileClass: 'rounded-lg border border-slate-100/50 bg-blue-50 p-3',
+      figureClass: 'mt-1 text-xl font-bold text-blue-600',
+    },
+    {
+      label: '不含空格',
+      value: stats.noSpace,
+      tileClass: 'rounded-lg border border-slate-100/50 bg-indigo-50 p-3',
+      figureClass: 'mt-1 text-xl font-bold text-indigo-600',
+    },
+    {
+      label: '中文字数',
+      value: stats.chinese,
+      tileClass: 'rounded-lg border border-slate-100/50 bg-emerald-50 p-3',
+      figureClass: 'mt-1 text-xl font-bold text-emerald-600',
+    },
+    {
+      label: '英文单词',
+      value: stats.english,
+      tileClass: 'rounded-lg border border-slate-100/50 bg-orange-50 p-3',
+      figureClass: 'mt-1 text-xl font-bold text-orange-600',
+    },
+    {
+      label: '数字个数',
+      value: stats.number,
+      tileClass: 'rounded-lg border border-slate-100/50 bg-pink-50 p-3',
+      figureClass: 'mt-1 text-xl font-bold text-pink-600',
+    },
+    {
+      label: '行数',
+      value: stats.lines,
+      tileClass: 'rounded-lg border border-slate-100/50 bg-slate-100 p-3',
+      figureClass: 'mt-1 text-xl font-bold text-slate-600',
+    },
+  ];
+
+  return (
+    <div className="mx-auto flex h-full max-w-5xl flex-col p-4">
+      <div className="flex flex-1 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm md:flex-row">
+        <div className="flex min-w-0 flex-1 flex-col">
+          <div className="mb-4 flex items-center justify-between">
+            <div className="flex items-center gap-3">
+              <div className="rounded-lg bg-blue-100 p-2">
+                <TextAlignStart size={20} className="text-blue-600" />
+              </div>
+              <h2 className="text-lg font-bold text-slate-800">字数统计</h2>
+            </div>
+            <div className="flex items-center gap-2">
+              <button
+                type="button"
+                title="清空"
+                onClick={() => setInputText('')}
+                className="rounded-lg p-2 text-slate-400 transition-colors hover:bg-slate-50 hover:text-slate-600"
+              >
+                <X size={18} />
+              </button>
+              <button
+                type="button"
+                title="复制"
+                disabled={inputText === ''}
+                onClick={() => copy(inputText)}
+                className={
+                  copied
+                    ? 'rounded-lg bg-green-50 p-2 text-green-600 transition-colors'
+                    : 'rounded-lg p-2 text-slate-400 transition-colors hover:bg-blue-50 hover:text-blue-600'
+                }
+              >
+                {copied ? <Check size={18} /> : <Copy size={18} />}
+              </button>
+            </div>
+          </div>
+          <textarea
+            value={inputText}
+            onChange={(event) => setInputText(event.target.value)}
+            placeholder="在此输入或粘贴需要统计的文本..."
+            className="w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-base leading-relaxed outline-none focus:ring-2 focus:ring-blue-500"
+          />
+        </div>
+        <div className="flex w-full flex-col gap-4 md:w-80">
+          <div className="rounded-xl border border-slate-100 bg-slate-50 p-4">
+            <h3 className="mb-4 text-xs font-bold text-slate-400">统计详情</h3>
+            <div className="grid grid-cols-2 gap-3">
+              {tiles.map((tile) => (
+                <div key={tile.label} className={tile.tileClass}>
+                  <div className="text-xs text-slate-500">{tile.label}</div>
+                  <div className={tile.figureClass}>{tile.value}</div>
+                </div>
+              ))}
+            </div>
+            <div className="mt-4 border-t border-slate-200 pt-4">
+              <div className="mb-2 flex items-center justify-between text-sm text-slate-600">
+                <span>有效段落:</span>
+                <span className="font-bold">{stats.paragraphs}</span>
+              </div>
+            </div>
+          </div>
+          <div className="flex flex-1 flex-col items-center justify-center rounded-xl bg-gradient-to-br from-indigo-500 to-blue-600 p-6 text-white shadow-lg shadow-blue-200">
+            <FileText size={48} className="opacity-80" />
+            <div className="mt-4 text-4xl font-bold">{stats.total}</div>
+            <div className="mt-2 text-sm opacity-80">当前总字符数</div>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
 }
