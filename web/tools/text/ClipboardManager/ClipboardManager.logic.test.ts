@@ -3,6 +3,7 @@ import {
   canSave,
   fieldTextAfterRead,
   formatTimeLabel,
+  isClipboardRecord,
   makeClipboardRecord,
   repeatsNewest,
   type ClipboardRecord,
@@ -12,6 +13,23 @@ describe('makeClipboardRecord', () => {
   it('stamps id and timestamp with the same time and keeps the text untrimmed, in stored member order', () => {
     const record = makeClipboardRecord('  a\r\nb\t', 1700000000123);
     expect(JSON.stringify(record)).toBe('{"id":1700000000123,"text":"  a\\r\\nb\\t","timestamp":1700000000123}');
+  });
+});
+
+describe('isClipboardRecord', () => {
+  it.each([
+    [{ id: 1, text: 'a', timestamp: 1 }, true],
+    [{ text: '', timestamp: 0, id: 0, extra: true }, true],
+    [{ id: '1', text: 'a', timestamp: 1 }, false],
+    [{ id: 1, text: { a: 1 }, timestamp: 1 }, false],
+    [{ id: 1, text: 'a' }, false],
+    [{ id: Number.NaN, text: 'a', timestamp: 1 }, false],
+    [null, false],
+    ['text', false],
+    [5, false],
+    [['a'], false],
+  ])('%j: %s', (value, expected) => {
+    expect(isClipboardRecord(value)).toBe(expected);
   });
 });
 

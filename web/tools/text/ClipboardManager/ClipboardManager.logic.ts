@@ -17,6 +17,16 @@ export function makeClipboardRecord(text: string, now: number): ClipboardRecord 
   return { id: now, text, timestamp: now };
 }
 
+/**
+ * True for a value shaped like a record this tool writes. A stored list may hold anything another
+ * program put there; only such records are shown, so a stray value can never break the view.
+ */
+export function isClipboardRecord(value: unknown): value is ClipboardRecord {
+  if (typeof value !== 'object' || value === null) return false;
+  const { id, text, timestamp } = value as Record<string, unknown>;
+  return Number.isFinite(id) && typeof text === 'string' && Number.isFinite(timestamp);
+}
+
 /** A field text can be saved unless it is blank; U+200B and the like are not whitespace. */
 export function canSave(fieldText: string): boolean {
   return !isBlank(fieldText);

@@ -67,6 +67,15 @@ describe('ClipboardManager', () => {
       },
     );
 
+    it('shows only the entries of a stored list that are records, and keeps the others stored', () => {
+      const value = '[{"id":1,"text":{"a":1},"timestamp":1},5,null,{"id":2,"text":"ok","timestamp":2},{"id":3}]';
+      localStorage.setItem(CLIPBOARD_HISTORY_KEY, value);
+      render(<ClipboardManager />);
+      expect(cardTexts()).toEqual(['ok']);
+      expect(heading()).toBe('历史记录 (1)');
+      expect(stored()).toBe(value);
+    });
+
     it('shows a stored list newest first with time labels and writes it back unchanged', () => {
       const older = new Date(2023, 11, 25, 23, 59).getTime();
       const newer = new Date(2024, 0, 5, 9, 3).getTime();

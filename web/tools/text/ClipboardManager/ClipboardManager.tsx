@@ -1,4 +1,4 @@
-import { useState, type ReactElement } from 'react';
+import { useMemo, useState, type ReactElement } from 'react';
 import clockNode from 'lucide-node:clock';
 import saveNode from 'lucide-node:save';
 import { useListCopyFeedback } from '../../../shell/CopyFeedback';
@@ -15,6 +15,7 @@ import {
   CLIPBOARD_HISTORY_KEY,
   fieldTextAfterRead,
   formatTimeLabel,
+  isClipboardRecord,
   LOAD_ERROR_LOG,
   makeClipboardRecord,
   READ_FAILURE_MESSAGE,
@@ -32,6 +33,8 @@ export default function ClipboardManager(): ReactElement {
     loadErrorLog: LOAD_ERROR_LOG,
     clearQuestion: CLEAR_ALL_QUESTION,
   });
+  // Entries that are not records stay in storage untouched but are not shown.
+  const records = useMemo(() => history.records.filter(isClipboardRecord), [history.records]);
   const { copiedKey, copy } = useListCopyFeedback<number>();
   const saveEnabled = canSave(fieldText);
 
@@ -49,7 +52,7 @@ export default function ClipboardManager(): ReactElement {
 
   const save = () => {
     if (!saveEnabled) return;
-    if (!repeatsNewest(history.records, fieldText)) history.add(makeClipboardRecord(fieldText, Date.now()));
+    if (!repeatsNewest(records, fieldText)) history.add(makeClipboardRecord(fieldText, Date.now()));
     setFieldText('');
   };
 
@@ -100,9 +103,9 @@ export default function ClipboardManager(): ReactElement {
         <div className="flex items-center justify-between border-b border-slate-100 px-6 py-4">
           <div className="flex items-center gap-2">
             <Clock size={20} className="text-slate-400" />
-            <h3 className="font-bold text-slate-800">历史记录 ({history.records.length})</h3>
+            <h3 className="font-bold text-slate-800">历史记录 ({records.length})</h3>
           </div>
-          {history.records.length > 0 && (
+          {records.length > 0 && (
             <button
               type="button"
               onClick={() => void history.clearAll()}
@@ -114,14 +117,14 @@ export default function ClipboardManager(): ReactElement {
           )}
         </div>
         <div className="custom-scrollbar flex-1 overflow-y-auto p-4">
-          {history.records.length === 0 ? (
+          {records.length === 0 ? (
             <div className="flex h-full flex-col items-center justify-center text-slate-300">
               <Clipboard size={64} className="mb-4 opacity-20" />
               <p className="text-sm">暂无剪贴板记录</p>
             </div>
           ) : (
             <ul className="space-y-3">
-              {history.records.map((record, index) => (
+              {records.map((record, index) => (
                 <li
                   key={`${index}:${record.id}`}
                   className="group rounded-xl border border-transparent bg-slate-50 p-4 transition-all hover:border-indigo-100 hover:bg-white hover:shadow-md"
