@@ -1,3 +1,118 @@
-export default function TextPinyin() {
-  return <div className="p-6" />;
+import { useState, type ReactElement } from 'react';
+import { useCopyFeedback } from '../../../shell/CopyFeedback';
+import { Check, Languages, X } from '../../../shell/icons';
+import { Copy } from '../../../shell/icons/shared/copy';
+import { SPACINGS, TONE_STYLES, toPinyin, type Spacing, type ToneStyle } from './TextPinyin.logic';
+
+const CHOSEN_OPTION = 'rounded-lg border border-emerald-500 bg-emerald-50 px-3 py-1.5 text-sm text-emerald-700';
+const OTHER_OPTION = 'rounded-lg border border-slate-200 bg-white px-3 py-1.5 text-sm text-slate-600';
+
+interface OptionRowProps<T extends string> {
+  label: string;
+  options: ReadonlyArray<{ value: T; caption: string }>;
+  chosen: T;
+  onChoose: (value: T) => void;
+}
+
+function OptionRow<T extends string>({ label, options, chosen, onChoose }: OptionRowProps<T>): ReactElement {
+  return (
+    <div role="group" aria-label={label}>
+      <div className="mb-2 text-xs font-medium text-slate-500">{label}</div>
+      <div className="flex flex-wrap gap-2">
+        {options.map(({ value, caption }) => (
+          <button
+            key={value}
+            type="button"
+            aria-pressed={value === chosen}
+            className={value === chosen ? CHOSEN_OPTION : OTHER_OPTION}
+            onClick={() => onChoose(value)}
+          >
+            {caption}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+/** Chinese text to pinyin, converted live as the text, tone style or spacing changes. */
+export default function TextPinyin(): ReactElement {
+  const [chineseText, setChineseText] = useState('');
+  const [toneStyle, setToneStyle] = useState<ToneStyle>('symbol');
+  const [spacing, setSpacing] = useState<Spacing>('space');
+  const [pinyinText, setPinyinText] = useState('');
+  const { copied, copy } = useCopyFeedback();
+
+  const changeText = (text: string) => {
+    setChineseText(text);
+    setPinyinText(toPinyin(text, toneStyle, spacing));
+  };
+  const chooseToneStyle = (style: ToneStyle) => {
+    if (style === toneStyle) return;
+    setToneStyle(style);
+    setPinyinText(toPinyin(chineseText, style, spacing));
+  };
+  const chooseSpacing = (choice: Spacing) => {
+    if (choice === spacing) return;
+    setSpacing(choice);
+    setPinyinText(toPinyin(chineseText, toneStyle, choice));
+  };
+
+  return (
+    <div className="mx-auto flex h-full max-w-5xl flex-col gap-6 p-4 lg:flex-row">
+      <div className="flex flex-1 flex-col rounded-2xl border border-slate-100 bg-white p-6 shadow-sm">
+        <div className="mb-4 flex items-center gap-3">
+          <div className="rounded-lg bg-emerald-100 p-2">
+            <Languages size={20} className="text-emerald-600" />
+          </div>
+          <h2 className="text-lg font-bold text-slate-800">汉字转拼音</h2>
+        </div>
+        <textarea
+          className="w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-base focus:outline-none focus:ring-2 focus:ring-emerald-500"
+          placeholder="请输入中文汉字..."
+          value={chineseText}
+          onChange={(event) => changeText(event.target.value)}
+        />
+        <div className="mt-4 flex justify-end">
+          <button
+            type="button"
+            className="flex items-center gap-1 text-sm text-slate-400 hover:text-slate-600"
+            onClick={() => changeText('')}
+          >
+            <X size={14} />
+            {' 清空输入'}
+          </button>
+        </div>
+      </div>
+
+      <div className="flex flex-1 flex-col gap-6">
+        <div className="rounded-2xl border border-slate-100 bg-white p-6 shadow-sm">
+          <h3 className="mb-4 text-sm font-bold text-slate-700">转换设置</h3>
+          <div className="space-y-4">
+            <OptionRow label="声调样式" options={TONE_STYLES} chosen={toneStyle} onChoose={chooseToneStyle} />
+            <OptionRow label="拼音间距" options={SPACINGS} chosen={spacing} onChoose={chooseSpacing} />
+          </div>
+        </div>
+
+        <div className="relative flex flex-1 flex-col rounded-2xl border border-slate-100 bg-white p-6 shadow-sm">
+          <h3 className="mb-4 text-sm font-bold text-slate-700">转换结果</h3>
+          <div
+            data-testid="pinyin-result"
+            className="flex-1 break-words rounded-xl border border-emerald-100/50 bg-emerald-50/50 p-4 text-lg font-medium leading-relaxed text-slate-800"
+          >
+            {pinyinText === '' ? <span className="text-sm font-normal text-slate-400">等待输入...</span> : pinyinText}
+          </div>
+          <button
+            type="button"
+            title="复制结果"
+            disabled={pinyinText === ''}
+            className="absolute right-6 top-6 rounded-lg border border-slate-200 bg-white p-2 text-slate-600 shadow-sm transition-all hover:border-emerald-200 hover:bg-emerald-50 hover:text-emerald-600 disabled:opacity-50"
+            onClick={() => copy(pinyinText)}
+          >
+            {copied ? <Check size={18} /> : <Copy size={18} />}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
 }

@@ -1,0 +1,158 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { pinyin } from 'pinyin-pro';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeClipboard } from '../fakeClipboard';
+import TextPinyin from './TextPinyin';
+
+vi.mock('pinyin-pro', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('pinyin-pro')>();
+  return { ...actual, pinyin: vi.fn(actual.pinyin) };
+});
+
+const convert = vi.mocked(pinyin);
+
+const ZHONG_GUO = 'zh\u014dng gu\u00f3'; // zhōng guó
+const ZHONG_GUO_LINES = 'zh\u014dng \n gu\u00f3';
+
+const input = () => screen.getByPlaceholderText('请输入中文汉字...') as HTMLTextAreaElement;
+const type = (text: string) => fireEvent.change(input(), { target: { value: text } });
+const resultArea = () => screen.getByTestId('pinyin-result');
+const copyButton = () => screen.getByTitle('复制结果') as HTMLButtonElement;
+const copyIcon = () => copyButton().querySelector('svg')!.classList[1];
+const button = (caption: string) => screen.getByRole('button', { name: caption });
+const chosen = (group: string) =>
+  [...screen.getByRole('group', { name: group }).querySelectorAll('button')]
+    .filter((option) => option.className.includes('border-emerald-500'))
+    .map((option) => option.textContent);
+
+describe('TextPinyin', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    convert.mockClear();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it('opens empty and waiting, with the first option of each row chosen and copying disabled', () => {
+    render(<TextPinyin />);
+    expect(input().value).toBe('');
+    expect(input()).not.toHaveFocus();
+    expect(input()).not.toHaveAttribute('maxlength');
+    expect(resultArea()).toHaveTextContent('等待输入...');
+    expect(chosen('声调样式')).toEqual(['带声调 (h\u00e0n)']);
+    expect(chosen('拼音间距')).toEqual(['空格隔开']);
+    expect(copyButton()).toBeDisabled();
+    expect(copyIcon()).toBe('lucide-copy');
+    expect(screen.getByText('汉字转拼音')).toBeInTheDocument();
+    expect(convert).not.toHaveBeenCalled();
+  });
+
+  it('converts live on every edit and every change of tone style or spacing', () => {
+    render(<TextPinyin />);
+    const seen: string[] = [];
+    type('中国');
+    seen.push(resultArea().textContent!);
+    fireEvent.click(button('数字声调 (han4)'));
+    seen.push(resultArea().textContent!);
+    fireEvent.click(button('紧凑无缝'));
+    seen.push(resultArea().textContent!);
+    fireEvent.click(button('无声调 (han)'));
+    seen.push(resultArea().textContent!);
+    type('中国人');
+    seen.push(resultArea().textContent!);
+    fireEvent.click(button('空格隔开'));
+    seen.push(resultArea().textContent!);
+    expect(seen).toEqual([ZHONG_GUO, 'zhong1 guo2', 'zhong1guo2', 'zhongguo', 'zhongguoren', 'zhong guo ren']);
+    expect(chosen('声调样式')).toEqual(['无声调 (han)']);
+    expect(chosen('拼音间距')).toEqual(['空格隔开']);
+  });
+
+  it('does not convert again when the chosen option is pressed', () => {
+    render(<TextPinyin />);
+    type('中国');
+    expect(convert).toHaveBeenCalledTimes(1);
+    fireEvent.click(button('带声调 (h\u00e0n)'));
+    fireEvent.click(button('空格隔开'));
+    expect(convert).toHaveBeenCalledTimes(1);
+    expect(resultArea()).toHaveTextContent(ZHONG_GUO);
+  });
+
+  it('clears the text but keeps the chosen options', () => {
+    render(<TextPinyin />);
+    fireEvent.click(button('数字声调 (han4)'));
+    type('中国');
+    fireEvent.click(button('清空输入'));
+    expect(input().value).toBe('');
+    expect(resultArea()).toHaveTextContent('等待输入...');
+    expect(copyButton()).toBeDisabled();
+    expect(chosen('声调样式')).toEqual(['数字声调 (han4)']);
+    type('中');
+    expect(resultArea()).toHaveTextContent('zhong1');
+  });
+
+  it('treats a blank as a result: no placeholder, copying enabled', () => {
+    const clipboard = installFakeClipboard();
+    render(<TextPinyin />);
+    type(' ');
+    expect(resultArea().textContent).toBe(' ');
+    expect(copyButton()).toBeEnabled();
+    fireEvent.click(copyButton());
+    expect(clipboard.writeText).toHaveBeenCalledWith(' ');
+  });
+
+  it('copies the result exactly as held and shows the check for 2,000 ms from the first press', () => {
+    const clipboard = installFakeClipboard();
+    render(<TextPinyin />);
+    type('中\n国');
+    expect(resultArea().textContent).toBe(ZHONG_GUO_LINES);
+    fireEvent.click(copyButton());
+    expect(clipboard.writeText).toHaveBeenLastCalledWith(ZHONG_GUO_LINES);
+    expect(copyIcon()).toBe('lucide-check');
+
+    act(() => vi.advanceTimersByTime(1000));
+    fireEvent.click(copyButton());
+    act(() => vi.advanceTimersByTime(990));
+    expect(copyIcon()).toBe('lucide-check');
+    act(() => vi.advanceTimersByTime(20));
+    expect(copyIcon()).toBe('lucide-copy');
+  });
+
+  it('keeps the check on a disabled button when the text is cleared right after copying', () => {
+    installFakeClipboard();
+    render(<TextPinyin />);
+    type('中国');
+    fireEvent.click(copyButton());
+    fireEvent.click(button('清空输入'));
+    expect(copyButton()).toBeDisabled();
+    expect(copyIcon()).toBe('lucide-check');
+    act(() => vi.advanceTimersByTime(2000));
+    expect(copyIcon()).toBe('lucide-copy');
+  });
+
+  it('shows the copied state even when the clipboard write fails', () => {
+    const clipboard = installFakeClipboard();
+    clipboard.writeText.mockRejectedValueOnce(new Error('denied'));
+    render(<TextPinyin />);
+    type('中国');
+    fireEvent.click(copyButton());
+    expect(copyIcon()).toBe('lucide-check');
+  });
+
+  it('shows and copies the failure message when conversion throws, and converts again on the next change', () => {
+    const clipboard = installFakeClipboard();
+    const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    convert.mockImplementationOnce(() => {
+      throw new Error('broken');
+    });
+    render(<TextPinyin />);
+    type('中国');
+    expect(resultArea()).toHaveTextContent('转换出错，请检查输入');
+    expect(log).toHaveBeenCalledTimes(1);
+    fireEvent.click(copyButton());
+    expect(clipboard.writeText).toHaveBeenCalledWith('转换出错，请检查输入');
+    fireEvent.click(button('紧凑无缝'));
+    expect(resultArea()).toHaveTextContent('zh\u014dnggu\u00f3');
+  });
+});
