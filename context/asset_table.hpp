@@ -86,6 +86,8 @@ public:
     // The entry whose path is exactly `key` (one hash, one slot, one comparison), without decoding.
     [[nodiscard]] const WebAssetEntry* find_entry(std::string_view key) const;
 
+    [[nodiscard]] const WebAssetTableData& data() const { return data_; }
+
 private:
     WebAssetTableData data_;
 };

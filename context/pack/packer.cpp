@@ -27,6 +27,9 @@ constexpr int brotli_window_bits = 22;
 struct ChecksumDeleter {
     void operator()(GChecksum* checksum) const { g_checksum_free(checksum); }
 };
+struct EncoderDeleter {
+    void operator()(BrotliEncoderState* state) const { BrotliEncoderDestroyInstance(state); }
+};
 struct GFreeDeleter {
     void operator()(gchar* text) const { g_free(text); }
 };
@@ -147,17 +150,31 @@ std::expected<std::vector<SourceFile>, std::string> read_front_end(const fs::pat
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> compress_stream(std::span<const std::uint8_t> bytes) {
-    std::size_t size = BrotliEncoderMaxCompressedSize(bytes.size());
-    if (size == 0) {
-        return std::unexpected("input of " + std::to_string(bytes.size()) +
-                               " bytes is too large to compress");
+    // The streaming encoder, because the one-shot call writes an empty input as a bare one-byte stream
+    // with a 16-bit window; every stream of the table is to declare the same 22-bit window.
+    const std::unique_ptr<BrotliEncoderState, EncoderDeleter> encoder(
+        BrotliEncoderCreateInstance(nullptr, nullptr, nullptr));
+    if (!encoder ||
+        BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, brotli_quality) == BROTLI_FALSE ||
+        BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_LGWIN, brotli_window_bits) == BROTLI_FALSE ||
+        BrotliEncoderSetParameter(
+            encoder.get(), BROTLI_PARAM_SIZE_HINT,
+            static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), 1U << 30U))) == BROTLI_FALSE) {
+        return std::unexpected("cannot set up the Brotli encoder");
     }
-    std::vector<std::uint8_t> stream(size);
-    if (BrotliEncoderCompress(brotli_quality, brotli_window_bits, BROTLI_MODE_GENERIC, bytes.size(),
-                              bytes.data(), &size, stream.data()) == BROTLI_FALSE) {
-        return std::unexpected("Brotli compression failed");
+    std::vector<std::uint8_t> stream;
+    std::size_t available_in = bytes.size();
+    const std::uint8_t* next_in = bytes.data();
+    while (BrotliEncoderIsFinished(encoder.get()) == BROTLI_FALSE) {
+        std::size_t available_out = 0;
+        if (BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &available_in, &next_in,
+                                        &available_out, nullptr, nullptr) == BROTLI_FALSE) {
+            return std::unexpected("Brotli compression failed");
+        }
+        std::size_t produced = 0;
+        const std::uint8_t* output = BrotliEncoderTakeOutput(encoder.get(), &produced);
+        stream.insert(stream.end(), output, output + produced);
     }
-    stream.resize(size);
     return stream;
 }
 
