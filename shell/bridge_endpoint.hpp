@@ -34,7 +34,7 @@ public:
 
 private:
     bool dispatch(bridge::ParsedRequest parsed, const bridge::PageCaller& caller,
-                  std::function<void(CommandReply)> deliver, const std::function<void()>& preflight);
+                  std::function<void(CommandReply)> deliver);
 
     const BridgeKey& key_;
     CommandRouter& router_;

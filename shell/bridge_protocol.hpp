@@ -79,7 +79,9 @@ struct MalformedCall {
 };
 
 // A CORS preflight of the bridge scheme: answered with make_preflight_reply(), carries no command.
-struct Preflight {};
+struct Preflight {
+    std::string requested_headers;  // the preflight's Access-Control-Request-Headers
+};
 
 using ParsedRequest = std::variant<BridgeCall, Refusal, MalformedCall, Preflight>;
 
@@ -93,7 +95,7 @@ using ParsedRequest = std::variant<BridgeCall, Refusal, MalformedCall, Preflight
 // The transport reply for a command's reply: status 200 or 400; JSON, text or bytes with their content
 // type; the CORS headers the page needs to read it.
 [[nodiscard]] TransportReply make_transport_reply(const CommandReply& reply);
-[[nodiscard]] TransportReply make_preflight_reply();
+[[nodiscard]] TransportReply make_preflight_reply(const Preflight& preflight);
 
 // The message-channel reply: JSON text {"ok": bool, "kind": "json" | "text" | "bytes", "value": ...}
 // (bytes as an array of numbers). The page parses it with JSON.parse.

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "context/command_access.hpp"
+
 namespace tollen::shell {
 
 // A raw byte body or a byte reply.
@@ -91,8 +93,8 @@ struct CommandRequest {
     std::string webview_label;
     std::string page_url;
     PageOrigin origin = PageOrigin::Remote;
-    // How many entries of the command access table allowed the call; 0 for the program's own commands.
-    std::size_t grant_count = 0;
+    // The entries of the command access table that allowed the call; none for the program's own commands.
+    std::vector<context::CommandGrant> grants;
     Responder responder;
 
     // Convenience: answer through the responder.
@@ -101,11 +103,9 @@ struct CommandRequest {
     [[nodiscard]] const std::string* header(std::string_view lower_case_name) const;
 };
 
-// The error texts of the shell, one place for their wording.
+// The error texts of the shell, one place for their wording (the access test has its own).
 namespace errors {
 std::string command_not_found(std::string_view command);
-std::string not_allowed(std::string_view command_key);
-std::string service_not_found(std::string_view service);
 std::string invalid_argument(std::string_view command, std::string_view argument, std::string_view reason);
 std::string unanswered(std::string_view command);
 }  // namespace errors

@@ -7,36 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/access_authority.hpp"
 #include "shell/command.hpp"
 #include "shell/service.hpp"
 #include "shell/task_runtime.hpp"
 
 namespace tollen::shell {
-
-// The prefix and separator of a service command's key: "plugin:<service>|<command>". A name without the
-// prefix is one of the program's own commands.
-inline constexpr std::string_view service_command_prefix = "plugin:";
-inline constexpr char service_command_separator = '|';
-
-// A service command's key split into its service and command ("plugin:fs|write_file" -> "fs",
-// "write_file"); none for a bare name. A prefixed name without a separator has an empty command.
-struct ServiceCommandKey {
-    std::string_view service;
-    std::string_view command;
-};
-[[nodiscard]] std::optional<ServiceCommandKey> split_service_command(std::string_view name);
-
-// What the access test is asked about one call.
-struct AccessQuery {
-    std::string_view command_key;
-    std::string_view window_label;
-    std::string_view webview_label;
-    PageOrigin origin = PageOrigin::Remote;
-    std::string_view page_url;
-};
-
-// The access test: how many grants allowed the call; 0 means refused.
-using AccessCheck = std::function<std::size_t(const AccessQuery&)>;
 
 // The program's own command handler: takes the request (and answers it, now or from a task) and returns
 // true, or returns false without touching the request when it does not know the name.
@@ -48,7 +24,7 @@ using AppCommandHandler = std::function<bool(CommandRequest& request, TaskRuntim
 class CommandRouter {
 public:
     struct Options {
-        AccessCheck access;
+        const AccessAuthority* access = nullptr;  // required; outlives the router
         AppCommandHandler app_commands;
         TaskRuntime* tasks = nullptr;  // required
     };
@@ -68,6 +44,7 @@ private:
 
     Options options_;
     std::vector<std::unique_ptr<Service>> services_;
+    RegisteredServices service_names_;
 };
 
 }  // namespace tollen::shell

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/access_authority.hpp"
 #include "shell/wildcard_pattern.hpp"
 
 namespace tollen::shell {
@@ -24,15 +25,6 @@ using BaseFolderResolver = std::function<std::optional<std::filesystem::path>(Ba
 // user folders; $RESOURCE = the folder of the running executable.
 [[nodiscard]] BaseFolderResolver system_base_folders(std::string identifier);
 
-// Whether a compiled item admits reading commands only or writing commands too.
-enum class ScopeKind { Read, Write };
-
-// One compiled item: a pattern that begins with a base-folder variable ("$DOWNLOAD/**").
-struct CompiledScopeItem {
-    std::string pattern;
-    ScopeKind kind = ScopeKind::Read;
-};
-
 // What a file command wants to do with a path.
 enum class FileAccess { Read, Write };
 
@@ -45,7 +37,9 @@ struct ScopeError {
 // base folders at each test, plus a run-time allowed set that dialogs extend. Safe to use from any thread.
 class FileAccessScope {
 public:
-    FileAccessScope(std::vector<CompiledScopeItem> compiled_items, BaseFolderResolver base_folders);
+    // `compiled_items`: the file-system service's global scope, patterns beginning with a base-folder
+    // variable ("$DOWNLOAD/**"), each of kind read or write.
+    FileAccessScope(std::vector<ScopePathItem> compiled_items, BaseFolderResolver base_folders);
 
     // Tests one path as a file command names it (a plain absolute path or a file URL). On success answers
     // the path to act on: symbolic links resolved, "\" turned into "/", so what was tested is what gets
@@ -61,7 +55,7 @@ public:
 private:
     std::expected<void, ScopeError> add_patterns(std::vector<std::string> texts);
 
-    std::vector<CompiledScopeItem> compiled_items_;
+    std::vector<ScopePathItem> compiled_items_;
     BaseFolderResolver base_folders_;
     mutable std::mutex mutex_;
     std::vector<WildcardPattern> allowed_;  // run-time allowed set; guarded by mutex_

@@ -33,7 +33,9 @@ private:
 };
 
 struct WildcardPattern::Token {
-    enum class Kind { Literal, Separator, AnyChar, AnyRun, AnyNames, Set };
+    // AnyNames: "**" followed by a separator (zero or more whole names, each with its separator);
+    // AnyRest: "**" as the last name (everything that follows).
+    enum class Kind { Literal, Separator, AnyChar, AnyRun, AnyNames, AnyRest, Set };
     Kind kind = Kind::Literal;
     char literal = 0;
     bool negated = false;

@@ -1,0 +1,201 @@
+#include "shell/services/fs_service.hpp"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "shell/command_arguments.hpp"
+#include "shell/percent_decode.hpp"
+
+namespace tollen::shell {
+namespace {
+
+using nlohmann::json;
+
+// The options of a file write. Defaults: open for writing, create a missing file, replace old content.
+struct WriteOptions {
+    bool append = false;
+    bool create = true;
+    bool create_new = false;
+    std::optional<mode_t> mode;
+};
+
+bool printable_ascii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+// The "options" header: JSON text. Missing, not printable text or not JSON: the defaults. JSON that names
+// known keys with a wrong type is an error.
+std::expected<WriteOptions, std::string> read_write_options(const std::string* header) {
+    WriteOptions options;
+    if (header == nullptr || !printable_ascii(*header)) {
+        return options;
+    }
+    const json parsed = json::parse(*header, nullptr, false);
+    if (parsed.is_discarded() || parsed.is_null()) {
+        return options;
+    }
+    if (!parsed.is_object()) {
+        return std::unexpected("the write options must be a JSON object");
+    }
+    const auto flag = [&parsed](const char* key, bool& target) -> std::expected<void, std::string> {
+        const auto found = parsed.find(key);
+        if (found == parsed.end() || found->is_null()) {
+            return {};
+        }
+        if (!found->is_boolean()) {
+            return std::unexpected(std::string("the write option ") + key + " must be true or false");
+        }
+        target = found->get<bool>();
+        return {};
+    };
+    for (const auto& [key, target] :
+         {std::pair{"append", &options.append}, std::pair{"create", &options.create},
+          std::pair{"createNew", &options.create_new}}) {
+        if (auto checked = flag(key, *target); !checked) {
+            return std::unexpected(checked.error());
+        }
+    }
+    if (const auto mode = parsed.find("mode"); mode != parsed.end() && !mode->is_null()) {
+        if (!mode->is_number_unsigned() || mode->get<std::uint64_t>() > 07777) {
+            return std::unexpected("the write option mode must be a file mode from 0 to 0o7777");
+        }
+        options.mode = static_cast<mode_t>(mode->get<std::uint64_t>());
+    }
+    return options;
+}
+
+std::string system_error_text(int error) {
+    return std::strerror(error);
+}
+
+std::expected<void, std::string> write_all(const std::filesystem::path& path,
+                                           std::span<const std::uint8_t> data, const WriteOptions& options,
+                                           std::string_view shown_path) {
+    int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
+    if (options.create_new) {
+        flags |= O_CREAT | O_EXCL;
+    } else if (options.create) {
+        flags |= O_CREAT;
+    }
+    flags |= options.append ? O_APPEND : O_TRUNC;
+    const int fd = ::open(path.c_str(), flags, options.mode.value_or(0666));
+    if (fd < 0) {
+        return std::unexpected("failed to open file at path: " + std::string(shown_path) +
+                               " with error: " + system_error_text(errno));
+    }
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t count = ::write(fd, data.data() + written, data.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            return std::unexpected("failed to write file at path: " + std::string(shown_path) +
+                                   " with error: " + system_error_text(error));
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (::close(fd) != 0) {
+        return std::unexpected("failed to write file at path: " + std::string(shown_path) +
+                               " with error: " + system_error_text(errno));
+    }
+    return {};
+}
+
+constexpr std::array<CommandEntry<FsService>, 24> commands{{
+    {"copy_file", &FsService::not_available},
+    {"create", &FsService::not_available},
+    {"exists", &FsService::not_available},
+    {"fstat", &FsService::not_available},
+    {"ftruncate", &FsService::not_available},
+    {"lstat", &FsService::not_available},
+    {"mkdir", &FsService::not_available},
+    {"open", &FsService::not_available},
+    {"read", &FsService::not_available},
+    {"read_dir", &FsService::not_available},
+    {"read_file", &FsService::not_available},
+    {"read_text_file", &FsService::not_available},
+    {"read_text_file_lines", &FsService::not_available},
+    {"read_text_file_lines_next", &FsService::not_available},
+    {"remove", &FsService::not_available},
+    {"rename", &FsService::not_available},
+    {"seek", &FsService::not_available},
+    {"stat", &FsService::not_available},
+    {"truncate", &FsService::not_available},
+    {"unwatch", &FsService::not_available},
+    {"watch", &FsService::not_available},
+    {"write", &FsService::not_available},
+    {"write_file", &FsService::write_file},
+    {"write_text_file", &FsService::not_available},
+}};
+
+}  // namespace
+
+FsService::FsService(std::shared_ptr<FileAccessScope> scope) : scope_(std::move(scope)) {}
+
+bool FsService::dispatch(std::string_view command, CommandRequest& request, TaskRuntime& tasks) {
+    return dispatch_by_table<FsService>(*this, commands, command, request, tasks);
+}
+
+void FsService::not_available(CommandRequest& request, TaskRuntime& /*tasks*/) {
+    request.answer(CommandReply::error("command " + request.name + " is not available in this program"));
+}
+
+void FsService::write_file(CommandRequest& request, TaskRuntime& tasks) {
+    tasks.spawn([scope = scope_, taken = std::move(request)]() mutable {
+        taken.answer(write_file_now(taken, *scope));
+    });
+}
+
+CommandReply write_file_now(const CommandRequest& request, const FileAccessScope& scope) {
+    // 1. The path: percent-decoded, UTF-8, a plain path or a file URL.
+    const std::string* path_header = request.header("path");
+    if (path_header == nullptr) {
+        return CommandReply::error("missing file path: the write needs a \"path\" header");
+    }
+    const std::string path = percent_decode(*path_header);
+    if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
+        return CommandReply::error("invalid file path: the \"path\" header is not UTF-8 text");
+    }
+    // 2. The options.
+    const auto options = read_write_options(request.header("options"));
+    if (!options) {
+        return CommandReply::error(options.error() + " (writing " + path + ")");
+    }
+    // 3. The body, before anything is opened.
+    Bytes from_numbers;
+    std::span<const std::uint8_t> data;
+    if (const auto* raw = std::get_if<Bytes>(&request.body)) {
+        data = *raw;
+    } else if (auto numbers = bytes_from_json(std::get<json>(request.body))) {
+        from_numbers = std::move(*numbers);
+        data = from_numbers;
+    } else {
+        return CommandReply::error("unexpected body for writing " + path +
+                                   ": expected raw bytes or an array of numbers from 0 to 255");
+    }
+    // 4. The scope.
+    const auto allowed = scope.check(path, FileAccess::Write);
+    if (!allowed) {
+        return CommandReply::error(allowed.error().message);
+    }
+    // 5. Open with the options and write the whole buffer.
+    if (auto written = write_all(*allowed, data, *options, path); !written) {
+        return CommandReply::error(written.error());
+    }
+    return CommandReply::null();
+}
+
+}  // namespace tollen::shell
