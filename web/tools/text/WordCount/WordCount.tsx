@@ -98,7 +98,7 @@ export default function WordCount(): ReactElement {
             value={inputText}
             onChange={(event) => setInputText(event.target.value)}
             placeholder="在此输入或粘贴需要统计的文本..."
-            className="w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-base leading-relaxed outline-none focus:ring-2 focus:ring-blue-500"
+            className="min-h-[200px] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-base leading-relaxed outline-none focus:ring-2 focus:ring-blue-500"
           />
         </div>
         <div className="flex w-full flex-col gap-4 md:w-80">
