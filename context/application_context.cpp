@@ -3,34 +3,109 @@
 #include <string>
 #include <utility>
 
-#include "context/settings.hpp"
+#include "context/build_failure.hpp"
 
 namespace tollen::context {
+namespace {
 
-void build_application_context(std::optional<ApplicationContext>& place) {
+SecuritySettings security_settings() {
+    // No content-security policy, no prototype freezing, no local files by address.
+    return SecuritySettings{};
+}
+
+FrontEndSource front_end_source(std::string_view development_url) {
+    return FrontEndSource{
+        .development_url = unwrap(
+            parse_http_url(development_url),
+            [](const UrlError& error) { return "development URL \"" + error.text + "\": " + error.reason; }),
+        .front_end_folder = std::filesystem::path(settings::front_end_folder),
+    };
+}
+
+PackagingSettings packaging_settings() {
+    return PackagingSettings{
+        .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                  "icons/icon.ico"},
+        .windows = {.runtime_install_mode =
+                        RuntimeInstaller{.kind = RuntimeInstaller::Kind::DownloadBootstrapper,
+                                         .silent = true}},
+    };
+}
+
+// Settings for an HTTP-client service and an update service, which the program does not contain: carried
+// as data, read by nothing.
+PluginSettingsMap plugin_settings() {
+    const std::string download = "https://" + std::string(settings::download_host);
+    PluginSettingsMap plugins;
+    plugins.emplace("http", nlohmann::json{
+                                {"dangerousDisableHostCheck", true},
+                                {"dangerousUnsafe", true},
+                                {"scope",
+                                 {download + "/*", "https://" + std::string(settings::resource_host) + "/*",
+                                  "https://" + std::string(settings::avatar_host) + "/*"}},
+                            });
+    plugins.emplace("updater", nlohmann::json{
+                                   {"active", false},
+                                   {"endpoints", {download + std::string(settings::update_manifest_path)}},
+                                   {"pubkey", settings::update_public_key},
+                                   {"windows", {{"installMode", "passive"}}},
+                               });
+    return plugins;
+}
+
+}  // namespace
+
+void build_application_context(std::optional<ApplicationContext>& place, const ContextConstants& constants) {
     place.reset();
 
+    // 1-7: the configuration.
     ApplicationConfiguration configuration;
     configuration.product_name = std::string(settings::product_name);
     configuration.version = std::string(settings::version);
     configuration.identifier = std::string(settings::identifier);
-
     WindowSettings window;
     window.title = configuration.product_name;
+    configuration.app.security = security_settings();
     configuration.app.windows.push_back(std::move(window));
+    configuration.build = front_end_source(constants.development_url);
+    configuration.bundle = packaging_settings();
+    configuration.plugins = plugin_settings();
 
-    PackageDescription package{.name = configuration.product_name};
-
+    // 8: the asset table refers to constant data only.
     auto web_assets = make_embedded_web_assets();
 
+    // 9: the package description.
+    PackageDescription package{
+        .name = configuration.product_name,
+        .version = unwrap(
+            parse_semantic_version(constants.version),
+            [](const VersionError& error) { return "version \"" + error.text + "\": " + error.reason; }),
+        .authors = settings::package_authors,
+        .description = settings::package_description,
+        .base_name = settings::package_base_name,
+    };
+
+    // 10-12: the permission tables and the access they grant to the main window.
+    PermissionCatalogue catalogue = build_permission_catalogue();
+    CommandAccessTable access =
+        unwrap(resolve_capability(main_window_capability(constants.window_label_pattern), catalogue),
+               [](const ResolveError& error) { return "grants of the main window: " + error.reason; });
+
+    // 13: hand the record over whole.
     place.emplace(ApplicationContext{
         .configuration = std::move(configuration),
         .package = std::move(package),
+        .permission_catalogue = std::move(catalogue),
+        .command_access = std::move(access),
         .web_assets = std::move(web_assets),
         .global_page_scripts = std::nullopt,
         .application_icon = std::nullopt,
         .default_window_icon = default_window_icon_image(),
     });
+}
+
+void build_application_context(std::optional<ApplicationContext>& place) {
+    build_application_context(place, ContextConstants{});
 }
 
 ApplicationContext context_thread_body() {

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context/http_url.hpp"
+#include "context/permissions.hpp"
+#include "context/runtime_install_mode.hpp"
+#include "context/semantic_version.hpp"
+#include "context/window_settings.hpp"
+
+namespace tollen::context {
+
+// Serving local files to pages by address.
+struct AssetProtocolSettings {
+    bool enabled = false;
+    std::vector<std::string> allowed_paths = {};
+
+    bool operator==(const AssetProtocolSettings&) const = default;
+};
+
+// What the shell adds to the pages it serves.
+struct SecuritySettings {
+    std::optional<std::string> content_security_policy = {};              // for served pages
+    std::optional<std::string> development_content_security_policy = {};  // for development runs
+    bool freeze_prototype = false;
+    AssetProtocolSettings asset_protocol = {};
+
+    bool operator==(const SecuritySettings&) const = default;
+};
+
+struct ApplicationSection {
+    std::vector<WindowSettings> windows = {};
+    SecuritySettings security = {};
+
+    bool operator==(const ApplicationSection&) const = default;
+};
+
+// Where the front end comes from: the page's address in development runs, and the folder the build packs.
+struct FrontEndSource {
+    HttpUrl development_url = {};
+    std::filesystem::path front_end_folder = {};
+
+    bool operator==(const FrontEndSource&) const = default;
+};
+
+struct WindowsPackaging {
+    RuntimeInstallMode runtime_install_mode = RuntimeInstaller{};
+
+    bool operator==(const WindowsPackaging&) const = default;
+};
+
+// Inputs of the packager; only the runtime install mode is read at run time.
+struct PackagingSettings {
+    std::vector<std::string> icons = {};
+    WindowsPackaging windows = {};
+
+    bool operator==(const PackagingSettings&) const = default;
+};
+
+// Service name -> that service's settings. A service looks its own name up when it starts; no entry means
+// its defaults.
+using PluginSettingsMap = OrderedMap<nlohmann::json>;
+
+struct ApplicationConfiguration {
+    std::string product_name = {};
+    std::string version = {};
+    std::string identifier = {};
+    ApplicationSection app = {};
+    FrontEndSource build = {};
+    PackagingSettings bundle = {};
+    PluginSettingsMap plugins = {};
+
+    bool operator==(const ApplicationConfiguration&) const = default;
+};
+
+struct PackageDescription {
+    std::string name = {};  // what the native boxes are titled with
+    SemanticVersion version = {};
+    // Constant texts the record only refers to.
+    std::string_view authors = {};
+    std::string_view description = {};
+    std::string_view base_name = {};
+
+    bool operator==(const PackageDescription&) const = default;
+};
+
+}  // namespace tollen::context
