@@ -1,0 +1,39 @@
+#include "shell/gtk/asset_scheme.hpp"
+
+#include <string>
+
+#include "shell/asset_serving.hpp"
+#include "shell/bridge_protocol.hpp"
+#include "shell/gtk/handles.hpp"
+#include "shell/gtk/scheme_response.hpp"
+
+namespace tollen::shell::gtk {
+
+namespace {
+
+void serve(WebKitURISchemeRequest* request, gpointer data) {
+    const auto& assets = *static_cast<const context::WebAssets*>(data);
+    // Kept percent-encoded: the asset lookup decodes the path itself.
+    const GUriPtr uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+    const char* host = uri != nullptr ? g_uri_get_host(uri.get()) : nullptr;
+    if (host == nullptr || std::string_view(host) != bridge::host) {
+        fail_scheme_request(request, "not served");
+        return;
+    }
+    auto asset = serve_asset(assets, g_uri_get_path(uri.get()));
+    if (!asset) {
+        fail_scheme_request(request, "not found");
+        return;
+    }
+    finish_scheme_request(request, 200, asset->content_type, {}, std::move(asset->bytes));
+}
+
+}  // namespace
+
+void register_asset_scheme(WebKitWebContext* context, const context::WebAssets& assets) {
+    const std::string scheme(bridge::asset_scheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), &serve,
+                                           const_cast<context::WebAssets*>(&assets), nullptr);
+}
+
+}  // namespace tollen::shell::gtk

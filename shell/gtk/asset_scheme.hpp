@@ -1,0 +1,13 @@
+#pragma once
+
+#include "context/asset_table.hpp"
+#include "shell/gtk/compat.hpp"
+
+namespace tollen::shell::gtk {
+
+// Serves "tollen://localhost/<path>" out of the embedded asset table: decompressed on every request,
+// with its content type both on the response and in its headers. Any other host is not served.
+// `assets` must outlive the context.
+void register_asset_scheme(WebKitWebContext* context, const context::WebAssets& assets);
+
+}  // namespace tollen::shell::gtk

@@ -1,0 +1,41 @@
+#include "shell/gtk/gtk_backend.hpp"
+
+#include "shell/gtk/automation.hpp"
+#include "shell/gtk/compat.hpp"
+#include "shell/gtk/main_window.hpp"
+
+namespace tollen::shell::gtk {
+
+namespace {
+
+class GtkBackend final : public Backend {
+public:
+    std::expected<void, ShellError> create_event_loop() override {
+        automation_ = automation_requested_for_this_process();
+        // No arguments reach GTK: the program reads none of its own (bar the automation flag above).
+        if (gtk_init_check(nullptr, nullptr) == FALSE) {
+            return std::unexpected(ShellError{"cannot open the display"});
+        }
+        return {};
+    }
+
+    std::expected<int, ShellError> run(const PageSetup& setup) override {
+        auto window = MainWindow::create({.setup = setup, .automation = automation_});
+        if (!window) {
+            return std::unexpected(window.error());
+        }
+        gtk_main();
+        return 0;
+    }
+
+private:
+    bool automation_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_backend() {
+    return std::make_unique<GtkBackend>();
+}
+
+}  // namespace tollen::shell::gtk

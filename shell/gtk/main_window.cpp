@@ -1,0 +1,171 @@
+#include "shell/gtk/main_window.hpp"
+
+#include <string>
+
+#include "shell/bridge_protocol.hpp"
+#include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/web_context.hpp"
+#include "shell/gtk/webkit_handles.hpp"
+
+namespace tollen::shell::gtk {
+
+namespace {
+
+int pixels(double value) {
+    return static_cast<int>(value);
+}
+
+std::string start_address(const std::string& url) {
+    if (g_uri_peek_scheme(url.c_str()) != nullptr) {
+        return url;
+    }
+    std::string address(bridge::asset_origin);
+    address += '/';
+    address += url.starts_with('/') ? url.substr(1) : url;
+    return address;
+}
+
+void apply_window_settings(GtkWindow* window, const context::WindowSettings& settings) {
+    gtk_window_set_title(window, settings.title.c_str());
+    gtk_window_set_default_size(window, pixels(settings.width), pixels(settings.height));
+    gtk_window_set_resizable(window, settings.resizable ? TRUE : FALSE);
+    GdkGeometry limits{};
+    int hints = 0;
+    if (settings.min_width || settings.min_height) {
+        limits.min_width = pixels(settings.min_width.value_or(0));
+        limits.min_height = pixels(settings.min_height.value_or(0));
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (settings.max_width || settings.max_height) {
+        limits.max_width = pixels(settings.max_width.value_or(G_MAXINT));
+        limits.max_height = pixels(settings.max_height.value_or(G_MAXINT));
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints != 0) {
+        gtk_window_set_geometry_hints(window, nullptr, &limits, static_cast<GdkWindowHints>(hints));
+    }
+    if (settings.x && settings.y) {
+        gtk_window_move(window, pixels(*settings.x), pixels(*settings.y));
+    } else if (settings.center) {
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    }
+    gtk_window_set_decorated(window, settings.decorations ? TRUE : FALSE);
+    gtk_window_set_keep_above(window, settings.always_on_top ? TRUE : FALSE);
+    gtk_window_set_keep_below(window, settings.always_on_bottom ? TRUE : FALSE);
+    gtk_window_set_skip_taskbar_hint(window, settings.skip_taskbar ? TRUE : FALSE);
+    gtk_window_set_focus_on_map(window, settings.focus ? TRUE : FALSE);
+    gtk_window_set_accept_focus(window, settings.focusable ? TRUE : FALSE);
+    if (settings.maximized) {
+        gtk_window_maximize(window);
+    }
+    if (settings.fullscreen) {
+        gtk_window_fullscreen(window);
+    }
+}
+
+void apply_icon(GtkWindow* window, const std::optional<context::WindowIconImage>& icon) {
+    if (!icon || icon->rgba.size() != std::size_t{icon->width} * icon->height * 4 || icon->width == 0) {
+        return;
+    }
+    // The pixels are constant program data: the pixbuf refers to them and never frees them.
+    const auto pixbuf = adopt(gdk_pixbuf_new_from_data(
+        icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+        static_cast<int>(icon->height), static_cast<int>(icon->width * 4), nullptr, nullptr));
+    gtk_window_set_icon(window, pixbuf.get());
+}
+
+GObjectPtr<WebKitUserContentManager> make_content_manager(const std::vector<std::string>& scripts) {
+    auto manager = adopt(webkit_user_content_manager_new());
+    for (const auto& source : scripts) {
+        const UserScriptPtr script(
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        webkit_user_content_manager_add_script(manager.get(), script.get());
+    }
+    return manager;
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const Options& options) {
+    const auto& setup = options.setup;
+    const auto& configuration = setup.context.configuration;
+    std::unique_ptr<MainWindow> self(new MainWindow());
+
+    self->context_ = make_web_context(configuration.identifier);
+    register_asset_scheme(self->context_.get(), *setup.context.web_assets);
+    self->downloads_.emplace(self->context_.get());
+    self->content_ = make_content_manager(setup.start_scripts);
+
+    self->web_view_ = retain(WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", self->context_.get(), "user-content-manager",
+        self->content_.get(), "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr)));
+    if (self->web_view_ == nullptr) {
+        return std::unexpected(ShellError{"the web view could not be created"});
+    }
+    if (options.automation) {
+        self->automation_.emplace(self->context_.get(), self->web_view_.get(),
+                                  configuration.product_name.c_str(), configuration.version.c_str());
+    }
+    self->external_links_.emplace(self->web_view_.get());
+
+    self->window_ = retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    if (self->window_ == nullptr) {
+        return std::unexpected(ShellError{"the window could not be created"});
+    }
+    GtkWindow* window = GTK_WINDOW(self->window_.get());
+    apply_window_settings(window, setup.window);
+    apply_icon(window, setup.context.default_window_icon);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(self->web_view_.get()));
+
+    auto& connections = self->connections_;
+    connections.emplace_back(window, "destroy", G_CALLBACK(&MainWindow::on_destroy), self.get());
+    connections.emplace_back(self->web_view_.get(), "close", G_CALLBACK(&MainWindow::on_close_request),
+                             self.get());
+    connections.emplace_back(self->web_view_.get(), "permission-request",
+                             G_CALLBACK(&MainWindow::on_permission_request), self.get());
+    if (setup.window.drag_drop_enabled) {
+        // The shell takes dropped files: the web view stops being a drop target, so a dropped file never
+        // reaches the page's drop handlers and never navigates the page; the window receives it instead.
+        gtk_drag_dest_unset(GTK_WIDGET(self->web_view_.get()));
+        static GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
+        gtk_drag_dest_set(GTK_WIDGET(window), GTK_DEST_DEFAULT_ALL, &uri_list, 1, GDK_ACTION_COPY);
+        connections.emplace_back(window, "drag-data-received", G_CALLBACK(&MainWindow::on_files_dropped),
+                                 self.get());
+    }
+
+    webkit_web_view_load_uri(self->web_view_.get(), start_address(setup.window.url).c_str());
+    if (setup.window.visible) {
+        gtk_widget_show_all(GTK_WIDGET(window));
+    }
+    return self;
+}
+
+MainWindow::~MainWindow() {
+    connections_.clear();
+}
+
+void MainWindow::on_destroy(GtkWidget*, gpointer) {
+    gtk_main_quit();
+}
+
+void MainWindow::on_close_request(WebKitWebView*, gpointer self) {
+    gtk_widget_destroy(static_cast<MainWindow*>(self)->window_.get());
+}
+
+gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    // The page reads the clipboard only when the user clicks for it.
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+        webkit_permission_request_allow(request);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void MainWindow::on_files_dropped(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData*, guint,
+                                  guint time, gpointer) {
+    // Taken by the shell and not handed on: the page does not listen for the shell's drop events.
+    gtk_drag_finish(drag, TRUE, FALSE, time);
+}
+
+}  // namespace tollen::shell::gtk

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/automation.hpp"
+#include "shell/gtk/compat.hpp"
+#include "shell/gtk/downloads.hpp"
+#include "shell/gtk/external_links.hpp"
+#include "shell/gtk/handles.hpp"
+#include "shell/shell.hpp"
+
+namespace tollen::shell::gtk {
+
+// The one window of the program with its web view, made from the window settings when the loop starts.
+// Destroying the window ends the event loop.
+class MainWindow {
+public:
+    struct Options {
+        const PageSetup& setup;
+        bool automation = false;
+    };
+
+    [[nodiscard]] static std::expected<std::unique_ptr<MainWindow>, ShellError> create(
+        const Options& options);
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+    ~MainWindow();
+
+    [[nodiscard]] GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
+    [[nodiscard]] WebKitWebView* web_view() const { return web_view_.get(); }
+
+private:
+    MainWindow() = default;
+
+    static void on_destroy(GtkWidget* window, gpointer self);
+    static void on_close_request(WebKitWebView* view, gpointer self);
+    static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                          gpointer self);
+    static void on_files_dropped(GtkWidget* widget, GdkDragContext* drag, gint x, gint y,
+                                 GtkSelectionData* data, guint info, guint time, gpointer self);
+
+    GObjectPtr<WebKitWebContext> context_;
+    GObjectPtr<WebKitUserContentManager> content_;
+    GObjectPtr<GtkWidget> window_;
+    GObjectPtr<WebKitWebView> web_view_;
+    std::optional<DownloadHandler> downloads_;
+    std::optional<ExternalLinks> external_links_;
+    std::optional<AutomationHost> automation_;
+    std::vector<SignalConnection> connections_;
+};
+
+}  // namespace tollen::shell::gtk

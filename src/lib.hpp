@@ -1,0 +1,40 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <expected>
+#include <functional>
+#include <string>
+
+#include "context/application_context.hpp"
+
+namespace tollen::host {
+
+// Starts the program: assembles the shell with its services and the program's own command handler,
+// builds the application context on the `context-builder` thread and gives the main thread to the
+// window's event loop. Ends the process: status 0 when the window has closed, 101 on a start-up failure.
+[[noreturn]] void run();
+
+// The two steps of start-up that a test program may replace. The shipped program always uses the
+// defaults.
+struct StartupSeams {
+    // The body of the context-builder thread.
+    std::function<context::ApplicationContext()> build_context = &context::context_thread_body;
+    // Creates a thread like pthread_create.
+    std::function<int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)> create_thread =
+        &pthread_create;
+};
+
+// The context-builder thread's stack: 8 MiB whatever the system's default.
+inline constexpr std::size_t context_thread_stack_size = 8'388'608;
+inline constexpr const char* context_thread_name = "context-builder";
+
+// Runs `seams.build_context` on a new thread named `context-builder` with an 8 MiB stack and joins it at
+// once. On failure the error is the full report for standard error (without a final newline).
+[[nodiscard]] std::expected<context::ApplicationContext, std::string> build_context_on_thread(
+    const StartupSeams& seams);
+
+// `run` with replaceable steps; returns the exit status instead of ending the process.
+[[nodiscard]] int run_with(const StartupSeams& seams);
+
+}  // namespace tollen::host

@@ -1,0 +1,5 @@
+#include "src/lib.hpp"
+
+int main() {
+    tollen::host::run();
+}

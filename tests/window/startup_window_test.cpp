@@ -1,0 +1,120 @@
+// The real program under Xvfb: its window, its page, its exit, and the start-up failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/window/program_run.hpp"
+#include "tests/window/x11_windows.hpp"
+
+namespace tollen::test {
+namespace {
+
+constexpr auto window_deadline = 60s;
+constexpr auto exit_deadline = 30s;
+constexpr Rgb page_background{249, 250, 251};  // the page body's gray-50
+
+class RealProgram : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(x11_.connected()) << "no X display; run under xvfb-run"; }
+
+    std::optional<Window> wait_for_single_window(ProgramRun& run) {
+        std::vector<Window> windows;
+        const bool shown = wait_until(
+            [&] {
+                windows = x11_.windows_of(run.pid(), "Tollen");
+                return !windows.empty() || run.poll_exit().has_value();
+            },
+            window_deadline);
+        if (!shown || windows.size() != 1) {
+            ADD_FAILURE() << "expected one window titled Tollen, found " << windows.size()
+                          << "; stderr: " << run.standard_error();
+            return std::nullopt;
+        }
+        return windows.front();
+    }
+
+    bool page_is_shown(Window window) {
+        const auto colours = x11_.colours_of(window);
+        return colours.contains(page_background) && colours.size() > 20;
+    }
+
+    X11Session x11_;
+};
+
+TEST_F(RealProgram, OpensOneTollenWindowOf800x600WhateverItsArgumentsAndClosingItEndsWithStatusZero) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"no arguments", {}},
+        {"toolkit options", {"--display=:4242", "--help-all", "--name=other"}},
+        {"automation flag without the driver", {"--automation"}},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        ProgramRun run({.program = TOLLEN_BINARY,
+                        .arguments = test_case.arguments,
+                        .working_folder = std::nullopt,
+                        .unset = {"WEBKIT_INSPECTOR_SERVER"}});
+        const auto window = wait_for_single_window(run);
+        ASSERT_TRUE(window.has_value());
+        EXPECT_EQ(x11_.size_of(*window), std::make_pair(800, 600));
+        EXPECT_TRUE(wait_until([&] { return page_is_shown(*window); }, window_deadline));
+
+        x11_.request_close(*window);
+        EXPECT_EQ(run.wait_for_exit(exit_deadline), 0);
+        EXPECT_EQ(run.standard_output(), "");
+    }
+}
+
+TEST_F(RealProgram, ACopyAloneInAnEmptyFolderStillShowsThePage) {
+    TempFolder folder;
+    const auto copy = folder.path() / "tollen";
+    std::filesystem::copy_file(TOLLEN_BINARY, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+
+    ProgramRun run({.program = copy, .arguments = {}, .working_folder = folder.path(), .unset = {}});
+    const auto window = wait_for_single_window(run);
+    ASSERT_TRUE(window.has_value());
+    EXPECT_TRUE(wait_until([&] { return page_is_shown(*window); }, window_deadline)) << run.standard_error();
+    x11_.request_close(*window);
+    EXPECT_EQ(run.wait_for_exit(exit_deadline), 0);
+}
+
+TEST_F(RealProgram, StartUpFailuresEndWithStatus101TheirReportAndNoWindow) {
+    struct Case {
+        const char* mode;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"builder-fails",
+         "thread 'context-builder' failed: forced failure of the application context build\n"
+         "the application context failed during creation\n"},
+        {"thread-refused", "unable to create thread with 8MiB stack: Resource temporarily unavailable\n"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.mode);
+        ProgramRun run({.program = TOLLEN_STARTUP_PROBE,
+                        .arguments = {test_case.mode},
+                        .working_folder = std::nullopt,
+                        .unset = {}});
+        bool window_seen = false;
+        const bool ended = wait_until(
+            [&] {
+                window_seen = window_seen || !x11_.windows_of(run.pid(), "Tollen").empty();
+                return run.poll_exit().has_value();
+            },
+            exit_deadline);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(run.poll_exit(), 101);
+        EXPECT_EQ(run.standard_error(), test_case.report);
+        EXPECT_EQ(run.standard_output(), "");
+        EXPECT_FALSE(window_seen);
+    }
+}
+
+}  // namespace
+}  // namespace tollen::test
