@@ -31,7 +31,10 @@ export function Dashboard({
                 <ChevronDown size={20} className={`text-slate-400 transition-transform duration-300 md:hidden ${open ? 'rotate-0' : '-rotate-90'}`} />
                 <ChevronDown size={18} className={`hidden text-slate-400 transition-transform duration-300 md:block ${open ? 'rotate-0' : '-rotate-90'}`} />
               </button>
-              <div className={`grid transition-all duration-300 ease-in-out ${open ? 'grid-rows-[1fr] opacity-100' : 'grid-rows-[0fr] opacity-0'}`}>
+              <div
+                inert={!open}
+                className={`grid transition-all duration-300 ease-in-out ${open ? 'grid-rows-[1fr] opacity-100' : 'grid-rows-[0fr] opacity-0'}`}
+              >
                 <div className="overflow-hidden">
                   <div className="grid grid-cols-2 gap-3 pt-4 md:gap-4 lg:grid-cols-3 xl:grid-cols-4">
                     {groupEntries.map((tool) => {

@@ -58,6 +58,7 @@ export function Sidebar({
             type="button"
             onClick={() => choose(DASHBOARD)}
             title={narrow ? '首页概览' : undefined}
+            aria-current={overviewActive ? 'page' : undefined}
             className={`mb-4 flex w-full items-center gap-3 rounded-xl px-3 py-2.5 text-sm font-medium transition-all duration-200 ${narrow ? 'md:justify-center md:px-0' : ''} ${overviewActive ? 'bg-blue-50 text-blue-700 shadow-sm' : 'text-slate-600 hover:bg-slate-50'}`}
           >
             <span className={`flex h-8 w-8 shrink-0 items-center justify-center rounded-lg ${overviewActive ? 'bg-white text-blue-600 shadow-sm' : 'bg-slate-100 text-slate-500'}`}>
@@ -80,7 +81,10 @@ export function Sidebar({
                   <span>{category}</span>
                   <ChevronRight size={14} className={`transition-transform duration-300 ${open ? 'rotate-90' : 'rotate-0'}`} />
                 </button>
-                <div className={`grid transition-all duration-300 ease-in-out ${open ? 'grid-rows-[1fr] opacity-100' : 'grid-rows-[0fr] opacity-0'}`}>
+                <div
+                  inert={!open}
+                  className={`grid transition-all duration-300 ease-in-out ${open ? 'grid-rows-[1fr] opacity-100' : 'grid-rows-[0fr] opacity-0'}`}
+                >
                   <div className="space-y-1 overflow-hidden">
                     {groupEntries.map((tool) => {
                       const active = tool.id === activeToolId;
@@ -91,6 +95,7 @@ export function Sidebar({
                           type="button"
                           onClick={() => choose(tool.id)}
                           title={narrow ? tool.name : undefined}
+                          aria-current={active ? 'page' : undefined}
                           className={`flex w-full items-center gap-3 rounded-xl px-3 py-2 text-sm font-medium transition-all duration-200 ${narrow ? 'md:justify-center md:px-0' : ''} ${active ? 'bg-slate-100 text-slate-900' : 'text-slate-600 hover:bg-slate-50'}`}
                         >
                           <span className={`flex h-8 w-8 shrink-0 items-center justify-center rounded-lg ${active ? 'bg-white shadow-sm' : 'bg-slate-50'}`}>

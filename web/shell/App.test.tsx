@@ -1,0 +1,178 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { App } from './App';
+
+// A tool with state, to see whether its view is kept or made afresh.
+vi.mock('../tools/utils/PasswordGenerator/PasswordGenerator', async () => {
+  const { useState } = await import('react');
+  return {
+    default: function Counter() {
+      const [count, setCount] = useState(0);
+      return <button onClick={() => setCount(count + 1)}>count {count}</button>;
+    },
+  };
+});
+
+function startAt(path: string) {
+  window.history.replaceState({}, '', path);
+  const startLength = window.history.length;
+  render(<App />);
+  return { pushed: () => window.history.length - startLength };
+}
+
+// Role queries are slow over the whole frame in jsdom, so buttons are found by their visible label.
+const entry = (label: string) =>
+  within(document.querySelector('aside')!).getByText(label, { selector: 'button > span' }).closest('button')!;
+const heading = (text: string) => screen.getByText(text, { selector: 'h1, h2' });
+const activeEntries = () => [...document.querySelectorAll('aside [aria-current="page"]')].map((e) => e.textContent);
+const search = () => window.location.search;
+
+async function goBack() {
+  await act(async () => {
+    window.history.back();
+    await new Promise((resolve) => window.addEventListener('popstate', resolve, { once: true }));
+  });
+}
+
+async function goForward() {
+  await act(async () => {
+    window.history.forward();
+    await new Promise((resolve) => window.addEventListener('popstate', resolve, { once: true }));
+  });
+}
+
+beforeEach(() => {
+  window.history.replaceState({}, '', '/');
+});
+
+describe('App navigation', () => {
+  it.each([['/'], ['/?tool='], ['/?tool=dashboard']])('shows the overview for %s', (path) => {
+    startAt(path);
+    expect(heading('工具概览')).toBeInTheDocument();
+    expect(activeEntries()).toEqual(['首页概览']);
+  });
+
+  it('opens a tool named in the URL and marks it active', async () => {
+    startAt('/?tool=password-gen');
+    expect(screen.getByText('加载工具模块...')).toBeInTheDocument();
+    expect(await screen.findByText('count 0')).toBeInTheDocument();
+    expect(heading('密码生成')).toBeInTheDocument();
+    expect(activeEntries()).toEqual(['密码生成']);
+  });
+
+  it('keeps other query parameters and the state of a tool chosen again', async () => {
+    const history = startAt('/?lang=zh&x=%20y');
+    fireEvent.click(entry('密码生成'));
+    expect(search()).toBe('?lang=zh&x=%20y&tool=password-gen');
+    fireEvent.click(await screen.findByText('count 0'));
+
+    fireEvent.click(entry('密码生成'));
+    expect(screen.getByText('count 1')).toBeInTheDocument();
+    expect(history.pushed()).toBe(2);
+
+    await goBack();
+    expect(search()).toBe('?lang=zh&x=%20y&tool=password-gen');
+    expect(screen.getByText('count 1')).toBeInTheDocument();
+
+    fireEvent.click(entry('首页概览'));
+    expect(search()).toBe('?lang=zh&x=%20y');
+  });
+
+  it('moves back to a tool with fresh state and no second load, and forward again', async () => {
+    const history = startAt('/');
+    fireEvent.click(within(document.querySelector('main')!).getByText('密码生成'));
+    fireEvent.click(await screen.findByText('count 0'));
+    fireEvent.click(entry('首页概览'));
+    expect(history.pushed()).toBe(2);
+
+    await goBack();
+    expect(screen.queryByText('加载工具模块...')).toBeNull();
+    expect(screen.getByText('count 0')).toBeInTheDocument();
+    expect(activeEntries()).toEqual(['密码生成']);
+
+    await goForward();
+    expect(heading('工具概览')).toBeInTheDocument();
+    expect(history.pushed()).toBe(2);
+  });
+
+  it.each([['/?tool=Password-Gen'], ['/?tool=no-such-tool']])('shows the not-found page for %s', (path) => {
+    const history = startAt(path);
+    expect(heading('页面未找到')).toBeInTheDocument();
+    expect(activeEntries()).toEqual([]);
+    expect(document.querySelector('main')!.previousElementSibling!.textContent).toBe('');
+
+    fireEvent.click(screen.getByText('返回首页'));
+    expect(search()).toBe('');
+    expect(history.pushed()).toBe(1);
+    expect(heading('工具概览')).toBeInTheDocument();
+  });
+
+  it('closes the narrow-window overlay when a tool is chosen, and on the backdrop without navigating', async () => {
+    startAt('/');
+    const aside = document.querySelector('aside')!;
+    fireEvent.click(screen.getByLabelText('打开菜单'));
+    expect(aside.className).toContain(' translate-x-0');
+    fireEvent.click(document.querySelector('.bg-black\\/50')!);
+    expect(aside.className).toContain('-translate-x-full');
+    expect(search()).toBe('');
+
+    fireEvent.click(screen.getByLabelText('打开菜单'));
+    fireEvent.click(entry('随机彩票'));
+    expect(aside.className).toContain('-translate-x-full');
+    expect(search()).toBe('?tool=lottery-tool');
+    await screen.findByText('该工具尚未完成，敬请期待。');
+  });
+});
+
+describe('App dialogs', () => {
+  it.each([
+    ['隐私协议', '隐私保护承诺', '我已知晓，放心使用'],
+    ['联系我们', '联系我们', '关闭'],
+  ])('%s opens a dialog that only its buttons close', (opener, title, closeLabel) => {
+    startAt('/');
+    for (const close of ['关闭对话框', closeLabel]) {
+      fireEvent.click(entry(opener));
+      const dialog = screen.getByRole('dialog', { name: title, hidden: true });
+      fireEvent.click(dialog.parentElement!);
+      fireEvent.keyDown(document.body, { key: 'Escape' });
+      expect(screen.getByRole('dialog', { name: title, hidden: true })).toBeInTheDocument();
+      fireEvent.click(within(dialog).getByRole('button', { name: close, hidden: true }));
+      expect(screen.queryByRole('dialog', { hidden: true })).toBeNull();
+    }
+  });
+});
+
+describe('App page guards', () => {
+  it('cancels the context menu, inspection shortcuts and stray drops, but not copy', () => {
+    startAt('/');
+    const fire = (event: Event) => {
+      document.body.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(fire(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))).toBe(true);
+    expect(fire(new KeyboardEvent('keydown', { key: 'F12', bubbles: true, cancelable: true }))).toBe(true);
+    expect(fire(new KeyboardEvent('keydown', { key: 'I', ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true }))).toBe(true);
+    expect(fire(new KeyboardEvent('keydown', { key: 'u', ctrlKey: true, bubbles: true, cancelable: true }))).toBe(true);
+    expect(fire(new KeyboardEvent('keydown', { key: 'c', ctrlKey: true, bubbles: true, cancelable: true }))).toBe(false);
+    expect(fire(new KeyboardEvent('keydown', { key: 'v', ctrlKey: true, bubbles: true, cancelable: true }))).toBe(false);
+    expect(fire(new Event('drop', { bubbles: true, cancelable: true }))).toBe(true);
+  });
+});
+
+describe('App stored state', () => {
+  it('reads the sidebar state once at start and survives refused writes', () => {
+    localStorage.setItem('vexa_sidebar_collapsed', JSON.stringify(['文字工具']));
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    try {
+      startAt('/');
+      const textGroup = entry('剪贴板').closest('[inert]');
+      expect(textGroup).not.toBeNull();
+      fireEvent.click(entry('文字工具'));
+      expect(entry('剪贴板').closest('[inert]')).toBeNull();
+    } finally {
+      setItem.mockRestore();
+    }
+  });
+});

@@ -1,0 +1,223 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { DOWNLOAD_URL_LIFETIME_MS } from './linkDownload';
+import { getPlatform, saveImage, toBytes, type SaveOptions } from './HelperSave';
+
+type Handler = (args: unknown, options?: { headers?: Record<string, string> }) => Promise<unknown>;
+
+const SIX = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'bmp'];
+const FIVE = SIX.slice(0, 5);
+const PNG_DATA_URL = 'data:image/png;base64,iVBORw0KGgo=';
+const PNG_BYTES = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+
+let calls: { command: string; args: unknown; headers?: Record<string, string> }[];
+
+function fakeHost(platform: string | undefined, handlers: Record<string, Handler> = {}) {
+  globalThis.HostOsInfo = platform === undefined ? undefined : { platform };
+  globalThis.HostBridge = async (command, args, options) => {
+    calls.push({ command, args, headers: options?.headers });
+    const handler = handlers[command];
+    if (!handler) throw `command ${command} not found`;
+    return handler(args, options);
+  };
+}
+
+const answer = (value: unknown): Handler => async () => value;
+const refuse = (text: string): Handler => async () => {
+  throw text;
+};
+
+async function save(options: Partial<SaveOptions>) {
+  const onSuccess = vi.fn();
+  const onError = vi.fn();
+  await saveImage({ data: PNG_DATA_URL, fileName: 'Vexa裁剪_1700000000000.png', onSuccess, onError, ...options });
+  return { onSuccess, onError, errorMessage: () => String((onError.mock.calls[0]?.[0] as Error)?.message ?? onError.mock.calls[0]?.[0]) };
+}
+
+const written = () => calls.find((call) => call.command === 'plugin:fs|write_file');
+
+beforeEach(() => {
+  calls = [];
+  vi.spyOn(console, 'log').mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  globalThis.HostOsInfo = undefined;
+  globalThis.HostBridge = undefined;
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});
+
+describe('toBytes', () => {
+  it.each([
+    ['a Blob', new Blob([new Uint8Array([1, 2, 255])]), [1, 2, 255]],
+    ['an ArrayBuffer', new Uint8Array([0, 7]).buffer, [0, 7]],
+    ['a data URL', PNG_DATA_URL, PNG_BYTES],
+    ['a data URL with a second comma', 'data:text/plain;base64,QUJD,RA==', [65, 66, 67]],
+    ['a data URL with nothing after the comma', 'data:,', []],
+    ['plain text', 'abc', [97, 98, 99]],
+    ['Chinese text', '汉', [0xe6, 0xb1, 0x89]],
+  ])('%s', async (_, data, bytes) => {
+    expect([...(await toBytes(data))]).toEqual(bytes);
+  });
+
+  it.each([
+    ['a Uint8Array', new Uint8Array([1])],
+    ['a number', 5],
+    ['null', null],
+  ])('rejects %s as an unsupported data type', async (_, data) => {
+    await expect(toBytes(data)).rejects.toThrow('Unsupported data type');
+  });
+
+  it('rejects a data URL whose base64 does not decode', async () => {
+    await expect(toBytes('data:image/png;base64,@@@')).rejects.toThrow();
+  });
+});
+
+describe('saveImage through the save dialog', () => {
+  it.each([
+    ['linux', SIX],
+    ['windows', SIX],
+    ['macos', FIVE],
+  ])('on %s proposes the name, filters images and writes the decoded bytes', async (platform, extensions) => {
+    fakeHost(platform, { 'plugin:dialog|save': answer('/home/u/图片 1.png'), 'plugin:fs|write_file': answer(null) });
+    const { onSuccess, onError } = await save({});
+    expect(calls[0]).toEqual({
+      command: 'plugin:dialog|save',
+      args: { options: { defaultPath: 'Vexa裁剪_1700000000000.png', filters: [{ name: 'Images', extensions }] } },
+      headers: undefined,
+    });
+    expect([...(written()!.args as Uint8Array)]).toEqual(PNG_BYTES);
+    expect(written()!.headers).toEqual({ path: encodeURIComponent('/home/u/图片 1.png'), options: 'undefined' });
+    expect(onSuccess).toHaveBeenCalledOnce();
+    expect(onError).not.toHaveBeenCalled();
+    expect(console.log).toHaveBeenCalledWith('Platform:', platform);
+  });
+
+  it.each([
+    ['a Blob', new Blob([new Uint8Array([9, 8, 7])], { type: 'image/jpeg' }), [9, 8, 7]],
+    ['plain text', 'abc', [97, 98, 99]],
+  ])('writes %s byte for byte', async (_, data, bytes) => {
+    fakeHost('linux', { 'plugin:dialog|save': answer('/tmp/x.bmp'), 'plugin:fs|write_file': answer(null) });
+    const { onSuccess } = await save({ data, mimeType: 'image/jpeg' });
+    expect([...(written()!.args as Uint8Array)]).toEqual(bytes);
+    expect(onSuccess).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['the user cancels', { 'plugin:dialog|save': answer(null) }, {}, 'Save cancelled', 1],
+    ['the host refuses the dialog', { 'plugin:dialog|save': refuse('dialog.save not allowed') }, {}, 'dialog.save not allowed', 1],
+    [
+      'the host refuses the write',
+      { 'plugin:dialog|save': answer('/tmp/x.png'), 'plugin:fs|write_file': refuse('forbidden path: /tmp/x.png') },
+      {},
+      'forbidden path: /tmp/x.png',
+      2,
+    ],
+    ['the data is a Uint8Array', {}, { data: new Uint8Array([1]) as never }, 'Unsupported data type', 0],
+    ['the base64 does not decode', {}, { data: 'data:image/png;base64,@@@' }, '', 0],
+  ])('ends in onError when %s', async (_, handlers, options, message, hostCalls) => {
+    fakeHost('linux', handlers);
+    const { onSuccess, onError, errorMessage } = await save(options);
+    expect(onSuccess).not.toHaveBeenCalled();
+    expect(onError).toHaveBeenCalledOnce();
+    if (message) expect(errorMessage()).toBe(message);
+    expect(calls).toHaveLength(hostCalls);
+  });
+
+  it('is silent without callbacks and never rejects', async () => {
+    fakeHost('linux', { 'plugin:dialog|save': answer(null) });
+    await expect(saveImage({ data: PNG_DATA_URL, fileName: 'a.png' })).resolves.toBeUndefined();
+    await expect(saveImage({ data: 5 as never, fileName: 'a.png' })).resolves.toBeUndefined();
+  });
+
+  it('on android asks for a media scan and succeeds even when it fails', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    fakeHost('android', {
+      'plugin:dialog|save': answer('/sdcard/a.png'),
+      'plugin:fs|write_file': answer(null),
+      scan_media_file: refuse('scan failed'),
+    });
+    const { onSuccess } = await save({});
+    expect(calls.map((call) => call.command)).toEqual(['plugin:dialog|save', 'plugin:fs|write_file', 'scan_media_file']);
+    expect(calls[2].args).toEqual({ path: '/sdcard/a.png' });
+    expect(warn).toHaveBeenCalledWith('Media scan failed:', 'scan failed');
+    expect(onSuccess).toHaveBeenCalledOnce();
+  });
+});
+
+describe('saveImage to photos', () => {
+  it('sends the bytes as numbers with name and type', async () => {
+    fakeHost('ios', { save_to_photos: answer(null) });
+    const { onSuccess } = await save({});
+    expect(calls).toEqual([
+      {
+        command: 'save_to_photos',
+        args: { data: PNG_BYTES, fileName: 'Vexa裁剪_1700000000000.png', mimeType: 'image/png' },
+        headers: undefined,
+      },
+    ]);
+    expect(onSuccess).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['/tmp/a.png', 'success'],
+    [null, 'Save cancelled'],
+  ])('falls back to the five-extension dialog answered %j', async (path, outcome) => {
+    fakeHost('ios', {
+      save_to_photos: refuse('Not supported on this platform'),
+      'plugin:dialog|save': answer(path),
+      'plugin:fs|write_file': answer(null),
+    });
+    const { onSuccess, errorMessage } = await save({});
+    expect((calls[1].args as { options: { filters: unknown } }).options.filters).toEqual([{ name: 'Images', extensions: FIVE }]);
+    if (outcome === 'success') expect(onSuccess).toHaveBeenCalledOnce();
+    else expect(errorMessage()).toBe(outcome);
+  });
+});
+
+describe('saveImage without a host', () => {
+  it.each([
+    ['no HostOsInfo', undefined],
+    ['an unknown platform', 'beos'],
+  ])('with %s hands the data to a link download and revokes its URL only later', async (_, platform) => {
+    vi.useFakeTimers();
+    fakeHost(platform);
+    const created: Blob[] = [];
+    URL.createObjectURL = vi.fn((blob: Blob) => {
+      created.push(blob);
+      return 'blob:saved';
+    });
+    URL.revokeObjectURL = vi.fn();
+    const clicks: { href: string; download: string; attached: boolean }[] = [];
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clicks.push({ href: this.href, download: this.download, attached: this.isConnected });
+    });
+
+    const { onSuccess } = await save({ data: new Uint8Array([1, 2]).buffer, mimeType: 'image/jpeg', fileName: 'qr.jpg' });
+    expect(clicks).toEqual([{ href: 'blob:saved', download: 'qr.jpg', attached: true }]);
+    expect(created[0].type).toBe('image/jpeg');
+    expect([...new Uint8Array(await created[0].arrayBuffer())]).toEqual([1, 2]);
+    expect(document.querySelector('a')).toBeNull();
+    expect(onSuccess).toHaveBeenCalledOnce();
+    expect(calls).toEqual([]);
+    expect(console.log).toHaveBeenCalledWith('Platform:', platform ?? 'web');
+
+    expect(URL.revokeObjectURL).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(DOWNLOAD_URL_LIFETIME_MS);
+    expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:saved');
+  });
+
+  it('reports an unsupported data type on the download path too', async () => {
+    fakeHost(undefined);
+    const { errorMessage, onSuccess } = await save({ data: new Uint8Array([1]) as never });
+    expect(errorMessage()).toBe('Unsupported data type');
+    expect(onSuccess).not.toHaveBeenCalled();
+  });
+
+  it('getPlatform answers "web" without a host and the host\'s name with one', async () => {
+    fakeHost(undefined);
+    expect(await getPlatform()).toBe('web');
+    fakeHost('linux');
+    expect(await getPlatform()).toBe('linux');
+  });
+});
