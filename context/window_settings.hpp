@@ -17,7 +17,8 @@ struct Position {
 };
 
 // The one window the program opens. Fields in the declaration order of the configuration's keys; every
-// value is the reader's default except the title.
+// default is the reader's default. The reader has no title of the program's own (the build sets it to the
+// product name), so the default title is empty.
 struct WindowSettings {
     std::string label = "main";
     bool create = true;
@@ -38,7 +39,7 @@ struct WindowSettings {
     bool maximizable = true;
     bool minimizable = true;
     bool closable = true;
-    std::string title = "Tollen";
+    std::string title = {};
     bool fullscreen = false;
     bool focus = true;
     bool focusable = true;
