@@ -1,5 +1,6 @@
 #include "shell/command_arguments.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace tollen::shell {
@@ -12,15 +13,17 @@ std::optional<std::vector<std::uint8_t>> bytes_from_json(const nlohmann::json& v
     bytes.reserve(value.size());
     for (const auto& element : value) {
         // Integers only: 1.5 is a float, and so is 1.0 as JSON text; both are refused.
-        if (element.is_number_unsigned()) {
-            const auto number = element.get<std::uint64_t>();
-            if (number > 255) {
-                return std::nullopt;
-            }
-            bytes.push_back(static_cast<std::uint8_t>(number));
-        } else {
-            return std::nullopt;  // negative integers, floats, texts and everything else
+        if (!element.is_number_integer()) {
+            return std::nullopt;
         }
+        const auto number =
+            element.is_number_unsigned()
+                ? static_cast<std::int64_t>(std::min<std::uint64_t>(element.get<std::uint64_t>(), 256))
+                : element.get<std::int64_t>();
+        if (number < 0 || number > 255) {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(number));
     }
     return bytes;
 }

@@ -1,0 +1,216 @@
+#include "shell/services/fs_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/command_capture.hpp"
+#include "tests/scope_folders.hpp"
+
+namespace tollen {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::ScopeFolders;
+
+// What the page does with a path before it sends it: its standard encoding of a URI component.
+std::string encode_uri_component(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            std::string_view("-_.!~*'()").find(c) != std::string_view::npos) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += hex[byte >> 4];
+            encoded += hex[byte & 15];
+        }
+    }
+    return encoded;
+}
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class FsServiceTest : public ::testing::Test {
+protected:
+    FsServiceTest() { EXPECT_TRUE(scope->allow_file(picked)); }
+
+    // Sends write_file through the service the way the page does and waits for the answer.
+    std::optional<shell::CommandReply> write(const std::string& path_header, shell::CommandBody body,
+                                             std::optional<std::string> options = "undefined") {
+        test::ReplyCapture capture;
+        shell::CommandHeaders headers{{"path", path_header}};
+        if (options) {
+            headers.emplace("options", *options);
+        }
+        auto request =
+            test::page_request("plugin:fs|write_file", std::move(body), capture, std::move(headers));
+        EXPECT_TRUE(service.dispatch("write_file", request, tasks));
+        return capture.only();
+    }
+
+    std::optional<shell::CommandReply> write_bytes(const fs::path& path, std::string_view content,
+                                                   std::optional<std::string> options = "undefined") {
+        return write(encode_uri_component(path.string()), shell::Bytes(content.begin(), content.end()),
+                     std::move(options));
+    }
+
+    ScopeFolders folders;
+    std::shared_ptr<shell::FileAccessScope> scope = std::make_shared<shell::FileAccessScope>(
+        test::program_access_authority().file_scope_items(), folders.resolver());
+    shell::FsService service{scope};
+    shell::TaskRuntime tasks{2};
+    fs::path picked = folders.home() / "Desktop/chosen file.png";
+};
+
+void expect_null(const std::optional<shell::CommandReply>& reply) {
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_FALSE(reply->is_error()) << reply->error_text();
+    EXPECT_EQ(std::get<json>(reply->payload), json(nullptr));
+}
+
+TEST_F(FsServiceTest, WritesThePickedFileByteForByte) {
+    const std::string content("\x89PNG\r\n\x1a\n\x00\xff", 10);
+    expect_null(write_bytes(picked, content));
+    EXPECT_EQ(read_file(picked), content);
+}
+
+TEST_F(FsServiceTest, ReplacesALongerOldFileCompletely) {
+    ScopeFolders::write(picked, std::string(4096, 'o'));
+    expect_null(write_bytes(picked, "new"));
+    EXPECT_EQ(read_file(picked), "new");
+}
+
+TEST_F(FsServiceTest, AnEmptyBodyWritesAnEmptyFile) {
+    ScopeFolders::write(picked, "old content");
+    expect_null(write_bytes(picked, ""));
+    EXPECT_TRUE(fs::exists(picked));
+    EXPECT_EQ(fs::file_size(picked), 0U);
+}
+
+TEST_F(FsServiceTest, TakesAJsonArrayOfNumbersAsBody) {
+    expect_null(write(encode_uri_component(picked.string()), json::array({104, 105})));
+    EXPECT_EQ(read_file(picked), "hi");
+}
+
+TEST_F(FsServiceTest, ARefusedBodyLeavesTheFileUntouched) {
+    ScopeFolders::write(picked, "keep me");
+    for (const json& body : {json{{"data", "x"}}, json::array({1, 256}), json("text"), json(nullptr)}) {
+        SCOPED_TRACE(body.dump());
+        const auto reply = write(encode_uri_component(picked.string()), body);
+        EXPECT_NE(test::error_of(reply).find("unexpected body"), std::string::npos) << test::error_of(reply);
+        EXPECT_EQ(read_file(picked), "keep me");
+    }
+}
+
+TEST_F(FsServiceTest, OutsideTheScopeNothingIsCreated) {
+    struct Case {
+        const char* label;
+        std::string header;
+        fs::path must_not_exist;
+    };
+    const fs::path outside = folders.root() / "outside/new.png";
+    const fs::path above = folders.home() / "new.png";
+    const Case cases[] = {
+        {"never picked", encode_uri_component(outside.string()), outside},
+        {"encoded parent name",
+         encode_uri_component((folders.home() / "Downloads").string()) + "%2F%2e%2e%2Fnew.png", above},
+        {"file URL outside", encode_uri_component("file://" + outside.string()), outside},
+        {"program folder", encode_uri_component((folders.root() / "app/new.txt").string()),
+         folders.root() / "app/new.txt"},
+        {"escaping symlink", "", folders.root() / "outside/through-link.png"},
+    };
+    fs::create_directory_symlink(folders.root() / "outside", folders.home() / "Downloads/link");
+    for (auto test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        if (test_case.header.empty()) {
+            test_case.header =
+                encode_uri_component((folders.home() / "Downloads/link/through-link.png").string());
+        }
+        const auto reply = write(test_case.header, shell::Bytes{1, 2, 3});
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_TRUE(reply->is_error());
+        EXPECT_FALSE(fs::exists(test_case.must_not_exist));
+    }
+    EXPECT_EQ(test::error_of(write(encode_uri_component(outside.string()), shell::Bytes{1})),
+              "forbidden path: " + outside.string());
+}
+
+TEST_F(FsServiceTest, PathHeaderErrors) {
+    EXPECT_NE(test::error_of(write("%ff%fe", shell::Bytes{1})).find("not UTF-8"), std::string::npos);
+    test::ReplyCapture capture;
+    auto request = test::page_request("plugin:fs|write_file", shell::Bytes{1}, capture);
+    ASSERT_TRUE(service.dispatch("write_file", request, tasks));
+    EXPECT_NE(test::error_of(capture.only()).find("path"), std::string::npos);
+}
+
+TEST_F(FsServiceTest, AcceptsAFileUrlAndWritesInsideTheDownloadsFolder) {
+    const fs::path target = folders.home() / "Downloads/from url.png";
+    std::string url = "file://" + target.string();
+    url.replace(url.find(' '), 1, "%20");
+    expect_null(write(encode_uri_component(url), shell::Bytes{7}));  // the URL's own "%20" is undone too
+    EXPECT_EQ(read_file(target), "\x07");
+}
+
+TEST_F(FsServiceTest, OptionsHeader) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> options;
+        const char* expected_content;  // null: the write fails and the old content stays
+    };
+    const Case cases[] = {
+        {"page's text", "undefined", "new"},
+        {"missing", std::nullopt, "new"},
+        {"not printable", "\x01{}", "new"},
+        {"not JSON", "{append: true}", "new"},
+        {"null", "null", "new"},
+        {"append", R"({"append":true})", "oldnew"},
+        {"create new over an existing file", R"({"createNew":true})", nullptr},
+        {"append of a wrong type", R"({"append":"yes"})", nullptr},
+        {"not an object", "[true]", nullptr},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        ScopeFolders::write(picked, "old");
+        const auto reply = write_bytes(picked, "new", test_case.options);
+        ASSERT_TRUE(reply.has_value());
+        if (test_case.expected_content != nullptr) {
+            EXPECT_FALSE(reply->is_error()) << reply->error_text();
+            EXPECT_EQ(read_file(picked), test_case.expected_content);
+        } else {
+            EXPECT_TRUE(reply->is_error());
+            EXPECT_NE(reply->error_text().find(picked.string()), std::string::npos) << reply->error_text();
+            EXPECT_EQ(read_file(picked), "old");
+        }
+    }
+}
+
+TEST_F(FsServiceTest, OpenFailuresNameThePathAndTheSystemError) {
+    const fs::path missing_folder = folders.home() / "Downloads/no/such/folder/x.png";
+    const auto reply = write_bytes(missing_folder, "x");
+    EXPECT_EQ(test::error_of(reply), "failed to open file at path: " + missing_folder.string() +
+                                         " with error: No such file or directory");
+    fs::remove(picked);
+    const auto no_create = write_bytes(picked, "x", R"({"create":false})");
+    EXPECT_NE(test::error_of(no_create).find(picked.string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(picked));
+}
+
+TEST_F(FsServiceTest, OtherGrantedCommandsSayTheyAreNotAvailable) {
+    test::ReplyCapture capture;
+    auto request = test::page_request("plugin:fs|read_file", json{{"path", picked.string()}}, capture);
+    ASSERT_TRUE(service.dispatch("read_file", request, tasks));
+    EXPECT_NE(test::error_of(capture.only()).find("not available"), std::string::npos);
+    auto unknown = test::page_request("plugin:fs|size", json::object(), capture);
+    EXPECT_FALSE(service.dispatch("size", unknown, tasks));
+}
+
+}  // namespace
+}  // namespace tollen
