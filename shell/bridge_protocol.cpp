@@ -59,6 +59,24 @@ std::optional<std::uint32_t> id_from_json(const json& value) {
     return static_cast<std::uint32_t>(number);
 }
 
+// Nesting deeper than this is refused: copying and writing JSON values recurse once per level.
+constexpr int max_json_depth = 256;
+
+// Parses JSON text; none for text that is not JSON or nests deeper than max_json_depth.
+template <class Text>
+std::optional<json> parse_bounded(const Text& text) {
+    bool too_deep = false;
+    const json::parser_callback_t guard = [&too_deep](int depth, json::parse_event_t, json&) {
+        too_deep = too_deep || depth > max_json_depth;
+        return !too_deep;
+    };
+    json parsed = json::parse(std::begin(text), std::end(text), guard, false);
+    if (too_deep || parsed.is_discarded()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
 // JSON text that never throws on text that is not UTF-8 (such bytes become U+FFFD).
 std::string dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -141,18 +159,18 @@ ParsedRequest parse_transport_request(const TransportRequest& request, const Bri
     } else if (request.body.empty()) {
         call.body = json::object();
     } else {
-        json parsed = json::parse(request.body.begin(), request.body.end(), nullptr, false);
-        if (parsed.is_discarded()) {
+        auto parsed = parse_bounded(request.body);
+        if (!parsed) {
             return MalformedCall{"the arguments of " + call.name + " are not valid JSON"};
         }
-        call.body = std::move(parsed);
+        call.body = std::move(*parsed);
     }
     call.headers = std::move(headers);
     return call;
 }
 
 ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& key) {
-    const json parsed = json::parse(message, nullptr, false);
+    const json parsed = parse_bounded(message).value_or(json());
     std::optional<std::string_view> presented_key;
     if (parsed.is_object()) {
         const auto found = parsed.find("key");

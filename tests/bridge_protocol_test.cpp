@@ -149,6 +149,7 @@ TEST(BridgeTransport, RefusesOrRejectsWhatIsNotAProperCall) {
         call_request("", key.text()),
         call_request("?x", key.text()),
         call_request("scan_media_file", key.text(), "{not json"),
+        call_request("scan_media_file", key.text(), std::string(100000, '[') + std::string(100000, ']')),
     };
     for (const auto& request : malformed) {
         SCOPED_TRACE(request.method + " " + request.uri);
@@ -225,6 +226,10 @@ TEST(BridgeChannel, ParsesMessagesWithTheSameRules) {
     EXPECT_EQ(std::get<Refusal>(parse_channel_message(wrong.dump(), key)), Refusal::WrongKey);
     EXPECT_EQ(std::get<Refusal>(parse_channel_message(missing.dump(), key)), Refusal::MissingKey);
     EXPECT_EQ(std::get<Refusal>(parse_channel_message("not json", key)), Refusal::MissingKey);
+    const std::string deep = R"({"key":")" + std::string(key.text()) +
+                             R"(","cmd":"x","callback":1,"error":2,"payload":)" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}";
+    EXPECT_TRUE(std::holds_alternative<Refusal>(parse_channel_message(deep, key)));
 
     for (const auto& [field, value] :
          {std::pair{"payload", json::array({256})}, std::pair{"callback", json(-1)},
