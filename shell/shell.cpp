@@ -1,20 +1,82 @@
 #include "shell/shell.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <utility>
 
+#include "context/runtime_install_mode.hpp"
+#include "shell/access_authority.hpp"
+#include "shell/bridge_key.hpp"
+#include "shell/start_scripts.hpp"
+#include "shell/task_runtime.hpp"
+
 namespace tollen::shell {
+
+namespace {
+
+std::optional<std::filesystem::path> running_executable() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+// Points the web-view loader at a runtime shipped beside the executable, for the install mode that has
+// one; every other mode leaves the environment as it was inherited.
+std::expected<void, ShellError> apply_runtime_folder_rule(
+    const context::ApplicationConfiguration& configuration) {
+    const auto value = context::runtime_folder_variable(configuration.bundle.windows.runtime_install_mode,
+                                                        running_executable());
+    if (!value) {
+        return {};
+    }
+    const std::string name(context::runtime_folder_variable_name);
+    if (setenv(name.c_str(), value->c_str(), 1) != 0) {
+        return std::unexpected(
+            ShellError{"cannot set " + name + " to \"" + *value + "\": " + std::strerror(errno)});
+    }
+    return {};
+}
+
+}  // namespace
 
 struct Shell::State {
     context::ApplicationContext context;
     std::unique_ptr<Backend> backend;
-    std::vector<std::unique_ptr<Service>> services;
+    AccessAuthority authority;
+    std::shared_ptr<FileAccessScope> file_scope;
+    CommandRouter router;
+    BridgeEndpoint bridge;
+    // Declared last so that it is destroyed first: its workers have finished before the router and the
+    // services they run go away.
+    TaskRuntime tasks;
+
+    State(context::ApplicationContext record, std::unique_ptr<Backend> platform, AppCommandHandler handler)
+        : context(std::move(record)),
+          backend(std::move(platform)),
+          authority(context.permission_catalogue, context.command_access),
+          file_scope(std::make_shared<FileAccessScope>(
+              authority.file_scope_items(), system_base_folders(context.configuration.identifier))),
+          router(CommandRouter::Options{
+              .access = &authority, .app_commands = std::move(handler), .tasks = &tasks}),
+          bridge(run_bridge_key(), router, std::cerr) {}
 };
 
 ShellBuilder::ShellBuilder(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
 
-ShellBuilder& ShellBuilder::register_service(std::unique_ptr<Service> service) {
-    services_.push_back(std::move(service));
+ShellBuilder& ShellBuilder::register_service(ServiceFactory factory) {
+    services_.push_back(std::move(factory));
+    return *this;
+}
+
+ShellBuilder& ShellBuilder::set_command_handler(AppCommandHandler handler) {
+    command_handler_ = std::move(handler);
     return *this;
 }
 
@@ -25,11 +87,25 @@ std::expected<Shell, ShellError> ShellBuilder::build(context::ApplicationContext
     if (context.web_assets == nullptr) {
         return std::unexpected(ShellError{"the application context holds no web assets"});
     }
-    if (auto loop = backend_->create_event_loop(); !loop) {
+    auto handler = command_handler_ ? std::move(command_handler_)
+                                    : AppCommandHandler([](CommandRequest&, TaskRuntime&) { return false; });
+    auto state = std::make_unique<Shell::State>(std::move(context), std::move(backend_), std::move(handler));
+    if (auto rule = apply_runtime_folder_rule(state->context.configuration); !rule) {
+        return std::unexpected(rule.error());
+    }
+    if (auto loop = state->backend->create_event_loop(); !loop) {
         return std::unexpected(loop.error());
     }
-    auto state = std::make_unique<Shell::State>(Shell::State{
-        .context = std::move(context), .backend = std::move(backend_), .services = std::move(services_)});
+    const ServiceEnvironment environment{.context = state->context,
+                                         .file_scope = state->file_scope,
+                                         .dialogs = state->backend->dialog_provider()};
+    for (const auto& factory : services_) {
+        auto service = factory(environment);
+        if (service == nullptr) {
+            return std::unexpected(ShellError{"a service failed to start"});
+        }
+        state->router.add_service(std::move(service));
+    }
     return Shell(std::move(state));
 }
 
@@ -44,12 +120,12 @@ std::expected<int, ShellError> Shell::run() {
     if (window == windows.end()) {
         return std::unexpected(ShellError{"the configuration has no window to create"});
     }
-    PageSetup setup{.context = state_->context, .window = *window, .start_scripts = {}};
-    for (const auto& service : state_->services) {
-        if (auto script = service->start_script()) {
-            setup.start_scripts.push_back(std::move(*script));
-        }
-    }
+    const BridgeScriptValues values{
+        .key = run_bridge_key().text(), .window_label = window->label, .webview_label = window->label};
+    const PageSetup setup{.context = state_->context,
+                          .window = *window,
+                          .start_scripts = start_scripts(values, state_->router),
+                          .bridge = state_->bridge};
     return state_->backend->run(setup);
 }
 

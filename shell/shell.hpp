@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "context/application_context.hpp"
+#include "shell/bridge_endpoint.hpp"
+#include "shell/command_router.hpp"
+#include "shell/dialog_provider.hpp"
+#include "shell/file_scope.hpp"
 #include "shell/service.hpp"
 
 namespace tollen::shell {
@@ -19,12 +23,17 @@ struct ShellError {
     std::string message;
 };
 
+// The labels of the one window and its web view.
+inline constexpr std::string_view main_window_label = "main";
+
 // What the backend needs to open the window: read-only for the life of the loop.
 struct PageSetup {
     const context::ApplicationContext& context;
     const context::WindowSettings& window;
     // In the order they run at document start.
     std::vector<std::string> start_scripts;
+    // Receives the page's calls from the bridge scheme and the message channel.
+    BridgeEndpoint& bridge;
 };
 
 // The platform side of the shell.
@@ -33,10 +42,20 @@ public:
     virtual ~Backend() = default;
     // Creates the window system's event loop for the calling thread.
     [[nodiscard]] virtual std::expected<void, ShellError> create_event_loop() = 0;
+    // The platform's native dialogs, for the dialog service.
+    [[nodiscard]] virtual std::shared_ptr<DialogProvider> dialog_provider() = 0;
     // Creates the window with its web view as the loop starts and runs the loop until the window has
     // closed; the result is the process's exit status.
     [[nodiscard]] virtual std::expected<int, ShellError> run(const PageSetup& setup) = 0;
 };
+
+// What a registered service is started with, once the shell has its state.
+struct ServiceEnvironment {
+    const context::ApplicationContext& context;
+    std::shared_ptr<FileAccessScope> file_scope;
+    std::shared_ptr<DialogProvider> dialogs;
+};
+using ServiceFactory = std::function<std::unique_ptr<Service>(const ServiceEnvironment&)>;
 
 class Shell;
 
@@ -45,16 +64,19 @@ class ShellBuilder {
 public:
     explicit ShellBuilder(std::unique_ptr<Backend> backend);
 
-    ShellBuilder& register_service(std::unique_ptr<Service> service);
-    [[nodiscard]] std::size_t service_count() const { return services_.size(); }
+    // Services are started in registration order when the shell is built.
+    ShellBuilder& register_service(ServiceFactory factory);
+    // Replaces the default handler, which knows no command.
+    ShellBuilder& set_command_handler(AppCommandHandler handler);
 
-    // Assembles the shell's state from the record and starts the event loop and the services in
-    // registration order.
+    // Assembles the shell's state from the record (access authority, file scope), applies the runtime
+    // folder rule, creates the event loop and starts the services in registration order.
     [[nodiscard]] std::expected<Shell, ShellError> build(context::ApplicationContext context) &&;
 
 private:
     std::unique_ptr<Backend> backend_;
-    std::vector<std::unique_ptr<Service>> services_;
+    std::vector<ServiceFactory> services_;
+    AppCommandHandler command_handler_;
 };
 
 class Shell {

@@ -11,7 +11,11 @@
 #include <utility>
 
 #include "shell/gtk/gtk_backend.hpp"
+#include "shell/services/dialog_service.hpp"
+#include "shell/services/fs_service.hpp"
+#include "shell/services/os_info_service.hpp"
 #include "shell/shell.hpp"
+#include "src/app_commands.hpp"
 
 namespace tollen::host {
 
@@ -92,6 +96,19 @@ std::expected<context::ApplicationContext, std::string> build_context_on_thread(
 
 int run_with(const StartupSeams& seams) {
     shell::ShellBuilder builder(shell::gtk::make_backend());
+    builder
+        .register_service([](const shell::ServiceEnvironment& environment) {
+            return std::make_unique<shell::DialogService>(
+                shell::DialogService::Options{.provider = environment.dialogs,
+                                              .scope = environment.file_scope,
+                                              .package_name = environment.context.package.name});
+        })
+        .register_service([](const shell::ServiceEnvironment& environment) {
+            return std::make_unique<shell::FsService>(environment.file_scope);
+        })
+        .register_service(
+            [](const shell::ServiceEnvironment&) { return std::make_unique<shell::OsInfoService>(); })
+        .set_command_handler(&handle_app_command);
 
     auto record = build_context_on_thread(seams);
     if (!record) {

@@ -3,6 +3,7 @@
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/main_window.hpp"
+#include "shell/gtk/native_dialogs.hpp"
 
 namespace tollen::shell::gtk {
 
@@ -19,17 +20,22 @@ public:
         return {};
     }
 
+    std::shared_ptr<DialogProvider> dialog_provider() override { return dialogs_; }
+
     std::expected<int, ShellError> run(const PageSetup& setup) override {
         auto window = MainWindow::create({.setup = setup, .automation = automation_});
         if (!window) {
             return std::unexpected(window.error());
         }
+        dialogs_->set_owner((*window)->window());
         gtk_main();
+        dialogs_->set_owner(nullptr);
         return 0;
     }
 
 private:
     bool automation_ = false;
+    std::shared_ptr<NativeDialogs> dialogs_ = std::make_shared<NativeDialogs>();
 };
 
 }  // namespace

@@ -96,6 +96,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
     register_asset_scheme(self->context_.get(), *setup.context.web_assets);
     self->downloads_.emplace(self->context_.get());
     self->content_ = make_content_manager(setup.start_scripts);
+    self->transport_.emplace(self->context_.get(), self->content_.get(), setup.bridge, setup.window.label);
 
     self->web_view_ = retain(WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", self->context_.get(), "user-content-manager",
@@ -108,6 +109,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
                                   configuration.product_name.c_str(), configuration.version.c_str());
     }
     self->external_links_.emplace(self->web_view_.get());
+    self->transport_->attach(self->web_view_.get());
 
     self->window_ = retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     if (self->window_ == nullptr) {

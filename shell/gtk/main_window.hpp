@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/gtk/automation.hpp"
+#include "shell/gtk/bridge_transport.hpp"
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/external_links.hpp"
@@ -46,6 +47,7 @@ private:
     GObjectPtr<WebKitUserContentManager> content_;
     GObjectPtr<GtkWidget> window_;
     GObjectPtr<WebKitWebView> web_view_;
+    std::optional<BridgeTransport> transport_;
     std::optional<DownloadHandler> downloads_;
     std::optional<ExternalLinks> external_links_;
     std::optional<AutomationHost> automation_;

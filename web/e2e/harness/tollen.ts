@@ -138,6 +138,8 @@ function isRunning(pid: number): boolean {
 
 export interface TollenApp {
   driver: WebDriver;
+  /** What the program (and the driver) wrote to standard error since this launch or restart. */
+  stderr(): string;
   dirs: TollenDirs;
   /** The program's process id (a child of the driver). */
   pid: number;
@@ -159,8 +161,10 @@ export async function launchTollen(options: LaunchOptions = {}): Promise<TollenA
   const dirs = options.dirs ?? makeDirs();
 
   let webDriverProcess: ChildProcess | undefined;
+  let errorOutput = '';
   const app: TollenApp = {
     driver: undefined as unknown as WebDriver,
+    stderr: () => errorOutput,
     dirs,
     pid: 0,
     async restart() {
@@ -171,6 +175,12 @@ export async function launchTollen(options: LaunchOptions = {}): Promise<TollenA
       const program = app.pid;
       // WebKit's own processes may outlive the program briefly; the folders go only once all have ended.
       const tree = program ? [program, ...descendantsOf(program)] : [];
+      // Close the window the way a user does, so that the program ends on its own and WebKit writes
+      // out what the page stored; a session ended while the program runs kills it instead.
+      await app.driver?.close().catch(() => undefined);
+      await waitFor(() => !program || !isRunning(program), 'the program to end after its window closed', 15_000).catch(
+        () => undefined,
+      );
       await app.driver?.quit().catch(() => undefined);
       if (webDriverProcess && webDriverProcess.exitCode === null) {
         const exited = new Promise((resolve) => webDriverProcess?.once('exit', resolve));
@@ -185,11 +195,18 @@ export async function launchTollen(options: LaunchOptions = {}): Promise<TollenA
 
   async function start(): Promise<void> {
     const port = await freePort();
+    // The program inherits the driver's folder: a save dialog without a folder opens in the home.
     const spawned = spawn(driverBinary, [`--port=${port}`], {
       env: environmentFor(dirs),
-      stdio: ['ignore', 'ignore', 'inherit'],
+      cwd: dirs.home,
+      stdio: ['ignore', 'ignore', 'pipe'],
     });
     webDriverProcess = spawned;
+    errorOutput = '';
+    spawned.stderr?.setEncoding('utf8');
+    spawned.stderr?.on('data', (chunk: string) => {
+      errorOutput += chunk;
+    });
     const url = `http://127.0.0.1:${port}`;
     await waitFor(
       async () => spawned.exitCode === null && (await fetch(`${url}/status`)).ok,
@@ -217,20 +234,27 @@ export async function findWindows(title: string): Promise<string[]> {
   }
 }
 
-export async function waitForWindow(title: string, timeoutMs = 30_000): Promise<string> {
+/** Waits for a visible window titled `title` that is not one of `exclude` (ids from findWindows). */
+export async function waitForWindow(title: string, exclude: string[] = [], timeoutMs = 30_000): Promise<string> {
   const windows = await waitFor(async () => {
-    const found = await findWindows(title);
+    const found = (await findWindows(title)).filter((id) => !exclude.includes(id));
     return found.length > 0 ? found : undefined;
   }, `a window titled "${title}"`, timeoutMs);
   return windows[0];
 }
 
 /**
- * Answers a GTK dialog as a user would: waits for the window titled `title`, gives it the keyboard,
- * replaces the focused field's text with `text` if given, presses `key`, and waits until it has gone.
+ * Answers a GTK dialog as a user would: waits for the window titled `title` (other than the windows in
+ * `exclude`, such as the main window when a box shares its title), gives it the keyboard, replaces the
+ * focused field's text with `text` if given, presses `key`, and waits until it has gone.
  */
-export async function answerDialog(options: { title: string; text?: string; key: 'Return' | 'Escape' }) {
-  const window = await waitForWindow(options.title);
+export async function answerDialog(options: {
+  title: string;
+  text?: string;
+  key: 'Return' | 'Escape';
+  exclude?: string[];
+}) {
+  const window = await waitForWindow(options.title, options.exclude);
   await run('xdotool', ['windowfocus', '--sync', window]);
   if (options.text !== undefined) {
     await run('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
@@ -238,5 +262,5 @@ export async function answerDialog(options: { title: string; text?: string; key:
     await run('xdotool', ['type', '--delay', '15', options.text]);
   }
   await run('xdotool', ['key', '--clearmodifiers', options.key]);
-  await waitFor(async () => (await findWindows(options.title)).length === 0, `"${options.title}" to close`);
+  await waitFor(async () => !(await findWindows(options.title)).includes(window), `"${options.title}" to close`);
 }

@@ -1,0 +1,135 @@
+#include "shell/gtk/bridge_transport.hpp"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "shell/bridge_protocol.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/scheme_response.hpp"
+
+namespace tollen::shell::gtk {
+
+namespace {
+
+// Shared ownership of a GLib-counted object whose last reference is always dropped on the main thread,
+// whichever thread lets go of it last.
+template <class T>
+std::shared_ptr<T> main_thread_owned(T* object, void (*unref)(T*)) {
+    return std::shared_ptr<T>(object,
+                              [unref](T* owned) { run_on_main_thread([owned, unref] { unref(owned); }); });
+}
+
+void unref_object(WebKitURISchemeRequest* request) {
+    g_object_unref(request);
+}
+void unref_context(JSCContext* context) {
+    g_object_unref(context);
+}
+
+Bytes read_body(WebKitURISchemeRequest* request) {
+    Bytes body;
+    const auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
+    if (stream == nullptr) {
+        return body;
+    }
+    std::array<std::uint8_t, 64 * 1024> chunk{};
+    while (true) {
+        const gssize count = g_input_stream_read(stream.get(), chunk.data(), chunk.size(), nullptr, nullptr);
+        if (count <= 0) {
+            break;
+        }
+        body.insert(body.end(), chunk.begin(), chunk.begin() + count);
+    }
+    return body;
+}
+
+bridge::TransportRequest read_request(WebKitURISchemeRequest* request) {
+    bridge::TransportRequest transport;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    transport.method = method != nullptr ? method : "GET";
+    transport.uri = webkit_uri_scheme_request_get_uri(request);
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+        headers != nullptr) {
+        SoupMessageHeadersIter iterator;
+        soup_message_headers_iter_init(&iterator, headers);
+        const char* name = nullptr;
+        const char* value = nullptr;
+        while (soup_message_headers_iter_next(&iterator, &name, &value) != FALSE) {
+            transport.headers.emplace_back(name, value);
+        }
+    }
+    transport.body = read_body(request);
+    return transport;
+}
+
+}  // namespace
+
+BridgeTransport::BridgeTransport(WebKitWebContext* context, WebKitUserContentManager* content,
+                                 BridgeEndpoint& bridge, std::string window_label)
+    : bridge_(bridge), window_label_(std::move(window_label)) {
+    const std::string scheme(bridge::ipc_scheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), &BridgeTransport::on_scheme_request, this,
+                                           nullptr);
+    const std::string handler(bridge::message_handler_name);
+    compat::register_reply_handler(content, handler.c_str());
+    channel_ = SignalConnection(content, ("script-message-with-reply-received::" + handler).c_str(),
+                                G_CALLBACK(&BridgeTransport::on_channel_message), this);
+}
+
+void BridgeTransport::attach(WebKitWebView* view) {
+    view_ = view;
+    load_ = SignalConnection(view, "load-changed", G_CALLBACK(&BridgeTransport::on_load_changed), this);
+}
+
+bridge::PageCaller BridgeTransport::caller() const {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    return {
+        .window_label = window_label_, .webview_label = window_label_, .page_url = uri != nullptr ? uri : ""};
+}
+
+void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+    auto* transport = static_cast<BridgeTransport*>(self);
+    auto held = main_thread_owned(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), &unref_object);
+    const bool answered = transport->bridge_.handle_transport(
+        read_request(request), transport->caller(), [held](bridge::TransportReply reply) {
+            run_on_main_thread([held, reply = std::move(reply)]() mutable {
+                finish_scheme_request(held.get(), reply.status, reply.content_type, reply.headers,
+                                      std::move(reply.body));
+            });
+        });
+    if (!answered) {
+        transport->refused_.push_back(held);
+    }
+}
+
+gboolean BridgeTransport::on_channel_message(WebKitUserContentManager*, JSCValue* value,
+                                             WebKitScriptMessageReply* reply, gpointer self) {
+    auto* transport = static_cast<BridgeTransport*>(self);
+    const GCharPtr text(jsc_value_is_string(value) != FALSE ? jsc_value_to_string(value)
+                                                            : jsc_value_to_json(value, 0));
+    auto held_reply =
+        main_thread_owned(webkit_script_message_reply_ref(reply), &webkit_script_message_reply_unref);
+    auto held_context =
+        main_thread_owned(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), &unref_context);
+    const bool answered = transport->bridge_.handle_channel_message(
+        text != nullptr ? std::string_view(text.get()) : std::string_view(), transport->caller(),
+        [held_reply, held_context](std::string answer) {
+            run_on_main_thread([held_reply, held_context, answer = std::move(answer)] {
+                const auto result = adopt(jsc_value_new_string(held_context.get(), answer.c_str()));
+                webkit_script_message_reply_return_value(held_reply.get(), result.get());
+            });
+        });
+    if (!answered) {
+        transport->refused_.push_back(held_reply);
+    }
+    return TRUE;
+}
+
+void BridgeTransport::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        static_cast<BridgeTransport*>(self)->refused_.clear();
+    }
+}
+
+}  // namespace tollen::shell::gtk

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/bridge_endpoint.hpp"
+#include "shell/gtk/compat.hpp"
+#include "shell/gtk/handles.hpp"
+
+namespace tollen::shell::gtk {
+
+// The page's way to the host: one request per call on the bridge scheme ("tollen-ipc"), and the web
+// view's message channel as the fallback. Both hand the call to the bridge endpoint and finish it on the
+// main thread when the reply arrives from whatever thread answered. A call the endpoint refuses for its
+// key is kept unfinished, so the page's promise never settles; such calls are let go when the page is
+// replaced.
+class BridgeTransport {
+public:
+    BridgeTransport(WebKitWebContext* context, WebKitUserContentManager* content, BridgeEndpoint& bridge,
+                    std::string window_label);
+    BridgeTransport(const BridgeTransport&) = delete;
+    BridgeTransport& operator=(const BridgeTransport&) = delete;
+
+    // The web view whose page the calls come from.
+    void attach(WebKitWebView* view);
+
+private:
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+    static gboolean on_channel_message(WebKitUserContentManager* content, JSCValue* value,
+                                       WebKitScriptMessageReply* reply, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+
+    [[nodiscard]] bridge::PageCaller caller() const;
+
+    BridgeEndpoint& bridge_;
+    std::string window_label_;
+    WebKitWebView* view_ = nullptr;
+    std::vector<std::shared_ptr<void>> refused_;
+    SignalConnection channel_;
+    SignalConnection load_;
+};
+
+}  // namespace tollen::shell::gtk

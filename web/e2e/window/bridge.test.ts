@@ -1,0 +1,231 @@
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor } from '../harness/tollen';
+
+// The page-to-host contract in the real window: scripts run in the page call HostBridge, alert and confirm
+// exactly as the front end does; the GTK dialogs are answered with xdotool.
+
+const imageFilter = [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'gif', 'webp', 'bmp'] }];
+
+// In-page helpers, installed once per page: calls are started, then polled, so that the test can
+// answer dialogs while a call is pending.
+const pageHelpers = `
+  if (!window.__calls) {
+    window.__calls = {};
+    window.__next = 0;
+    window.__bytes = (count, seed) => {
+      const bytes = new Uint8Array(count);
+      let state = seed >>> 0;
+      for (let i = 0; i < count; i++) {
+        state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+        bytes[i] = state >>> 24;
+      }
+      return bytes;
+    };
+    window.__start = (make) => {
+      const id = window.__next++;
+      window.__calls[id] = { state: 'pending' };
+      Promise.resolve().then(make).then(
+        (value) => { window.__calls[id] = { state: 'fulfilled', value: value === undefined ? null : value }; },
+        (reason) => { window.__calls[id] = { state: 'rejected', reason: String(reason) }; },
+      );
+      return id;
+    };
+  }`;
+
+function expectedBytes(count: number, seed: number): Buffer {
+  const bytes = Buffer.alloc(count);
+  let state = seed >>> 0;
+  for (let i = 0; i < count; i++) {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    bytes[i] = state >>> 24;
+  }
+  return bytes;
+}
+
+interface Settled {
+  state: 'fulfilled' | 'rejected' | 'pending';
+  value?: unknown;
+  reason?: string;
+}
+
+describe('the page-to-host contract in the real window', () => {
+  let app: TollenApp;
+  let picked: string;
+
+  async function start(expression: string, ...args: unknown[]): Promise<number> {
+    await app.driver.executeScript(pageHelpers);
+    return app.driver.executeScript<number>(
+      `const args = Array.from(arguments); return window.__start(() => (${expression}));`,
+      ...args,
+    );
+  }
+
+  async function peek(id: number): Promise<Settled> {
+    return app.driver.executeScript<Settled>('return window.__calls[arguments[0]]', id);
+  }
+
+  async function settled(id: number): Promise<Settled> {
+    return waitFor(async () => {
+      const call = await peek(id);
+      return call.state === 'pending' ? undefined : call;
+    }, `call ${id} to settle`);
+  }
+
+  const save = (defaultPath: string, filters: unknown = imageFilter) =>
+    start(`HostBridge('plugin:dialog|save', { options: { defaultPath: args[0], filters: args[1] } })`, defaultPath, filters);
+
+  const write = (path: string, count: number, seed: number) =>
+    start(
+      `HostBridge('plugin:fs|write_file', window.__bytes(args[1], args[2]),
+                  { headers: { path: encodeURIComponent(args[0]), options: 'undefined' } })`,
+      path,
+      count,
+      seed,
+    );
+
+  async function saveThroughDialog(defaultPath: string, answer: { text?: string; key: 'Return' | 'Escape' }) {
+    const id = await save(defaultPath);
+    await answerDialog({ title: 'Save File', ...answer });
+    return settled(id);
+  }
+
+  beforeAll(async () => {
+    app = await launchTollen();
+    picked = join(app.dirs.root, 'picked');
+    mkdirSync(picked);
+    await waitFor(() => app.driver.executeScript<boolean>('return typeof HostBridge === "function"'), 'HostBridge');
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it('writes to a path the user confirmed byte for byte, replacing a longer old file completely', async () => {
+    const target = join(picked, 'image.bin');
+    const chosen = await saveThroughDialog(target, { key: 'Return' });
+    expect(chosen).toEqual({ state: 'fulfilled', value: target });
+
+    expect(await settled(await write(target, 300_000, 7))).toEqual({ state: 'fulfilled', value: null });
+    expect(readFileSync(target).equals(expectedBytes(300_000, 7))).toBe(true);
+
+    expect(await settled(await write(target, 1_000, 8))).toEqual({ state: 'fulfilled', value: null });
+    expect(readFileSync(target).equals(expectedBytes(1_000, 8))).toBe(true);
+
+    expect(await settled(await write(target, 0, 9))).toEqual({ state: 'fulfilled', value: null });
+    expect(statSync(target).size).toBe(0);
+  });
+
+  it('answers null for a cancelled save and allows nothing new', async () => {
+    const target = join(picked, 'cancelled.bin');
+    expect(await saveThroughDialog(target, { key: 'Escape' })).toEqual({ state: 'fulfilled', value: null });
+
+    const refused = await settled(await write(target, 10, 1));
+    expect(refused.state).toBe('rejected');
+    expect(existsSync(target)).toBe(false);
+  });
+
+  it('refuses writes outside the file scope and creates nothing', async () => {
+    const outside = [
+      join(app.dirs.root, 'elsewhere.bin'),
+      join(`${app.dirs.downloads}-sibling`, 'x.bin'),
+      join(app.dirs.downloads, '..', 'escaped.bin'),
+      `${app.dirs.downloads}/%2e%2e/encoded.bin`,
+      join(picked, 'never-chosen.bin'),
+    ];
+    for (const path of outside) {
+      const result = await settled(await write(path, 16, 3));
+      expect(result.state, path).toBe('rejected');
+      expect(existsSync(path), path).toBe(false);
+    }
+    expect(existsSync(join(app.dirs.home, 'escaped.bin'))).toBe(false);
+  });
+
+  it('appends the first filter extension when the user types a name without one', async () => {
+    const typed = join(picked, 'typed-name');
+    const chosen = await saveThroughDialog('Vexa裁剪_1.png', { text: typed, key: 'Return' });
+    expect(chosen).toEqual({ state: 'fulfilled', value: `${typed}.png` });
+
+    expect(await settled(await write(`${typed}.png`, 64, 5))).toEqual({ state: 'fulfilled', value: null });
+    expect(readFileSync(`${typed}.png`).equals(expectedBytes(64, 5))).toBe(true);
+    expect(existsSync(typed)).toBe(false);
+  });
+
+  it('never answers calls with a missing or wrong key, however many, and stays responsive', async () => {
+    const refusalsBefore = app.stderr().split('refused a bridge call').length - 1;
+    const downloads = app.dirs.downloads;
+    // Paths in the downloads folder pass the file scope: only the key stands between these calls and a write.
+    const ids = await app.driver.executeScript<number[]>(
+      `${pageHelpers}
+       const [folder] = arguments;
+       const ids = [];
+       for (let i = 0; i < 1000; i++) {
+         const headers = { 'Content-Type': 'application/octet-stream', 'Tollen-Callback': '1', 'Tollen-Error': '2',
+                           path: encodeURIComponent(folder + '/keyless-' + i + '.bin'), options: 'undefined' };
+         if (i % 2 === 1) headers['Tollen-Invoke-Key'] = 'AAAAAAAAAAAAAAAAAAAA';
+         ids.push(window.__start(() => fetch('tollen-ipc://localhost/' + encodeURIComponent('plugin:fs|write_file'),
+                                             { method: 'POST', body: new Uint8Array([1, 2, 3]), headers })));
+       }
+       for (let i = 0; i < 10; i++) {
+         const message = { cmd: 'plugin:fs|write_file', callback: 1, error: 2, payloadKind: 'bytes', payload: [1],
+                           headers: { path: encodeURIComponent(folder + '/channel-' + i + '.bin') },
+                           key: i % 2 ? 'wrong' : undefined };
+         ids.push(window.__start(() => window.webkit.messageHandlers.tollenIpc.postMessage(JSON.stringify(message))));
+       }
+       return ids;`,
+      downloads,
+    );
+
+    const valid = await start(`HostBridge('scan_media_file', { path: 'x' })`);
+    expect(await settled(valid)).toEqual({ state: 'fulfilled', value: null });
+    await waitFor(
+      () => app.stderr().split('refused a bridge call').length - 1 - refusalsBefore >= 1010,
+      'the host to note every refused call',
+    );
+    const states = await app.driver.executeScript<string[]>(
+      'return arguments[0].map((id) => window.__calls[id].state)',
+      ids,
+    );
+    expect(states.filter((state) => state !== 'pending')).toEqual([]);
+    expect(readdirNames(downloads)).toEqual([]);
+
+    const after = await start(`HostBridge('scan_media_file', { path: 'y' })`);
+    expect(await settled(after)).toEqual({ state: 'fulfilled', value: null });
+  });
+
+  it('alert returns at once while its box is open', async () => {
+    const main = await findWindows('Tollen');
+    const next = await app.driver.executeScript<string>('alert("保存失败"); return "the next line ran";');
+    expect(next).toBe('the next line ran');
+    await answerDialog({ title: 'Tollen', key: 'Return', exclude: main });
+  });
+
+  it.each([
+    { key: 'Return' as const, answer: true },
+    { key: 'Escape' as const, answer: false },
+  ])('confirm answered with $key resolves to $answer', async ({ key, answer }) => {
+    const main = await findWindows('Tollen');
+    const id = await start(`confirm('确定要清空所有记录吗？')`);
+    await answerDialog({ title: 'Tollen', key, exclude: main });
+    expect(await settled(id)).toEqual({ state: 'fulfilled', value: answer });
+  });
+
+  it('defines HostOsInfo before the first script of a page, and the page cannot replace it', async () => {
+    expect(await app.driver.executeScript('return HostOsInfo.platform')).toBe('linux');
+    const page =
+      '<title>x</title><script>' +
+      'document.title = typeof HostOsInfo === "object" ? "first script saw " + HostOsInfo.platform : "missing";' +
+      'try { HostOsInfo = { platform: "windows" }; } catch (e) {}' +
+      'try { Object.defineProperty(window, "HostOsInfo", { value: { platform: "windows" } }); } catch (e) {}' +
+      '</script>';
+    await app.driver.get(`data:text/html;charset=utf-8,${encodeURIComponent(page)}`);
+    expect(await app.driver.getTitle()).toBe('first script saw linux');
+    expect(await app.driver.executeScript('return HostOsInfo.platform')).toBe('linux');
+    await app.driver.get('tollen://localhost/index.html');
+  });
+});
+
+function readdirNames(folder: string): string[] {
+  return existsSync(folder) ? readdirSync(folder) : [];
+}
