@@ -31,6 +31,23 @@ const Entry* entry_for(std::string_view key, std::span<const Displacement> displ
     return &entry;
 }
 
+// Gives a thread's kept buffer back to the heap when one large file has grown it past the limit.
+class ScratchLimit {
+public:
+    explicit ScratchLimit(std::vector<std::uint8_t>& scratch) : scratch_(scratch) {}
+    ScratchLimit(const ScratchLimit&) = delete;
+    ScratchLimit& operator=(const ScratchLimit&) = delete;
+    ~ScratchLimit() {
+        if (scratch_.capacity() > kept_scratch_limit) {
+            std::vector<std::uint8_t>().swap(scratch_);
+        }
+    }
+
+private:
+    static constexpr std::size_t kept_scratch_limit = std::size_t{8} << 20U;
+    std::vector<std::uint8_t>& scratch_;
+};
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> decompress_stream(std::span<const std::uint8_t> stream) {
@@ -40,8 +57,14 @@ std::optional<std::vector<std::uint8_t>> decompress_stream(std::span<const std::
     }
     std::array<std::uint8_t, stream_buffer_size> input{};
     std::array<std::uint8_t, stream_buffer_size> output{};
-    std::vector<std::uint8_t> result;
+    // The growing output buffer is the thread's own and is kept between calls; the answer is an exact
+    // copy of it. A fresh buffer per call, grown by doubling, frees and reallocates about twice the
+    // file's size each time; glibc then trims the heap top, and every following call faults all those
+    // pages in again, which on a virtual machine costs several times the decoding itself.
+    thread_local std::vector<std::uint8_t> result;
+    result.clear();
     result.reserve(stream.size());
+    const ScratchLimit keep_small{result};
 
     std::size_t consumed = 0;  // bytes of `stream` already copied into the input buffer
     std::size_t available_in = 0;
@@ -59,7 +82,7 @@ std::optional<std::vector<std::uint8_t>> decompress_stream(std::span<const std::
                 if (available_in != 0 || consumed != stream.size()) {
                     return std::nullopt;
                 }
-                return result;
+                return std::vector<std::uint8_t>(result.begin(), result.end());
             case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT: {
                 if (consumed == stream.size()) {
                     return std::nullopt;  // truncated
