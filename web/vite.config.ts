@@ -18,15 +18,12 @@ function fixedLogo(): Plugin {
   };
 }
 
-// Modules that several tool modules share get a chunk of their own each, named after the module, so that
-// a tool fetches only what it draws and every shared piece is fetched once: the save bridge and each
-// shared icon (with its drawing).
+// Each shared icon (with its drawing) gets a chunk of its own, named after it, so that a tool fetches
+// only the icons it draws and every shared icon is fetched once.
 function sharedChunkName(moduleId: string): string | null {
   const id = moduleId.replace(/\\/g, '/');
   const icon = /\/shell\/icons\/shared\/([a-z0-9-]+)\.ts$/.exec(id) ?? /^\0lucide-node:([a-z0-9-]+)$/.exec(id);
-  if (icon && sharedIcons.has(icon[1])) return icon[1];
-  if (/\/shell\/(HelperSave|host|linkDownload)\.ts$/.test(id)) return 'HelperSave';
-  return null;
+  return icon && sharedIcons.has(icon[1]) ? icon[1] : null;
 }
 
 const sharedIcons = new Set([
@@ -45,9 +42,16 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     reportCompressedSize: false,
     rolldownOptions: {
+      // The save bridge is always a module of its own ("HelperSave"), with its exports under their own
+      // names, whichever tools import it.
+      input: {
+        index: fileURLToPath(new URL('./index.html', import.meta.url)),
+        HelperSave: fileURLToPath(new URL('./shell/HelperSave.ts', import.meta.url)),
+      },
+      preserveEntrySignatures: 'allow-extension',
       output: {
         codeSplitting: {
-          groups: [{ name: sharedChunkName, debugName: 'shared tool modules', includeDependenciesRecursively: false }],
+          groups: [{ name: sharedChunkName, debugName: 'shared icons', includeDependenciesRecursively: false }],
         },
       },
     },

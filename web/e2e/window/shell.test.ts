@@ -1,0 +1,145 @@
+// The tool shell in the real program: views drawn in the window, the save bridge through the host's
+// bridge, the GTK save dialog and the file write, and the fold state kept across a restart.
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { By } from 'selenium-webdriver';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { answerDialog, isNotBlank, launchTollen, type TollenApp, waitFor } from '../harness/tollen';
+
+const PAGE = 'tollen://localhost/index.html';
+// A 1 × 1 PNG; the file written must hold exactly these bytes.
+const PNG_BASE64 =
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+
+function helperSaveModule(): string {
+  const dist = process.env.TOLLEN_WEB_DIST;
+  if (!dist) throw new Error('TOLLEN_WEB_DIST is not set');
+  const name = readdirSync(join(dist, 'assets')).find((file) => /^HelperSave-[\w-]+\.js$/.test(file));
+  if (!name) throw new Error('no HelperSave module in the build');
+  return `/assets/${name}`;
+}
+
+async function showPage(app: TollenApp, query: string, title: RegExp): Promise<string> {
+  await app.driver.get(PAGE + query);
+  return waitFor(async () => {
+    const current = await app.driver.getTitle();
+    return title.test(current) ? current : undefined;
+  }, `a page titled ${title}`);
+}
+
+// Starts saveImage in the page without waiting for it; the outcome lands in a page global.
+async function startSave(app: TollenApp, fileName: string): Promise<void> {
+  await app.driver.executeScript(
+    `window.saveOutcome = null;
+     import(arguments[0]).then((bridge) => bridge.saveImage({
+       data: arguments[1],
+       fileName: arguments[2],
+       onSuccess: () => { window.saveOutcome = 'saved'; },
+       onError: (error) => { window.saveOutcome = 'error: ' + (error && error.message ? error.message : error); },
+     }));`,
+    helperSaveModule(),
+    `data:image/png;base64,${PNG_BASE64}`,
+    fileName,
+  );
+}
+
+// The web view writes local storage to disk on its own schedule; a value counts as kept once its UTF-16
+// text is in the storage database (or its write-ahead log) under the program's data folder.
+function onDisk(app: TollenApp, value: string): boolean {
+  const needle = Buffer.from(value, 'utf16le');
+  const files = (readdirSync(app.dirs.data, { recursive: true }) as string[])
+    .filter((file) => file.includes('localstorage'))
+    .map((file) => join(app.dirs.data, file));
+  return files.some((file) => {
+    try {
+      return readFileSync(file).includes(needle);
+    } catch {
+      return false; // a folder, or a file replaced while we looked
+    }
+  });
+}
+
+const saveOutcome = (app: TollenApp) =>
+  waitFor(() => app.driver.executeScript<string | null>('return window.saveOutcome'), 'the save to end');
+
+describe('the tool shell in the real window', () => {
+  let app: TollenApp;
+
+  beforeAll(async () => {
+    app = await launchTollen();
+    await waitFor(async () => (await app.driver.getCurrentUrl()).startsWith('tollen://localhost/'), 'the page');
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it.each([
+    ['the overview', '', /^Tollen - 您的全能工具箱 \| \S+$/, '工具概览'],
+    ['a tool', '?tool=word-count', /^统计字符数 - Tollen \| \S+$/, '统计字符数'],
+    ['the not-found page', '?tool=Word-Count', /^页面未找到 - Tollen$/, '页面未找到'],
+  ])('draws %s', async (_, query, title, heading) => {
+    await showPage(app, query, title);
+    await waitFor(
+      async () => (await app.driver.findElements(By.xpath(`//*[self::h1 or self::h2][text()='${heading}']`))).length > 0,
+      `the heading ${heading}`,
+    );
+    const screenshot = await waitFor(async () => {
+      const shot = await app.driver.takeScreenshot();
+      return isNotBlank(shot) ? shot : undefined;
+    }, 'a screenshot that is not blank');
+    const folder = process.env.TOLLEN_SCREENSHOT_DIR;
+    if (folder) {
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, `window-${heading}.png`), Buffer.from(screenshot, 'base64'));
+    }
+  });
+
+  it('saves a PNG data URL through the save dialog, adding the extension to a bare name', async () => {
+    await showPage(app, '', /^Tollen/);
+    const chosen = join(app.dirs.pictures, 'saved-by-shell-test');
+    await startSave(app, 'Vexa裁剪_1700000000000.png');
+    await answerDialog({ title: 'Save File', text: chosen, key: 'Return' });
+    expect(await saveOutcome(app)).toBe('saved');
+    expect(readFileSync(`${chosen}.png`)).toEqual(Buffer.from(PNG_BASE64, 'base64'));
+  });
+
+  it('ends with "Save cancelled" and writes nothing when the dialog is cancelled', async () => {
+    await startSave(app, 'Vexa裁剪_1700000000001.png');
+    await answerDialog({ title: 'Save File', key: 'Escape' });
+    expect(await saveOutcome(app)).toBe('error: Save cancelled');
+    expect(readdirSync(app.dirs.pictures).filter((file) => file.includes('1700000000001'))).toEqual([]);
+  });
+
+  it('finds the folded groups again after a restart', async () => {
+    await showPage(app, '', /^Tollen/);
+    await app.driver.executeScript('localStorage.clear()');
+    await showPage(app, '?fresh', /^Tollen/);
+    const heading = async (label: string) =>
+      app.driver.findElement(By.xpath(`//aside//button[span[text()='${label}']]`));
+    await (await waitFor(() => heading('图片处理'), 'the sidebar')).click();
+    await (await heading('实用工具')).click();
+    const dashboardHeading = await app.driver.findElement(By.xpath("//main//button[h2[text()='文字工具']]"));
+    await dashboardHeading.click();
+    await waitFor(
+      () => onDisk(app, '["图片处理","实用工具"]') && onDisk(app, '["文字工具"]'),
+      'the fold lists to reach the disk',
+    );
+
+    await app.restart();
+    await waitFor(async () => (await app.driver.getCurrentUrl()).startsWith('tollen://localhost/'), 'the page again');
+    const stored = await waitFor(
+      () =>
+        app.driver.executeScript<Record<string, string> | null>(
+          'return document.querySelector("aside") ? { sidebar: localStorage.getItem("vexa_sidebar_collapsed"), dashboard: localStorage.getItem("vexa_dashboard_collapsed") } : null',
+        ),
+      'the frame after the restart',
+    );
+    expect(stored).toEqual({ sidebar: '["图片处理","实用工具"]', dashboard: '["文字工具"]' });
+    const foldedEntries = await app.driver.executeScript<string[]>(
+      'return [...document.querySelectorAll("aside [inert] button span")].map((s) => s.textContent)',
+    );
+    expect(foldedEntries).toEqual(expect.arrayContaining(['图片裁剪', '随机彩票']));
+    expect(foldedEntries).not.toContain('剪贴板');
+  });
+});
