@@ -1,19 +1,14 @@
 #include "shell/gtk/automation.hpp"
 
-#include <algorithm>
+#include <array>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "shell/gtk/webkit_handles.hpp"
 
 namespace tollen::shell::gtk {
 
 namespace {
-
-constexpr std::string_view automation_flag = "--automation";
 
 // "1.0.2" -> {1, 0, 2}; missing or unreadable parts count as 0.
 std::array<int, 3> version_parts(std::string_view version) {
@@ -34,29 +29,6 @@ std::array<int, 3> version_parts(std::string_view version) {
 }
 
 }  // namespace
-
-bool automation_requested(std::span<const std::string_view> arguments, const char* inspector_server) {
-    const bool has_flag = std::ranges::find(arguments, automation_flag) != arguments.end();
-    return has_flag && inspector_server != nullptr && *inspector_server != '\0';
-}
-
-bool automation_requested_for_this_process() {
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::vector<std::string_view> arguments;
-    std::string_view rest = text;
-    bool first = true;
-    while (!rest.empty()) {
-        const auto end = rest.find('\0');
-        const auto argument = rest.substr(0, end);
-        if (!first) {
-            arguments.push_back(argument);
-        }
-        first = false;
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
-    return automation_requested(arguments, g_getenv("WEBKIT_INSPECTOR_SERVER"));
-}
 
 AutomationHost::AutomationHost(WebKitWebContext* context, WebKitWebView* main_view, const char* name,
                                const char* version)

@@ -1,26 +1,14 @@
 #pragma once
 
-// Automation of the real window by WebKitGTK's WebDriver (WebKitWebDriver). The driver starts the
-// program with "--automation" and points WebKit's remote inspector at itself; only such a start allows
-// automation. Every other start ignores its arguments.
+// Automation of the real window by WebKitGTK's WebDriver, for starts that allow it (automation_flag.hpp).
 
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/handles.hpp"
 
 namespace tollen::shell::gtk {
-
-// True when the program was started with the argument "--automation" and with the driver's inspector
-// address in WEBKIT_INSPECTOR_SERVER. `arguments` excludes the program name.
-[[nodiscard]] bool automation_requested(std::span<const std::string_view> arguments,
-                                        const char* inspector_server);
-
-// The same decision for the running process, from /proc/self/cmdline and the environment.
-[[nodiscard]] bool automation_requested_for_this_process();
 
 // Answers the driver's sessions: names the application and hands out the one main web view.
 class AutomationHost {

@@ -22,8 +22,12 @@ std::string safe_file_name(std::string_view suggested) {
 bool taken(const std::filesystem::path& path) {
     std::error_code error;
     const auto status = std::filesystem::symlink_status(path, error);
-    // An entry that cannot be examined counts as taken: a download must never replace anything.
-    return error || std::filesystem::exists(status);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return false;
+    }
+    // Anything else, an entry that cannot be examined included, counts as taken: a download never
+    // replaces anything.
+    return true;
 }
 
 }  // namespace

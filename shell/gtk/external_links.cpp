@@ -3,6 +3,8 @@
 #include <iostream>
 #include <string>
 
+#include "shell/gtk/browser_links.hpp"
+
 namespace tollen::shell::gtk {
 
 namespace {
@@ -20,16 +22,6 @@ void open_in_browser(WebKitNavigationAction* action) {
 }
 
 }  // namespace
-
-bool opens_in_browser(std::string_view uri) {
-    // Lower-cased and interned by GLib: nothing to free.
-    const char* scheme = g_uri_peek_scheme(std::string(uri).c_str());
-    if (scheme == nullptr) {
-        return false;
-    }
-    const std::string_view name(scheme);
-    return name == "http" || name == "https";
-}
 
 ExternalLinks::ExternalLinks(WebKitWebView* view)
     : create_(view, "create", G_CALLBACK(&ExternalLinks::on_create), this),

@@ -1,14 +1,9 @@
 #pragma once
 
-#include <string_view>
-
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/handles.hpp"
 
 namespace tollen::shell::gtk {
-
-// True for the addresses that go to the user's default browser: http and https.
-[[nodiscard]] bool opens_in_browser(std::string_view uri);
 
 // The page's requests for a new window (window.open, links with target="_blank"): an http(s) address is
 // handed to the user's default browser, nothing opens a window of ours.

@@ -7,6 +7,7 @@
  * folders of its own (downloads, pictures and documents folders included).
  *
  *   const app = await launchTollen();             // app.driver is a selenium-webdriver WebDriver
+ *   await waitForPage(app.driver);                // the start page loaded and rendered
  *   await waitFor(async () => (await app.driver.getTitle()) !== '', 'a page title');
  *   await answerDialog({ title: 'Save', text: 'picture', key: 'Return' });   // a GTK dialog, via xdotool
  *   await app.restart();                          // a new program on the same folders
@@ -48,6 +49,19 @@ export async function waitFor<T>(
     }
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
+}
+
+/** Waits until the window shows the program's own page, loaded and rendered into #root. */
+export async function waitForPage(driver: WebDriver, timeoutMs = 30_000): Promise<void> {
+  await waitFor(
+    () =>
+      driver.executeScript<boolean>(
+        'return location.protocol === "tollen:" && document.readyState === "complete" && ' +
+          '(document.getElementById("root")?.childElementCount ?? 0) > 0',
+      ),
+    'the page to be loaded and rendered',
+    timeoutMs,
+  );
 }
 
 /** The folders a launched program sees as its home and XDG folders. */

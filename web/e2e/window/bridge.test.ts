@@ -1,7 +1,7 @@
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor } from '../harness/tollen';
+import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
 // The page-to-host contract in the real window: scripts run in the page call HostBridge, alert and confirm
 // exactly as the front end does; the GTK dialogs are answered with xdotool.
@@ -95,7 +95,7 @@ describe('the page-to-host contract in the real window', () => {
     app = await launchTollen();
     picked = join(app.dirs.root, 'picked');
     mkdirSync(picked);
-    await waitFor(() => app.driver.executeScript<boolean>('return typeof HostBridge === "function"'), 'HostBridge');
+    await waitForPage(app.driver);
   });
 
   afterAll(async () => {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace tollen::shell::gtk {
+
+// True for the addresses that a page's request for a new window hands to the user's default browser:
+// http and https, in any letter case. Everything else (file, data, javascript, the shell's own schemes)
+// is refused. Names no GTK type.
+[[nodiscard]] bool opens_in_browser(std::string_view uri);
+
+}  // namespace tollen::shell::gtk
