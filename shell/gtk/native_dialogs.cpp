@@ -105,10 +105,12 @@ void present_save(GtkWindow* owner, SaveDialogRequest request, DialogProvider::S
 void confirm_replace(GtkWindow* owner, SaveDialogRequest request, std::filesystem::path path,
                      DialogProvider::SaveDone done) {
     const std::string name = path.filename().string();
+    const std::string title = request.title.value_or(gtk_text("Save File"));
     GtkWidget* widget = gtk_message_dialog_new(
         owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
         gtk_text("A file named “%s” already exists.  Do you want to replace it?"), name.c_str());
+    gtk_window_set_title(GTK_WINDOW(widget), title.c_str());
     gtk_dialog_add_button(GTK_DIALOG(widget), gtk_text("_Cancel"), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(widget), gtk_text("_Replace"), GTK_RESPONSE_ACCEPT);
     gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);

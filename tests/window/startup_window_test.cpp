@@ -86,21 +86,36 @@ TEST_F(RealProgram, ACopyAloneInAnEmptyFolderStillShowsThePage) {
 
 TEST_F(RealProgram, StartUpFailuresEndWithStatus101TheirReportAndNoWindow) {
     struct Case {
-        const char* mode;
+        const char* name;
+        const char* program;
+        std::vector<std::string> arguments;
+        std::vector<std::string> unset;
         const char* report;
     };
     const Case cases[] = {
-        {"builder-fails",
+        {"the context build fails",
+         TOLLEN_STARTUP_PROBE,
+         {"builder-fails"},
+         {},
          "thread 'context-builder' failed: forced failure of the application context build\n"
          "the application context failed during creation\n"},
-        {"thread-refused", "unable to create thread with 8MiB stack: Resource temporarily unavailable\n"},
+        {"the builder thread is refused",
+         TOLLEN_STARTUP_PROBE,
+         {"thread-refused"},
+         {},
+         "unable to create thread with 8MiB stack: Resource temporarily unavailable\n"},
+        {"the shell cannot start its event loop",
+         TOLLEN_BINARY,
+         {},
+         {"DISPLAY", "WAYLAND_DISPLAY"},
+         "error while running the application: cannot open the display\n"},
     };
     for (const auto& test_case : cases) {
-        SCOPED_TRACE(test_case.mode);
-        ProgramRun run({.program = TOLLEN_STARTUP_PROBE,
-                        .arguments = {test_case.mode},
+        SCOPED_TRACE(test_case.name);
+        ProgramRun run({.program = test_case.program,
+                        .arguments = test_case.arguments,
                         .working_folder = std::nullopt,
-                        .unset = {}});
+                        .unset = test_case.unset});
         bool window_seen = false;
         const bool ended = wait_until(
             [&] {

@@ -1,4 +1,4 @@
-import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
@@ -150,6 +150,24 @@ describe('the page-to-host contract in the real window', () => {
     expect(await settled(await write(`${typed}.png`, 64, 5))).toEqual({ state: 'fulfilled', value: null });
     expect(readFileSync(`${typed}.png`).equals(expectedBytes(64, 5))).toBe(true);
     expect(existsSync(typed)).toBe(false);
+  });
+
+  it('asks before the added extension makes a typed name replace an existing file', async () => {
+    const existing = join(picked, 'existing.png');
+    writeFileSync(existing, 'old content');
+
+    // Cancel at the question goes back to the save dialog, which is then cancelled too.
+    const cancelled = await save('Vexa裁剪_2.png');
+    await answerDialog({ title: 'Save File', text: join(picked, 'existing'), key: 'Return' });
+    await answerDialog({ title: 'Save File', key: 'Escape' });
+    await answerDialog({ title: 'Save File', key: 'Escape' });
+    expect(await settled(cancelled)).toEqual({ state: 'fulfilled', value: null });
+    expect(readFileSync(existing, 'utf8')).toBe('old content');
+
+    const replaced = await save('Vexa裁剪_3.png');
+    await answerDialog({ title: 'Save File', text: join(picked, 'existing'), key: 'Return' });
+    await answerDialog({ title: 'Save File', key: 'Return' });
+    expect(await settled(replaced)).toEqual({ state: 'fulfilled', value: existing });
   });
 
   it('never answers calls with a missing or wrong key, however many, and stays responsive', async () => {
