@@ -212,6 +212,26 @@ describe('the page-to-host contract in the real window', () => {
     expect(await settled(after)).toEqual({ state: 'fulfilled', value: null });
   });
 
+  it('carries calls over the message channel once the bridge scheme fails', async () => {
+    const target = join(picked, 'channel.bin');
+    expect(await saveThroughDialog(target, { key: 'Return' })).toEqual({ state: 'fulfilled', value: target });
+    // Every later fetch fails, so the bridge moves to the web view's message channel for good.
+    await app.driver.executeScript('window.fetch = () => Promise.reject(new TypeError("no transport"));');
+
+    expect(await settled(await start(`HostBridge('scan_media_file', { path: 'x' })`))).toEqual({
+      state: 'fulfilled',
+      value: null,
+    });
+    const refused = await settled(await start(`HostBridge('scan_media_file', { path: 5 })`));
+    expect(refused.state).toBe('rejected');
+    expect(refused.reason).toContain('path');
+    expect(await settled(await write(target, 4_096, 11))).toEqual({ state: 'fulfilled', value: null });
+    expect(readFileSync(target).equals(expectedBytes(4_096, 11))).toBe(true);
+
+    await app.driver.navigate().refresh();
+    await waitForPage(app.driver);
+  });
+
   it('alert returns at once while its box is open', async () => {
     const main = await findWindows('Tollen');
     const next = await app.driver.executeScript<string>('alert("保存失败"); return "the next line ran";');
