@@ -47,14 +47,17 @@ std::string proc_file(const std::string& path) {
 std::map<pid_t, pid_t> parent_table() {
     std::map<pid_t, pid_t> parents;
     DIR* proc = opendir("/proc");
-    if (proc == nullptr) return parents;
+    if (proc == nullptr)
+        return parents;
     while (dirent* entry = readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0) continue;
+        if (*end != '\0' || pid <= 0)
+            continue;
         const std::string text = proc_file("/proc/" + std::string(entry->d_name) + "/stat");
         const auto close = text.rfind(')');
-        if (close == std::string::npos) continue;
+        if (close == std::string::npos)
+            continue;
         std::istringstream fields(text.substr(close + 2));
         char state = 0;
         pid_t parent = 0;
@@ -72,7 +75,8 @@ std::set<pid_t> tree_of(pid_t root) {
     while (grew) {
         grew = false;
         for (const auto& [pid, parent] : parents) {
-            if (tree.contains(parent) && tree.insert(pid).second) grew = true;
+            if (tree.contains(parent) && tree.insert(pid).second)
+                grew = true;
         }
     }
     return tree;
@@ -85,10 +89,13 @@ std::optional<std::pair<long, long>> memory_of(pid_t pid) {
     long hwm = -1;
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) rss = std::atol(line.c_str() + 6);
-        if (line.starts_with("VmHWM:")) hwm = std::atol(line.c_str() + 6);
+        if (line.starts_with("VmRSS:"))
+            rss = std::atol(line.c_str() + 6);
+        if (line.starts_with("VmHWM:"))
+            hwm = std::atol(line.c_str() + 6);
     }
-    if (rss < 0 || hwm < 0) return std::nullopt;
+    if (rss < 0 || hwm < 0)
+        return std::nullopt;
     return std::make_pair(rss, hwm);
 }
 
@@ -98,13 +105,14 @@ std::optional<long> property_cardinal(Display* display, Window window, const cha
     unsigned long items = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_CARDINAL, &type,
-                           &format, &items, &remaining, &data) != Success ||
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &items, &remaining, &data) != Success ||
         data == nullptr) {
         return std::nullopt;
     }
     long value = 0;
-    if (items == 1 && format == 32) std::memcpy(&value, data, sizeof value);
+    if (items == 1 && format == 32)
+        std::memcpy(&value, data, sizeof value);
     XFree(data);
     return items == 1 ? std::optional<long>(value) : std::nullopt;
 }
@@ -115,32 +123,39 @@ std::optional<Window> window_of(Display* display, pid_t pid) {
     Window* children = nullptr;
     unsigned int count = 0;
     std::optional<Window> found;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return found;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return found;
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable &&
             property_cardinal(display, children[i], "_NET_WM_PID") == pid) {
             found = children[i];
         }
     }
-    if (children != nullptr) XFree(children);
+    if (children != nullptr)
+        XFree(children);
     return found;
 }
 
 bool shows_page_background(Display* display, Window window) {
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
+    if (XGetWindowAttributes(display, window, &attributes) == 0)
+        return false;
     for (const double fraction : {0.2, 0.4, 0.6, 0.8}) {
         const int y = static_cast<int>(attributes.height * fraction);
-        XImage* image = XGetImage(display, window, 0, y, static_cast<unsigned>(attributes.width), 1, AllPlanes, ZPixmap);
-        if (image == nullptr) continue;
+        XImage* image =
+            XGetImage(display, window, 0, y, static_cast<unsigned>(attributes.width), 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            continue;
         bool seen = false;
         for (int x = 0; x < attributes.width && !seen; ++x) {
             const unsigned long pixel = XGetPixel(image, x, 0);
             seen = ((pixel >> 16) & 0xff) == 249 && ((pixel >> 8) & 0xff) == 250 && (pixel & 0xff) == 251;
         }
         XDestroyImage(image);
-        if (seen) return true;
+        if (seen)
+            return true;
     }
     return false;
 }
@@ -170,6 +185,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no X display\n");
         return 2;
     }
+    // Windows come and go while they are looked at; a request about one that has just gone is ignored.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const auto started = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -195,7 +212,8 @@ int main(int argc, char** argv) {
     const auto deadline = started + std::chrono::seconds(60);
     auto last_memory_sample = Clock::now() - std::chrono::seconds(1);
     while (!first_paint_ms && Clock::now() < deadline) {
-        if (!window) window = window_of(display, child);
+        if (!window)
+            window = window_of(display, child);
         if (window && shows_page_background(display, *window)) {
             first_paint_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         }
@@ -212,9 +230,11 @@ int main(int argc, char** argv) {
     }
     sample_memory();
     long hwm_sum = 0;
-    for (const auto& [pid, peak] : peaks) hwm_sum += peak;
+    for (const auto& [pid, peak] : peaks)
+        hwm_sum += peak;
 
-    if (window) request_close(display, *window);
+    if (window)
+        request_close(display, *window);
     int status = 0;
     const auto close_deadline = Clock::now() + std::chrono::seconds(10);
     while (waitpid(child, &status, WNOHANG) == 0) {
@@ -230,7 +250,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no first paint within 60 s\n");
         return 1;
     }
-    std::printf("{\"first_paint_ms\": %.1f, \"tree_peak_rss_kib\": %ld, \"tree_hwm_sum_kib\": %ld, \"processes\": %zu}\n",
-                *first_paint_ms, tree_peak, hwm_sum, peaks.size());
+    std::printf(
+        "{\"first_paint_ms\": %.1f, \"tree_peak_rss_kib\": %ld, \"tree_hwm_sum_kib\": %ld, \"processes\": "
+        "%zu}\n",
+        *first_paint_ms, tree_peak, hwm_sum, peaks.size());
     return 0;
 }

@@ -26,7 +26,11 @@ struct Rgb {
 
 class X11Session {
 public:
-    X11Session() : display_(XOpenDisplay(nullptr)) {}
+    // Windows come and go while the test looks at them: a request about a window that has just gone
+    // fails, and such failures are expected, so they are ignored instead of ending the test process.
+    X11Session() : display_(XOpenDisplay(nullptr)) {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
     ~X11Session() {
