@@ -1,50 +1,31 @@
 // The two pinyin tools' main paths on the production build in headless Chromium, and where the pinyin
 // library's reading tables travel: in the text-to-pinyin tool's module, loaded when that tool is shown.
-import { mkdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { distFolder, launchChromium, openPage, serveDist, type LaunchedChromium, type ServedSite } from './serve';
+import { distFolder, keepScreenshot, openPage, usePageTestSession } from './serve';
 
-let site: ServedSite;
-let chromium: LaunchedChromium;
+const session = usePageTestSession({ beforeAll, afterAll }, { clipboard: true });
 
-beforeAll(async () => {
-  site = await serveDist(distFolder());
-  chromium = await launchChromium();
-  await chromium.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.origin });
-});
-
-afterAll(async () => {
-  await chromium?.close();
-  await site?.close();
-});
-
-async function keepScreenshot(page: Page, name: string): Promise<void> {
-  const folder = process.env.TOLLEN_SCREENSHOT_DIR;
-  if (!folder) return;
-  mkdirSync(folder, { recursive: true });
-  await page.screenshot({ path: join(folder, `${name}.png`), fullPage: true });
-}
 
 /** A word-dictionary entry of the pinyin library, found only where its tables are bundled. */
 const LIBRARY_MARKER = 'zh\u00e8 ge';
 
 const scriptsServedSince = (start: number) =>
-  site.requests.slice(start).filter((path) => path.endsWith('.js'));
+  session.site.requests.slice(start).filter((path) => path.endsWith('.js'));
 const holdsLibrary = (path: string) => readFileSync(join(distFolder(), path), 'utf8').includes(LIBRARY_MARKER);
 
 describe('text to pinyin', () => {
   it('loads the pinyin library only with its own tool', async () => {
-    const start = site.requests.length;
-    const page = await openPage(chromium.context, site, '/');
+    const start = session.site.requests.length;
+    const page = await openPage(session.chromium.context, session.site, '/');
     await page.locator('aside').getByRole('button', { name: '拼音查字' }).click();
     await page.getByPlaceholder('例如: hao, ni, zhong...').waitFor();
     const before = scriptsServedSince(start);
     expect(before.length).toBeGreaterThan(0);
     expect(before.filter(holdsLibrary)).toEqual([]);
 
-    const middle = site.requests.length;
+    const middle = session.site.requests.length;
     await page.locator('aside').getByRole('button', { name: '文字拼音' }).click();
     await page.getByPlaceholder('请输入中文汉字...').waitFor();
     expect(scriptsServedSince(middle).filter(holdsLibrary)).toHaveLength(1);
@@ -52,7 +33,7 @@ describe('text to pinyin', () => {
   });
 
   it('converts as the user types and picks options, and copies the result', async () => {
-    const page = await openPage(chromium.context, site, '/?tool=text-pinyin');
+    const page = await openPage(session.chromium.context, session.site, '/?tool=text-pinyin');
     const input = page.getByPlaceholder('请输入中文汉字...');
     const result = page.getByTestId('pinyin-result');
     const copyButton = page.getByTitle('复制结果');
@@ -67,7 +48,7 @@ describe('text to pinyin', () => {
     await page.getByRole('button', { name: '数字声调 (han4)' }).click();
     await page.getByRole('button', { name: '紧凑无缝' }).click();
     await expect.poll(() => result.textContent()).toBe('ni3hao3\uff0cworld 123\nzhong1guo2');
-    await keepScreenshot(page, 'text-pinyin');
+    await keepScreenshot(page, 'text-pinyin', { fullPage: true });
 
     await copyButton.click();
     await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe('ni3hao3\uff0cworld 123\nzhong1guo2');
@@ -83,7 +64,7 @@ describe('text to pinyin', () => {
 
 describe('pinyin to characters', () => {
   it('shows the characters of a typed syllable, and a message for anything else', async () => {
-    const page = await openPage(chromium.context, site, '/?tool=pinyin-to-text');
+    const page = await openPage(session.chromium.context, session.site, '/?tool=pinyin-to-text');
     const field = page.getByPlaceholder('例如: hao, ni, zhong...');
     await field.waitFor();
     await page.getByText('等待输入...').waitFor();
@@ -93,7 +74,7 @@ describe('pinyin to characters', () => {
     expect(await page.getByText('查询结果 (Long)').innerText()).toBe('查询结果 (LONG)');
     const tiles = page.locator('div[title]').filter({ hasText: /^[\u4e00-\u9fa5]$/ });
     await expect.poll(() => tiles.allTextContents()).toEqual(['龙', '隆', '笼', '弄', '聋', '胧']);
-    await keepScreenshot(page, 'pinyin-to-text');
+    await keepScreenshot(page, 'pinyin-to-text', { fullPage: true });
 
     await field.fill("xi'an");
     await expect.poll(() => tiles.count()).toBe(21);

@@ -7,7 +7,7 @@
 //   ...
 //   await chromium.close(); await site.close();
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join, normalize, sep } from 'node:path';
@@ -149,4 +149,47 @@ export async function openPage(
   await page.goto(site.origin + path);
   await page.locator('aside').waitFor();
   return page;
+}
+
+/**
+ * Keeps a screenshot of `page` as <name>.png in TOLLEN_SCREENSHOT_DIR when that is set (for looking at
+ * what a test saw); does nothing otherwise.
+ */
+export async function keepScreenshot(page: Page, name: string, options: { fullPage?: boolean } = {}): Promise<void> {
+  const folder = process.env.TOLLEN_SCREENSHOT_DIR;
+  if (!folder) return;
+  mkdirSync(folder, { recursive: true });
+  await page.screenshot({ path: join(folder, `${name}.png`), fullPage: options.fullPage ?? false });
+}
+
+/** The served build and the browser of one test file, made in `beforeAll` and closed in `afterAll`. */
+export interface PageTestSession {
+  site: ServedSite;
+  chromium: LaunchedChromium;
+}
+
+/**
+ * Registers the usual set-up of a page-test file with the given hooks: the production build served on
+ * 127.0.0.1 and a fresh headless Chromium, optionally allowed to use the clipboard. The returned object
+ * is filled once `beforeAll` has run.
+ */
+export function usePageTestSession(
+  hooks: { beforeAll: (fn: () => Promise<void>) => void; afterAll: (fn: () => Promise<void>) => void },
+  options: { clipboard?: boolean } = {},
+): PageTestSession {
+  const session = {} as PageTestSession;
+  hooks.beforeAll(async () => {
+    session.site = await serveDist(distFolder());
+    session.chromium = await launchChromium();
+    if (options.clipboard) {
+      await session.chromium.context.grantPermissions(['clipboard-read', 'clipboard-write'], {
+        origin: session.site.origin,
+      });
+    }
+  });
+  hooks.afterAll(async () => {
+    await session.chromium?.close();
+    await session.site?.close();
+  });
+  return session;
 }

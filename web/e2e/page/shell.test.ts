@@ -1,30 +1,11 @@
 // The tool shell on the production build in headless Chromium: overview, navigation by URL and history,
 // layouts either side of 768 px, titles and meta tags, the dialogs, stored folds and module loading.
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { distFolder, launchChromium, openPage, serveDist, type LaunchedChromium, type ServedSite } from './serve';
+import { keepScreenshot, openPage, usePageTestSession } from './serve';
 
-let site: ServedSite;
-let chromium: LaunchedChromium;
+const session = usePageTestSession({ beforeAll, afterAll });
 
-beforeAll(async () => {
-  site = await serveDist(distFolder());
-  chromium = await launchChromium();
-});
-
-afterAll(async () => {
-  await chromium?.close();
-  await site?.close();
-});
-
-async function keepScreenshot(page: Page, name: string): Promise<void> {
-  const folder = process.env.TOLLEN_SCREENSHOT_DIR;
-  if (!folder) return;
-  mkdirSync(folder, { recursive: true });
-  await page.screenshot({ path: join(folder, `${name}.png`) });
-}
 
 const GROUPS = ['智能助手', '图片处理', '文字工具', '实用工具'];
 const search = (page: Page) => new URL(page.url()).search;
@@ -34,7 +15,7 @@ const activeEntries = (page: Page) => page.locator('aside [aria-current="page"]'
 
 describe('overview and navigation', () => {
   it('shows the four groups in order with twenty cards', async () => {
-    const page = await openPage(chromium.context, site, '/');
+    const page = await openPage(session.chromium.context, session.site, '/');
     const main = page.locator('main');
     expect(await main.locator('section h2').allTextContents()).toEqual(GROUPS);
     expect(await main.locator('section').evaluateAll((sections) => sections.map((s) => s.querySelectorAll('button').length - 1)))
@@ -47,7 +28,7 @@ describe('overview and navigation', () => {
   });
 
   it('opens the tool the URL names, keeping other parameters as the user moves', async () => {
-    const page = await openPage(chromium.context, site, '/?lang=zh&tool=word-count');
+    const page = await openPage(session.chromium.context, session.site, '/?lang=zh&tool=word-count');
     await expect.poll(() => wideHeading(page).textContent()).toBe('统计字符数');
     expect(await activeEntries(page)).toEqual(['统计字符数']);
     await sidebarEntry(page, '随机彩票').click();
@@ -61,12 +42,12 @@ describe('overview and navigation', () => {
   it.each([['/?tool=Word-Count'], ['/?tool=%E4%BD%A0%E5%A5%BD'], ['/?tool=dashboardx']])(
     'shows the not-found page for %s and leads home from it',
     async (path) => {
-      const page = await openPage(chromium.context, site, path);
+      const page = await openPage(session.chromium.context, session.site, path);
       await page.getByText('页面未找到').waitFor();
       expect(await page.title()).toBe('页面未找到 - Tollen');
       expect(await activeEntries(page)).toEqual([]);
       expect(await page.locator('h1').count()).toBe(0);
-      expect(page.url()).toBe(site.origin + path);
+      expect(page.url()).toBe(session.site.origin + path);
       await keepScreenshot(page, 'not-found');
       const before = await page.evaluate(() => history.length);
       await page.getByRole('button', { name: '返回首页' }).click();
@@ -77,7 +58,7 @@ describe('overview and navigation', () => {
   );
 
   it('follows the back and forward keys of the history', async () => {
-    const page = await openPage(chromium.context, site, '/');
+    const page = await openPage(session.chromium.context, session.site, '/');
     await page.locator('main').getByRole('button', { name: /^随机数生成/ }).click();
     await expect.poll(() => wideHeading(page).textContent()).toBe('随机数生成');
     await sidebarEntry(page, '证件照').click();
@@ -95,8 +76,8 @@ describe('overview and navigation', () => {
   });
 
   it('loads a tool module on first display only, behind the loading view', async () => {
-    const page = await openPage(chromium.context, site, '/');
-    const scriptsBefore = site.requests.filter((path) => path.includes('/PasswordGenerator-'));
+    const page = await openPage(session.chromium.context, session.site, '/');
+    const scriptsBefore = session.site.requests.filter((path) => path.includes('/PasswordGenerator-'));
     let release: () => void = () => undefined;
     const held = new Promise<void>((resolve) => (release = resolve));
     await page.route('**/assets/PasswordGenerator-*.js', async (route) => {
@@ -107,22 +88,22 @@ describe('overview and navigation', () => {
     await page.getByText('加载工具模块...').waitFor();
     release();
     await page.getByText('加载工具模块...').waitFor({ state: 'detached' });
-    expect(site.requests.filter((path) => path.includes('/PasswordGenerator-')).length).toBe(scriptsBefore.length + 1);
+    expect(session.site.requests.filter((path) => path.includes('/PasswordGenerator-')).length).toBe(scriptsBefore.length + 1);
 
     await sidebarEntry(page, '首页概览').click();
     await sidebarEntry(page, '密码生成').click();
     expect(await page.getByText('加载工具模块...').count()).toBe(0);
-    expect(site.requests.filter((path) => path.includes('/PasswordGenerator-')).length).toBe(scriptsBefore.length + 1);
+    expect(session.site.requests.filter((path) => path.includes('/PasswordGenerator-')).length).toBe(scriptsBefore.length + 1);
     await page.close();
   });
 
   it('fetches a shared icon module with the tool that draws it, hinted before the tool loads', async () => {
-    const page = await openPage(chromium.context, site, '/');
+    const page = await openPage(session.chromium.context, session.site, '/');
     expect(await page.locator('link[rel="modulepreload"][href*="/copy-"]').count()).toBe(0);
     await sidebarEntry(page, '统计字符数').click();
     await expect.poll(() => wideHeading(page).textContent()).toBe('统计字符数');
     await page.locator('link[rel="modulepreload"][href*="/copy-"]').waitFor({ state: 'attached' });
-    expect(site.requests.some((path) => /^\/assets\/copy-[\w-]+\.js$/.test(path))).toBe(true);
+    expect(session.site.requests.some((path) => /^\/assets\/copy-[\w-]+\.js$/.test(path))).toBe(true);
     await page.close();
   });
 });
@@ -132,7 +113,7 @@ describe('layouts', () => {
     [767, 'narrow'],
     [768, 'wide'],
   ])('at %i px the %s layout applies', async (width, layout) => {
-    const page = await openPage(chromium.context, site, '/', { width, height: 700 });
+    const page = await openPage(session.chromium.context, session.site, '/', { width, height: 700 });
     const aside = page.locator('aside');
     const menu = page.getByRole('button', { name: '打开菜单' });
     if (layout === 'narrow') {
@@ -160,7 +141,7 @@ describe('layouts', () => {
   });
 
   it('selects no shown text by dragging, but text fields stay selectable', async () => {
-    const page = await openPage(chromium.context, site, '/?tool=word-count');
+    const page = await openPage(session.chromium.context, session.site, '/?tool=word-count');
     const intro = page.locator('h1').first();
     const box = (await intro.boundingBox())!;
     await page.mouse.move(box.x, box.y + box.height / 2);
@@ -178,7 +159,7 @@ describe('layouts', () => {
 
 describe('titles and meta tags', () => {
   it('follows the shown view and never duplicates the tags', async () => {
-    const page = await openPage(chromium.context, site, '/');
+    const page = await openPage(session.chromium.context, session.site, '/');
     const tags = () =>
       page.evaluate(() => ({
         description: [...document.querySelectorAll('meta[name="description"]')].map((m) => m.getAttribute('content')),
@@ -204,7 +185,7 @@ describe('dialogs', () => {
     ['隐私协议', '隐私保护承诺', '我已知晓，放心使用'],
     ['联系我们', '联系我们', '关闭'],
   ])('%s opens a dialog that only its own buttons close', async (opener, title, panelButton) => {
-    const page = await openPage(chromium.context, site, '/');
+    const page = await openPage(session.chromium.context, session.site, '/');
     const dialog = page.getByRole('dialog', { name: title });
     for (const closer of ['关闭对话框', panelButton]) {
       await page.locator('aside').getByRole('button', { name: opener }).click();
@@ -219,7 +200,7 @@ describe('dialogs', () => {
   });
 
   it('opens above everything from the narrow overlay, which closes', async () => {
-    const page = await openPage(chromium.context, site, '/', { width: 600, height: 700 });
+    const page = await openPage(session.chromium.context, session.site, '/', { width: 600, height: 700 });
     await page.getByRole('button', { name: '打开菜单' }).click();
     await page.locator('aside').getByRole('button', { name: '隐私协议' }).click();
     const dialog = page.getByRole('dialog', { name: '隐私保护承诺' });
@@ -238,7 +219,7 @@ describe('dialogs', () => {
 
 describe('stored state', () => {
   it('finds folds and narrow mode again after a reload', async () => {
-    const page = await openPage(chromium.context, site, '/');
+    const page = await openPage(session.chromium.context, session.site, '/');
     await page.evaluate(() => localStorage.clear());
     await page.reload();
     await page.locator('aside nav').getByRole('button', { name: '文字工具' }).click();

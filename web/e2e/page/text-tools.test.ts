@@ -1,38 +1,17 @@
 // The four text tools' main paths on the production build in headless Chromium: capital numerals,
 // character statistics, letter case and the clipboard keeper with its stored list.
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { distFolder, launchChromium, openPage, serveDist, type LaunchedChromium, type ServedSite } from './serve';
+import { keepScreenshot, openPage, usePageTestSession } from './serve';
 
-let site: ServedSite;
-let chromium: LaunchedChromium;
+const session = usePageTestSession({ beforeAll, afterAll }, { clipboard: true });
 
-beforeAll(async () => {
-  site = await serveDist(distFolder());
-  chromium = await launchChromium();
-  await chromium.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.origin });
-});
-
-afterAll(async () => {
-  await chromium?.close();
-  await site?.close();
-});
-
-/** Where the screenshots of the tools go when TOLLEN_SCREENSHOT_DIR is set (for looking at them). */
-async function screenshot(page: Page, name: string): Promise<void> {
-  const folder = process.env.TOLLEN_SCREENSHOT_DIR;
-  if (!folder) return;
-  mkdirSync(folder, { recursive: true });
-  await page.screenshot({ path: join(folder, `${name}.png`), fullPage: true });
-}
 
 const readClipboard = (page: Page) => page.evaluate(() => navigator.clipboard.readText());
 const writeClipboard = (page: Page, text: string) => page.evaluate((t) => navigator.clipboard.writeText(t), text);
 
 async function openTool(id: string, marker: string): Promise<Page> {
-  const page = await openPage(chromium.context, site, `/?tool=${id}`);
+  const page = await openPage(session.chromium.context, session.site, `/?tool=${id}`);
   await page.getByText(marker, { exact: true }).first().waitFor();
   return page;
 }
@@ -63,7 +42,7 @@ describe('capital numerals', () => {
     await expect.poll(() => result.textContent()).toBe('欠伍佰元整');
     await field.fill('123456789.12');
     await expect.poll(() => result.textContent()).toBe('壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元壹角贰分');
-    await screenshot(page, 'num-convert');
+    await keepScreenshot(page, 'num-convert', { fullPage: true });
 
     await copyButton.click();
     expect(await readClipboard(page)).toBe('壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元壹角贰分');
@@ -93,7 +72,7 @@ describe('character statistics', () => {
     await editor.click();
     await page.keyboard.insertText('Hello World!\n\u4f60\u597d\uff0c\u4e16\u754c\u3002\n\n123 abc');
     await expect.poll(() => figures(page)).toBe('28/23/4/3/1/4/3');
-    await screenshot(page, 'word-count');
+    await keepScreenshot(page, 'word-count', { fullPage: true });
 
     await page.getByTitle('复制').click();
     expect(await readClipboard(page)).toBe('Hello World!\n\u4f60\u597d\uff0c\u4e16\u754c\u3002\n\n123 abc');
@@ -123,7 +102,7 @@ describe('letter case', () => {
     expect(await result.inputValue()).toBe('');
     await page.getByRole('button', { name: caption }).click();
     await expect.poll(() => result.inputValue()).toBe(expected);
-    if (caption === '句首大写') await screenshot(page, 'text-case');
+    if (caption === '句首大写') await keepScreenshot(page, 'text-case', { fullPage: true });
 
     await page.getByRole('button', { name: '复制结果' }).click();
     await page.getByRole('button', { name: '已复制' }).waitFor();
@@ -148,7 +127,7 @@ describe('clipboard keeper', () => {
     await field.fill('second');
     await page.getByRole('button', { name: '保存记录' }).click();
     await expect.poll(() => heading.textContent()).toBe('历史记录 (2)');
-    await screenshot(page, 'clipboard-tool');
+    await keepScreenshot(page, 'clipboard-tool', { fullPage: true });
 
     const stored = await page.evaluate(() => localStorage.getItem('vexa_clipboard_history_v1'));
     expect(stored).toMatch(
