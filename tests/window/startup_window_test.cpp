@@ -84,6 +84,24 @@ TEST_F(RealProgram, ACopyAloneInAnEmptyFolderStillShowsThePage) {
     EXPECT_EQ(run.wait_for_exit(exit_deadline), 0);
 }
 
+TEST_F(RealProgram, ASecondStartIsAnIndependentProcessWithItsOwnWindow) {
+    ProgramRun first(
+        {.program = TOLLEN_BINARY, .arguments = {}, .working_folder = std::nullopt, .unset = {}});
+    const auto first_window = wait_for_single_window(first);
+    ASSERT_TRUE(first_window.has_value());
+    ProgramRun second(
+        {.program = TOLLEN_BINARY, .arguments = {}, .working_folder = std::nullopt, .unset = {}});
+    const auto second_window = wait_for_single_window(second);
+    ASSERT_TRUE(second_window.has_value());
+
+    x11_.request_close(*second_window);
+    EXPECT_EQ(second.wait_for_exit(exit_deadline), 0);
+    EXPECT_FALSE(first.poll_exit().has_value());
+    EXPECT_EQ(x11_.windows_of(first.pid(), "Tollen").size(), 1u);
+    x11_.request_close(*first_window);
+    EXPECT_EQ(first.wait_for_exit(exit_deadline), 0);
+}
+
 TEST_F(RealProgram, StartUpFailuresEndWithStatus101TheirReportAndNoWindow) {
     struct Case {
         const char* name;
