@@ -246,6 +246,10 @@ std::expected<fs::path, ScopeError> FileAccessScope::check(std::string_view path
         }
         named = std::move(*file_path);
     }
+    if (named.find('\0') != std::string::npos) {
+        // The system would stop reading the path at the NUL and act on a shorter one than was tested.
+        return std::unexpected(ScopeError{forbidden(path) + " (a path cannot hold a NUL character)"});
+    }
     const auto names = split_names(named);
     if (has_parent_name(names)) {
         return std::unexpected(

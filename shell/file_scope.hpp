@@ -43,7 +43,8 @@ public:
 
     // Tests one path as a file command names it (a plain absolute path or a file URL). On success answers
     // the path to act on: symbolic links resolved, "\" turned into "/", so what was tested is what gets
-    // touched. Refused: ".." names, other URLs, relative paths, unresolvable links, paths outside the scope.
+    // touched. Refused: ".." names, NUL characters, other URLs, relative paths, unresolvable links, paths
+    // outside the scope.
     [[nodiscard]] std::expected<std::filesystem::path, ScopeError> check(std::string_view path,
                                                                          FileAccess access) const;
 

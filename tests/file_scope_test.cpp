@@ -104,6 +104,7 @@ TEST_F(FileScopeTest, AttackAndEdgeCases) {
         {"file URL with a percent-encoded space", "FILE://{root}/home/Downloads/a%20b.png", W, true,
          "{root}/home/Downloads/a b.png"},
         {"file URL of another host", "file://server{root}/home/Downloads/u.png", W, false},
+        {"file URL with an encoded NUL", "file://{root}/home/Downloads/a%00b.png", W, false},
         {"http URL", "http://example.com/x.png", R, false},
         {"https URL into an allowed folder name", "https://x{root}/home/Downloads/x.png", R, false},
         {"resource file, reading", "{root}/app/res.txt", R, true},
@@ -129,6 +130,13 @@ TEST_F(FileScopeTest, AttackAndEdgeCases) {
                 << "the error names the path: " << result.error().message;
         }
     }
+}
+
+TEST_F(FileScopeTest, APathHoldingANulIsRefused) {
+    // The system reads a path only up to its NUL: "a\0b.png" would act on "a", which was never tested.
+    const std::string path = folders.expand("{root}/home/Downloads/a") + std::string(1, '\0') + "b.png";
+    EXPECT_FALSE(scope.check(path, FileAccess::Write));
+    EXPECT_FALSE(scope.check(path, FileAccess::Read));
 }
 
 TEST_F(FileScopeTest, ParentNamesHaveTheirOwnError) {

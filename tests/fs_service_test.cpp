@@ -126,6 +126,9 @@ TEST_F(FsServiceTest, OutsideTheScopeNothingIsCreated) {
         {"program folder", encode_uri_component((folders.root() / "app/new.txt").string()),
          folders.root() / "app/new.txt"},
         {"escaping symlink", "", folders.root() / "outside/through-link.png"},
+        {"NUL in a file URL",
+         encode_uri_component("file://" + (folders.home() / "Downloads/a").string() + "%00b.png"),
+         folders.home() / "Downloads/a"},
     };
     fs::create_directory_symlink(folders.root() / "outside", folders.home() / "Downloads/link");
     for (auto test_case : cases) {
