@@ -157,6 +157,30 @@ describe('App page guards', () => {
     expect(fire(new KeyboardEvent('keydown', { key: 'v', ctrlKey: true, bubbles: true, cancelable: true }))).toBe(false);
     expect(fire(new Event('drop', { bubbles: true, cancelable: true }))).toBe(true);
   });
+
+  const field = (html: string) => () => {
+    const holder = document.createElement('div');
+    holder.innerHTML = html;
+    return document.body.appendChild(holder.firstElementChild!);
+  };
+  it.each([
+    ['text onto a text area', field('<textarea></textarea>'), ['text/plain'], false],
+    ['text onto a text input', field('<input type="text">'), ['text/plain'], false],
+    ['a file onto a text area', field('<textarea></textarea>'), ['Files'], true],
+    ['text onto a read-only text area', field('<textarea readonly></textarea>'), ['text/plain'], true],
+    ['a link onto the page', () => document.body, ['text/uri-list', 'text/plain'], true],
+    ['a file onto the page', () => document.body, ['Files'], true],
+  ])('drag of %s: cancelled %s', (_, target, types, cancelled) => {
+    startAt('/');
+    const element = target();
+    for (const type of ['dragover', 'drop']) {
+      const event = new Event(type, { bubbles: true, cancelable: true });
+      Object.defineProperty(event, 'dataTransfer', { value: { types, dropEffect: 'copy' } });
+      element.dispatchEvent(event);
+      expect(event.defaultPrevented, type).toBe(cancelled);
+    }
+    if (element !== document.body) element.remove();
+  });
 });
 
 describe('App stored state', () => {
