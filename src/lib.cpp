@@ -67,6 +67,19 @@ std::string thread_refused(int error) {
     return std::string("unable to create thread with 8MiB stack: ") + std::strerror(error);
 }
 
+// Builds the shell. The system refusing what the shell needs (a worker thread, secure random bytes for the
+// bridge key) arrives as an exception; it is a failed build like any other, not a crash.
+std::expected<shell::Shell, shell::ShellError> build_shell(shell::ShellBuilder&& builder,
+                                                           context::ApplicationContext record) {
+    try {
+        return std::move(builder).build(std::move(record));
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& failure) {
+        return std::unexpected(shell::ShellError{failure.what()});
+    }
+}
+
 }  // namespace
 
 std::expected<context::ApplicationContext, std::string> build_context_on_thread(const StartupSeams& seams) {
@@ -95,7 +108,7 @@ std::expected<context::ApplicationContext, std::string> build_context_on_thread(
 }
 
 int run_with(const StartupSeams& seams) {
-    shell::ShellBuilder builder(shell::gtk::make_backend());
+    shell::ShellBuilder builder(seams.make_backend ? seams.make_backend() : shell::gtk::make_backend());
     builder
         .register_service([](const shell::ServiceEnvironment& environment) {
             return std::make_unique<shell::DialogService>(
@@ -115,7 +128,7 @@ int run_with(const StartupSeams& seams) {
         std::cerr << record.error() << '\n';
         return failure_status;
     }
-    auto shell = std::move(builder).build(std::move(*record));
+    auto shell = build_shell(std::move(builder), std::move(*record));
     if (!shell) {
         std::cerr << "error while running the application: " << shell.error().message << '\n';
         return failure_status;

@@ -4,9 +4,11 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "context/application_context.hpp"
+#include "shell/shell.hpp"
 
 namespace tollen::host {
 
@@ -15,14 +17,15 @@ namespace tollen::host {
 // window's event loop. Ends the process: status 0 when the window has closed, 101 on a start-up failure.
 [[noreturn]] void run();
 
-// The two steps of start-up that a test program may replace. The shipped program always uses the
-// defaults.
+// The steps of start-up that a test program may replace. The shipped program always uses the defaults.
 struct StartupSeams {
     // The body of the context-builder thread.
     std::function<context::ApplicationContext()> build_context = &context::context_thread_body;
     // Creates a thread like pthread_create.
     std::function<int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)> create_thread =
         &pthread_create;
+    // Makes the shell's platform backend; empty: the GTK/WebKitGTK backend.
+    std::function<std::unique_ptr<shell::Backend>()> make_backend;
 };
 
 // The context-builder thread's stack: 8 MiB whatever the system's default.

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
+#include "shell/shell.hpp"
 #include "src/lib.hpp"
 
 namespace tollen::host {
@@ -85,6 +87,30 @@ TEST(ContextThread, ARefusedThreadNeverRunsTheBuilder) {
     EXPECT_EQ(record.error(), "unable to create thread with 8MiB stack: Resource temporarily unavailable");
     EXPECT_EQ(requested_stack, 8'388'608u);
     EXPECT_FALSE(ran);
+}
+
+// A platform that the system refuses at the first step, by throwing as the standard library does when a
+// thread or a random source cannot be had.
+class RefusedBackend final : public shell::Backend {
+public:
+    std::expected<void, shell::ShellError> create_event_loop() override {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "no event loop");
+    }
+    std::shared_ptr<shell::DialogProvider> dialog_provider() override { return nullptr; }
+    std::expected<int, shell::ShellError> run(const shell::PageSetup&) override { return 0; }
+};
+
+TEST(RunWith, AShellThatThrowsWhileItIsBuiltEndsStartUpWithStatus101AndItsReport) {
+    StartupSeams seams;
+    seams.make_backend = [] { return std::make_unique<RefusedBackend>(); };
+    testing::internal::CaptureStderr();
+    const int status = run_with(seams);
+    const std::string report = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 101);
+    EXPECT_EQ(report,
+              "error while running the application: no event loop: Resource temporarily unavailable\n");
 }
 
 }  // namespace
