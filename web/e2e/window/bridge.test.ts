@@ -262,6 +262,27 @@ describe('the page-to-host contract in the real window', () => {
     expect(await app.driver.executeScript('return HostOsInfo.platform')).toBe('linux');
     await app.driver.get('tollen://localhost/index.html');
   });
+
+  it('refuses service commands to a page that is not one of the program's own', async () => {
+    await app.driver.get(`data:text/html;charset=utf-8,${encodeURIComponent('<title>elsewhere</title>')}`);
+    const target = join(app.dirs.downloads, 'from-elsewhere.bin');
+    const refused = [
+      await settled(await start(`HostBridge('plugin:os|platform')`)),
+      await settled(await write(target, 8, 4)),
+    ];
+    for (const result of refused) {
+      expect(result.state).toBe('rejected');
+      expect(result.reason).toContain('not allowed');
+    }
+    expect(existsSync(target)).toBe(false);
+    // The program's own commands pass no access test, from any page.
+    expect(await settled(await start(`HostBridge('scan_media_file', { path: 'x' })`))).toEqual({
+      state: 'fulfilled',
+      value: null,
+    });
+    await app.driver.get('tollen://localhost/index.html');
+    await waitForPage(app.driver);
+  });
 });
 
 function readdirNames(folder: string): string[] {
