@@ -263,7 +263,7 @@ describe('the page-to-host contract in the real window', () => {
     await app.driver.get('tollen://localhost/index.html');
   });
 
-  it('refuses service commands to a page that is not one of the program's own', async () => {
+  it("refuses service commands to a page that is not one of the program's own", async () => {
     await app.driver.get(`data:text/html;charset=utf-8,${encodeURIComponent('<title>elsewhere</title>')}`);
     const target = join(app.dirs.downloads, 'from-elsewhere.bin');
     const refused = [
