@@ -1,5 +1,6 @@
-// The four text tools' main paths on the production build in headless Chromium: capital numerals,
-// character statistics, letter case and the clipboard keeper with its stored list.
+// The text tools on the production build in headless Chromium: the main paths of capital numerals,
+// character statistics, letter case and the clipboard keeper with its stored list, and all six at the
+// window sizes.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { keepScreenshot, openPage, usePageTestSession } from './serve';
@@ -159,5 +160,41 @@ describe('clipboard keeper', () => {
     expect(await page.evaluate(() => localStorage.getItem('vexa_clipboard_history_v1'))).toBe('[]');
     await page.getByText('暂无剪贴板记录').waitFor();
     await page.close();
+  });
+});
+
+describe('the six text tools at the window sizes', () => {
+  // Every button of the view is on top where it is drawn (nothing covers it), and every text field keeps a
+  // usable width: at the window's start size the tool area beside the full sidebar is only 544 px wide.
+  const crampedControls = (page: Page) =>
+    page.evaluate(() => {
+      const problems: string[] = [];
+      for (const button of Array.from(document.querySelectorAll<HTMLElement>('main button'))) {
+        button.scrollIntoView({ block: 'center', inline: 'center' });
+        const box = button.getBoundingClientRect();
+        const onTop = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+        if (box.width === 0 || !onTop || !button.contains(onTop)) problems.push(`covered: ${button.title || button.textContent}`);
+      }
+      for (const field of Array.from(document.querySelectorAll<HTMLElement>('main textarea, main input'))) {
+        const width = field.getBoundingClientRect().width;
+        if (width < 200) problems.push(`narrow field: ${field.getAttribute('placeholder')} (${Math.round(width)} px)`);
+      }
+      return problems;
+    });
+
+  it.each([
+    ['clipboard-tool', '剪贴板'],
+    ['num-convert', '数字/金额转大写'],
+    ['text-pinyin', '汉字转拼音'],
+    ['pinyin-to-text', '拼音查字'],
+    ['text-case', '字母大小写转换'],
+    ['word-count', '字数统计'],
+  ])('%s keeps its controls usable at 800 × 600 and 1024 × 768', async (id, marker) => {
+    for (const viewport of [{ width: 800, height: 600 }, { width: 1024, height: 768 }]) {
+      const page = await openPage(session.chromium.context, session.site, `/?tool=${id}`, viewport);
+      await page.getByText(marker, { exact: true }).first().waitFor();
+      expect(await crampedControls(page), `${viewport.width} px`).toEqual([]);
+      await page.close();
+    }
   });
 });

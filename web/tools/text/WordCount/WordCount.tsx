@@ -61,7 +61,9 @@ export default function WordCount(): ReactElement {
 
   return (
     <div className="mx-auto flex h-full max-w-5xl flex-col p-4">
-      <div className="flex flex-1 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm md:flex-row">
+      {/* The figures column is 320 px wide beside the editor. Beside the full sidebar that leaves the editor
+          room only from a window width of 1,024 px; below that the columns stack. */}
+      <div className="flex flex-1 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:flex-row">
         <div className="flex min-w-0 flex-1 flex-col">
           <div className="mb-4 flex items-center justify-between">
             <div className="flex items-center gap-3">
@@ -101,7 +103,7 @@ export default function WordCount(): ReactElement {
             className="min-h-[200px] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-base leading-relaxed outline-none focus:ring-2 focus:ring-blue-500"
           />
         </div>
-        <div className="flex w-full flex-col gap-4 md:w-80">
+        <div className="flex w-full flex-col gap-4 lg:w-80">
           <div className="rounded-xl border border-slate-100 bg-slate-50 p-4">
             <h3 className="mb-4 text-xs font-bold text-slate-400">统计详情</h3>
             <div className="grid grid-cols-2 gap-3">
