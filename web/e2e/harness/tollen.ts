@@ -260,12 +260,13 @@ export async function waitForWindow(title: string, exclude: string[] = [], timeo
 /**
  * Answers a GTK dialog as a user would: waits for the window titled `title` (other than the windows in
  * `exclude`, such as the main window when a box shares its title), gives it the keyboard, replaces the
- * focused field's text with `text` if given, presses `key`, and waits until it has gone.
+ * focused field's text with `text` if given, presses `key`, and waits until it has gone. `key` is
+ * Return, Escape, or a button's mnemonic such as 'alt+c' for "_Cancel".
  */
 export async function answerDialog(options: {
   title: string;
   text?: string;
-  key: 'Return' | 'Escape';
+  key: 'Return' | 'Escape' | `alt+${string}`;
   exclude?: string[];
 }) {
   const window = await waitForWindow(options.title, options.exclude);

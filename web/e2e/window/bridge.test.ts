@@ -241,6 +241,7 @@ describe('the page-to-host contract in the real window', () => {
 
   it.each([
     { key: 'Return' as const, answer: true },
+    { key: 'alt+c' as const, answer: false }, // the Cancel button
     { key: 'Escape' as const, answer: false },
   ])('confirm answered with $key resolves to $answer', async ({ key, answer }) => {
     const main = await findWindows('Tollen');
