@@ -27,6 +27,16 @@ describe('the real program at start-up', () => {
     expect(title.startsWith(loadedTitle)).toBe(true);
   });
 
+  it('answers a path that names no file with the page, even one with a stray "%"', async () => {
+    const answeredWithPage = await app.driver.executeAsyncScript<boolean[]>(
+      `const done = arguments[arguments.length - 1];
+       const withPage = (path) =>
+         fetch(path).then((r) => r.text()).then((text) => text.includes('<div id="root">'), () => false);
+       Promise.all(['/no/such/file.js', '/100%', '/a%zz/b'].map(withPage)).then(done);`,
+    );
+    expect(answeredWithPage).toEqual([true, true, true]);
+  });
+
   it('runs the page script and applies its stylesheet', async () => {
     const rendered = await waitFor(
       () => app.driver.executeScript<number>('return document.getElementById("root").childElementCount'),
