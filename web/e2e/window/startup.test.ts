@@ -1,5 +1,9 @@
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { isNotBlank, launchTollen, type TollenApp, waitFor } from '../harness/tollen';
+import { findWindows, isNotBlank, launchTollen, type TollenApp, waitFor, waitForWindow } from '../harness/tollen';
+
+const run = promisify(execFile);
 
 const loadedTitle = 'Tollen - 您的全能工具箱';
 
@@ -35,6 +39,14 @@ describe('the real program at start-up', () => {
        Promise.all(['/no/such/file.js', '/100%', '/a%zz/b'].map(withPage)).then(done);`,
     );
     expect(answeredWithPage).toEqual([true, true, true]);
+  });
+
+  it('opens one window named "Tollen" of 800 x 600', async () => {
+    const window = await waitForWindow('Tollen');
+    expect(await findWindows('Tollen')).toEqual([window]);
+    const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', window]);
+    expect(stdout).toMatch(/^WIDTH=800$/m);
+    expect(stdout).toMatch(/^HEIGHT=600$/m);
   });
 
   it('runs the page script and applies its stylesheet', async () => {
