@@ -88,11 +88,26 @@ bridge::PageCaller BridgeTransport::caller() const {
         .window_label = window_label_, .webview_label = window_label_, .page_url = uri != nullptr ? uri : ""};
 }
 
+bridge::PageCaller BridgeTransport::caller_of(const bridge::TransportRequest& request) const {
+    auto page = caller();
+    // A fetch names the origin of the document that made it. The top-level address says which page the
+    // view shows, not which frame called: a frame of another origin inside our page is judged by its own.
+    for (const auto& [name, value] : request.headers) {
+        if (g_ascii_strcasecmp(name.c_str(), "origin") == 0 &&
+            bridge::origin_of(value) != PageOrigin::Local) {
+            page.page_url = value;
+        }
+    }
+    return page;
+}
+
 void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
     auto* transport = static_cast<BridgeTransport*>(self);
     auto held = main_thread_owned(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), &unref_object);
+    auto transport_request = read_request(request);
+    const auto caller = transport->caller_of(transport_request);
     const bool answered = transport->bridge_.handle_transport(
-        read_request(request), transport->caller(), [held](bridge::TransportReply reply) {
+        transport_request, caller, [held](bridge::TransportReply reply) {
             run_on_main_thread([held, reply = std::move(reply)]() mutable {
                 finish_scheme_request(held.get(), reply.status, reply.content_type, reply.headers,
                                       std::move(reply.body));

@@ -32,6 +32,7 @@ private:
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
     [[nodiscard]] bridge::PageCaller caller() const;
+    [[nodiscard]] bridge::PageCaller caller_of(const bridge::TransportRequest& request) const;
 
     BridgeEndpoint& bridge_;
     std::string window_label_;

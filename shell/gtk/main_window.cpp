@@ -74,11 +74,13 @@ void apply_icon(GtkWindow* window, const std::optional<context::WindowIconImage>
     gtk_window_set_icon(window, pixbuf.get());
 }
 
+// The start scripts carry this run's bridge key, so they go into the top-level page only: a frame of
+// another origin inside the page gets neither the bridge nor the key.
 GObjectPtr<WebKitUserContentManager> make_content_manager(const std::vector<std::string>& scripts) {
     auto manager = adopt(webkit_user_content_manager_new());
     for (const auto& source : scripts) {
         const UserScriptPtr script(
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
         webkit_user_content_manager_add_script(manager.get(), script.get());
     }

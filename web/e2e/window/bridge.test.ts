@@ -1,5 +1,6 @@
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
@@ -262,6 +263,54 @@ describe('the page-to-host contract in the real window', () => {
     expect(await app.driver.getTitle()).toBe('first script saw linux');
     expect(await app.driver.executeScript('return HostOsInfo.platform')).toBe('linux');
     await app.driver.get('tollen://localhost/index.html');
+  });
+
+  it('gives a frame of another origin neither the bridge nor the key, and refuses its calls made with the key', async () => {
+    // The key as the page's own calls carry it, taken from a fetch of the page's bridge.
+    const headers = await app.driver.executeAsyncScript<Record<string, string>>(
+      `const done = arguments[arguments.length - 1];
+       const original = window.fetch;
+       window.fetch = (url, init) => {
+         window.fetch = original;
+         done(Object.fromEntries(new Headers(init.headers)));
+         return original(url, init);
+       };
+       HostBridge('plugin:os|platform');`,
+    );
+    expect(Object.keys(headers)).toContain('tollen-invoke-key');
+    const frame = '<title>frame</title><p>frame</p>';
+    await app.driver.executeScript(
+      `const frame = document.createElement('iframe');
+       frame.id = 'foreign-frame';
+       frame.src = arguments[0];
+       document.body.append(frame);`,
+      `data:text/html;charset=utf-8,${encodeURIComponent(frame)}`,
+    );
+    const element = await waitFor(async () => {
+      const found = await app.driver.findElements(By.id('foreign-frame'));
+      return found[0];
+    }, 'the frame');
+    await app.driver.switchTo().frame(element);
+    try {
+      await waitFor(
+        () => app.driver.executeScript<boolean>('return document.title === "frame"'),
+        'the frame to load',
+      );
+      expect(await app.driver.executeScript('return typeof HostBridge')).toBe('undefined');
+      const answer = await app.driver.executeAsyncScript<{ ok: boolean; text: string }>(
+        `const done = arguments[arguments.length - 1];
+         fetch('tollen-ipc://localhost/' + encodeURIComponent('plugin:os|platform'), {
+           method: 'POST', body: '{}', headers: arguments[0],
+         }).then(async (reply) => done({ ok: reply.ok && reply.headers.get('Tollen-Outcome') !== 'error', text: await reply.text() }),
+                 (error) => done({ ok: false, text: String(error) }));`,
+        headers,
+      );
+      expect(answer.ok).toBe(false);
+      expect(answer.text).toContain('not allowed');
+    } finally {
+      await app.driver.switchTo().defaultContent();
+      await app.driver.executeScript('document.getElementById("foreign-frame")?.remove()');
+    }
   });
 
   it("refuses service commands to a page that is not one of the program's own", async () => {
