@@ -324,9 +324,26 @@ std::expected<void, ScopeError> FileAccessScope::add_patterns(std::vector<std::s
     return {};
 }
 
+namespace {
+
+// "\" counts as a separator in every path the scope tests, so a name that really holds one could be
+// allowed here and then written somewhere else (a/b.png for a\b.png); such a pick is refused.
+std::expected<void, ScopeError> refuse_backslash_names(const fs::path& picked) {
+    if (picked.string().find('\\') != std::string::npos) {
+        return std::unexpected(
+            ScopeError{"cannot allow a path whose names hold \"\\\", a folder separator here: " + picked.string()});
+    }
+    return {};
+}
+
+}  // namespace
+
 std::expected<void, ScopeError> FileAccessScope::allow_file(const fs::path& file) {
     if (!file.is_absolute()) {
         return std::unexpected(ScopeError{"cannot allow a relative path: " + file.string()});
+    }
+    if (auto plain = refuse_backslash_names(file); !plain) {
+        return plain;
     }
     return add_patterns(pattern_forms(fs::path(join_absolute(split_names(file.string()))), ""));
 }
@@ -334,6 +351,9 @@ std::expected<void, ScopeError> FileAccessScope::allow_file(const fs::path& file
 std::expected<void, ScopeError> FileAccessScope::allow_folder(const fs::path& folder, bool recursive) {
     if (!folder.is_absolute()) {
         return std::unexpected(ScopeError{"cannot allow a relative path: " + folder.string()});
+    }
+    if (auto plain = refuse_backslash_names(folder); !plain) {
+        return plain;
     }
     const fs::path normal(join_absolute(split_names(folder.string())));
     auto texts = pattern_forms(normal, "");
