@@ -330,8 +330,8 @@ namespace {
 // allowed here and then written somewhere else (a/b.png for a\b.png); such a pick is refused.
 std::expected<void, ScopeError> refuse_backslash_names(const fs::path& picked) {
     if (picked.string().find('\\') != std::string::npos) {
-        return std::unexpected(
-            ScopeError{"cannot allow a path whose names hold \"\\\", a folder separator here: " + picked.string()});
+        return std::unexpected(ScopeError{
+            "cannot allow a path whose names hold \"\\\", a folder separator here: " + picked.string()});
     }
     return {};
 }

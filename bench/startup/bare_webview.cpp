@@ -12,20 +12,29 @@ namespace {
 std::string content_type(const std::string& path) {
     const auto dot = path.rfind('.');
     const std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
-    if (extension == "html") return "text/html";
-    if (extension == "js" || extension == "mjs") return "text/javascript";
-    if (extension == "css") return "text/css";
-    if (extension == "png") return "image/png";
-    if (extension == "svg") return "image/svg+xml";
-    if (extension == "json") return "application/json";
-    if (extension == "wasm") return "application/wasm";
-    if (extension == "woff2") return "font/woff2";
+    if (extension == "html")
+        return "text/html";
+    if (extension == "js" || extension == "mjs")
+        return "text/javascript";
+    if (extension == "css")
+        return "text/css";
+    if (extension == "png")
+        return "image/png";
+    if (extension == "svg")
+        return "image/svg+xml";
+    if (extension == "json")
+        return "application/json";
+    if (extension == "wasm")
+        return "application/wasm";
+    if (extension == "woff2")
+        return "font/woff2";
     return "application/octet-stream";
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer folder) {
     std::string path = webkit_uri_scheme_request_get_path(request);
-    if (path.empty() || path == "/") path = "/index.html";
+    if (path.empty() || path == "/")
+        path = "/index.html";
     gchar* file = g_build_filename(static_cast<const char*>(folder), path.c_str(), nullptr);
     gchar* bytes = nullptr;
     gsize length = 0;
@@ -58,7 +67,8 @@ int main(int argc, char** argv) {
     }
     gtk_init(nullptr, nullptr);
     WebKitWebContext* context = webkit_web_context_get_default();
-    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bare");
+    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
+                                                          "bare");
     webkit_web_context_register_uri_scheme(context, "bare", &serve, argv[1], nullptr);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

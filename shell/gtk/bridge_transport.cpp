@@ -106,8 +106,8 @@ void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointe
     auto held = main_thread_owned(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), &unref_object);
     auto transport_request = read_request(request);
     const auto caller = transport->caller_of(transport_request);
-    const bool answered = transport->bridge_.handle_transport(
-        transport_request, caller, [held](bridge::TransportReply reply) {
+    const bool answered =
+        transport->bridge_.handle_transport(transport_request, caller, [held](bridge::TransportReply reply) {
             run_on_main_thread([held, reply = std::move(reply)]() mutable {
                 finish_scheme_request(held.get(), reply.status, reply.content_type, reply.headers,
                                       std::move(reply.body));
