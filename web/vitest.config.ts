@@ -9,5 +9,7 @@ export default defineConfig({
     include: ['shell/**/*.test.{ts,tsx}', 'tools/**/*.test.{ts,tsx}'],
     setupFiles: ['./vitest.setup.ts'],
     css: false,
+    // Room for a loaded two-core CI machine; the slowest test takes under a second on an idle one.
+    testTimeout: 20_000,
   },
 });

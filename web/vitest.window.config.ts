@@ -8,5 +8,7 @@ export default defineConfig({
     testTimeout: 120_000,
     hookTimeout: 120_000,
     fileParallelism: false,
+    // Conditions polled with expect.poll get a deadline fit for a loaded two-core machine (default 1 s).
+    expect: { poll: { timeout: 20_000 } },
   },
 });
