@@ -193,7 +193,8 @@ describe('the six text tools at the window sizes', () => {
     for (const viewport of [{ width: 800, height: 600 }, { width: 1024, height: 768 }]) {
       const page = await openPage(session.chromium.context, session.site, `/?tool=${id}`, viewport);
       await page.getByText(marker, { exact: true }).first().waitFor();
-      expect(await crampedControls(page), `${viewport.width} px`).toEqual([]);
+      // Polled: the layout may still be settling (transitions, stored lists loading) when the heading shows.
+      await expect.poll(() => crampedControls(page), { message: `${viewport.width} px` }).toEqual([]);
       await page.close();
     }
   });
