@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace tollen::context {
 
@@ -21,5 +22,9 @@ struct WindowIconImage {
 // The program's default window icon: 32 x 32, fully opaque, a blue ring open at its upper right on a
 // white square.
 [[nodiscard]] WindowIconImage default_window_icon_image();
+
+// The same picture drawn for a square of `size` pixels, as RGBA bytes: the desktop icons are made from it
+// at build time, so the window and the desktop show one picture.
+[[nodiscard]] std::vector<std::uint8_t> draw_program_icon(std::uint32_t size);
 
 }  // namespace tollen::context

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +176,27 @@ TEST(ApplicationContext, IconIsABlueRingOpenAtItsUpperRightOnWhite) {
     EXPECT_EQ(pixel(16, 27), blue);   // bottom of the ring
     EXPECT_EQ(pixel(16, 5), blue);    // top of the ring, left of the opening
     EXPECT_EQ(pixel(24, 8), white);   // the opening at the upper right
+}
+
+TEST(ApplicationContext, DesktopIconsAreTheWindowIconsPictureAtTheirSize) {
+    const WindowIconImage window_icon = default_window_icon_image();
+    const auto same_size = draw_program_icon(32);
+    EXPECT_TRUE(std::ranges::equal(same_size, window_icon.rgba));
+
+    // At 128 pixels the ring is scaled, not cropped or tiled: the same landmarks, four times as far out.
+    const auto large = draw_program_icon(128);
+    ASSERT_EQ(large.size(), std::size_t{128} * 128 * 4);
+    auto pixel = [&](int x, int y) {
+        const auto at = static_cast<std::size_t>((y * 128 + x) * 4);
+        return std::array<int, 3>{large[at], large[at + 1], large[at + 2]};
+    };
+    const std::array<int, 3> white{255, 255, 255};
+    const std::array<int, 3> blue{0x3b, 0x82, 0xf6};
+    EXPECT_EQ(pixel(2, 2), white);
+    EXPECT_EQ(pixel(64, 64), white);
+    EXPECT_EQ(pixel(22, 66), blue);
+    EXPECT_EQ(pixel(66, 110), blue);
+    EXPECT_EQ(pixel(98, 34), white);
 }
 
 void expect_same_record(const ApplicationContext& a, const ApplicationContext& b) {

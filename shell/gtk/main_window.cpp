@@ -87,6 +87,16 @@ GObjectPtr<WebKitUserContentManager> make_content_manager(const std::vector<std:
     return manager;
 }
 
+// The desktop matches a window to its desktop entry by the window's class (X11) or application id
+// (Wayland); both come from these names, so they carry the application identifier, which also names the
+// desktop entry.
+void name_program_for_the_desktop(const std::string& identifier) {
+    if (g_get_prgname() == nullptr || identifier != g_get_prgname()) {
+        g_set_prgname(identifier.c_str());
+    }
+    gdk_set_program_class(identifier.c_str());
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const Options& options) {
@@ -113,6 +123,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
     self->external_links_.emplace(self->web_view_.get());
     self->transport_->attach(self->web_view_.get());
 
+    name_program_for_the_desktop(configuration.identifier);
     self->window_ = retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     if (self->window_ == nullptr) {
         return std::unexpected(ShellError{"the window could not be created"});

@@ -106,6 +106,19 @@ public:
         XFlush(display_);
     }
 
+    // The window's class hint (WM_CLASS): instance name and class name.
+    [[nodiscard]] std::pair<std::string, std::string> class_of(Window window) {
+        XClassHint hint{};
+        if (XGetClassHint(display_, window, &hint) == 0) {
+            return {};
+        }
+        std::pair<std::string, std::string> names{hint.res_name ? hint.res_name : "",
+                                                  hint.res_class ? hint.res_class : ""};
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        return names;
+    }
+
 private:
     struct Property {
         int format = 0;
