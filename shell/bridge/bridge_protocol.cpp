@@ -7,6 +7,7 @@
 
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/percent_decode.hpp"
+#include "shell/json_text.hpp"
 
 namespace tollen::shell::bridge {
 namespace {
@@ -75,11 +76,6 @@ std::optional<json> parse_bounded(const Text& text) {
         return std::nullopt;
     }
     return parsed;
-}
-
-// JSON text that never throws on text that is not UTF-8 (such bytes become U+FFFD).
-std::string dump(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::optional<Refusal> check_key(std::optional<std::string_view> presented, const BridgeKey& key) {
@@ -239,7 +235,7 @@ TransportReply make_transport_reply(const CommandReply& reply) {
             using Value = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Value, json>) {
                 transport.content_type = json_type;
-                const std::string text = dump(value);
+                const std::string text = json_text(value);
                 transport.body.assign(text.begin(), text.end());
             } else if constexpr (std::is_same_v<Value, TextReply>) {
                 transport.content_type = text_type;
@@ -284,7 +280,7 @@ std::string make_channel_reply(const CommandReply& reply) {
             }
         },
         reply.payload);
-    return dump(message);
+    return json_text(message);
 }
 
 void note_refusal(Refusal refusal, std::ostream& out) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/bridge/bridge_protocol.hpp"
+#include "shell/bridge/script_template.hpp"
 #include "shell/commands/command_router.hpp"
 #include "shell/services/os_info_service.hpp"
 
@@ -212,29 +213,14 @@ constexpr std::string_view os_info_script_template = R"js((function () {
 })();
 )js";
 
-std::string js_literal(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string fill(std::string_view script, std::string_view placeholder, const std::string& value) {
-    std::string filled(script);
-    for (auto at = filled.find(placeholder); at != std::string::npos;
-         at = filled.find(placeholder, at + value.size())) {
-        filled.replace(at, placeholder.size(), value);
-    }
-    return filled;
-}
-
 }  // namespace
 
 std::string bridge_start_script(const BridgeScriptValues& values) {
-    std::string script(bridge_script_template);
-    script = fill(script, "@KEY@", js_literal(values.key));
-    script = fill(script, "@WINDOW_LABEL@", js_literal(values.window_label));
-    script = fill(script, "@WEBVIEW_LABEL@", js_literal(values.webview_label));
-    script = fill(script, "@IPC_PREFIX@", js_literal(bridge::ipc_url_prefix));
-    script = fill(script, "@HANDLER@", js_literal(bridge::message_handler_name));
-    return script;
+    return fill_script_template(bridge_script_template, {{"@KEY@", values.key},
+                                                         {"@WINDOW_LABEL@", values.window_label},
+                                                         {"@WEBVIEW_LABEL@", values.webview_label},
+                                                         {"@IPC_PREFIX@", bridge::ipc_url_prefix},
+                                                         {"@HANDLER@", bridge::message_handler_name}});
 }
 
 std::string dialog_start_script() {
@@ -251,7 +237,7 @@ std::string os_info_start_script(const OsFacts& facts) {
         {"arch", facts.arch},
         {"exe_extension", facts.exe_extension},
     };
-    return fill(os_info_script_template, "@FACTS@", js_literal(values));
+    return fill_script_template(os_info_script_template, {{"@FACTS@", values}});
 }
 
 std::vector<std::string> start_scripts(const BridgeScriptValues& values, const CommandRouter& router) {
