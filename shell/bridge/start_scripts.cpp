@@ -1,11 +1,8 @@
 #include "shell/bridge/start_scripts.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "shell/bridge/bridge_protocol.hpp"
 #include "shell/bridge/script_template.hpp"
 #include "shell/commands/command_router.hpp"
-#include "shell/services/os_info_service.hpp"
 
 namespace tollen::shell {
 namespace {
@@ -180,39 +177,6 @@ constexpr std::string_view bridge_script_template = R"js((function () {
 })();
 )js";
 
-// Runs at document start after the bridge. Replaces the page's alert (sends the text to the dialog
-// service's message command and returns at once, not waiting for the box) and confirm (an async function
-// whose promise resolves to true only for OK). Both refuse a missing or null argument with a TypeError
-// and then show no box.
-constexpr std::string_view dialog_script = R"js((function () {
-  'use strict';
-  var bridge = window.HostBridge;
-  if (typeof bridge !== 'function') return;
-  window.alert = function alert(message) {
-    if (message === undefined || message === null) throw new TypeError('alert needs a message');
-    bridge('plugin:dialog|message', { message: String(message) }).catch(function () {});
-  };
-  window.confirm = async function confirm(message) {
-    if (message === undefined || message === null) throw new TypeError('confirm needs a message');
-    return (await bridge('plugin:dialog|confirm', { message: String(message) })) === true;
-  };
-})();
-)js";
-
-// Runs at document start after the dialog script, before any page script. Defines the global
-// `HostOsInfo`, a frozen object with the running system's facts; the page cannot replace it.
-constexpr std::string_view os_info_script_template = R"js((function () {
-  'use strict';
-  if (Object.prototype.hasOwnProperty.call(window, 'HostOsInfo')) return;
-  Object.defineProperty(window, 'HostOsInfo', {
-    value: Object.freeze(@FACTS@),
-    writable: false,
-    configurable: false,
-    enumerable: true
-  });
-})();
-)js";
-
 }  // namespace
 
 std::string bridge_start_script(const BridgeScriptValues& values) {
@@ -221,23 +185,6 @@ std::string bridge_start_script(const BridgeScriptValues& values) {
                                                          {"@WEBVIEW_LABEL@", values.webview_label},
                                                          {"@IPC_PREFIX@", bridge::ipc_url_prefix},
                                                          {"@HANDLER@", bridge::message_handler_name}});
-}
-
-std::string dialog_start_script() {
-    return std::string(dialog_script);
-}
-
-std::string os_info_start_script(const OsFacts& facts) {
-    const nlohmann::json values = {
-        {"eol", facts.eol},
-        {"os_type", facts.os_type},
-        {"platform", facts.platform},
-        {"family", facts.family},
-        {"version", facts.version},
-        {"arch", facts.arch},
-        {"exe_extension", facts.exe_extension},
-    };
-    return fill_script_template(os_info_script_template, {{"@FACTS@", values}});
 }
 
 std::vector<std::string> start_scripts(const BridgeScriptValues& values, const CommandRouter& router) {
