@@ -1,4 +1,4 @@
-#include "context/asset_table.hpp"
+#include "assets/format/asset_table.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "context/pack/packer.hpp"
+#include "assets/pack/packer.hpp"
 #include "tests/web_dist_files.hpp"
 
 namespace tollen::context {

@@ -1,4 +1,4 @@
-#include "shell/file_scope.hpp"
+#include "shell/files/file_scope.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

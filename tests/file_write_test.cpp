@@ -1,4 +1,4 @@
-#include "shell/services/file_write.hpp"
+#include "shell/files/file_write.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>

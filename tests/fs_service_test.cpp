@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "shell/services/file_write.hpp"
+#include "shell/files/file_write.hpp"
 #include "tests/command_capture.hpp"
 #include "tests/scope_folders.hpp"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/file_scope.hpp"
+#include "shell/files/file_scope.hpp"
 
 namespace tollen::test {
 

@@ -4,8 +4,8 @@
 #include <system_error>
 #include <utility>
 
-#include "shell/command_arguments.hpp"
-#include "shell/start_scripts.hpp"
+#include "shell/bridge/start_scripts.hpp"
+#include "shell/commands/command_arguments.hpp"
 
 namespace tollen::shell {
 namespace {

@@ -8,9 +8,9 @@
 #include <span>
 #include <utility>
 
-#include "shell/command_arguments.hpp"
-#include "shell/percent_decode.hpp"
-#include "shell/services/file_write.hpp"
+#include "shell/commands/command_arguments.hpp"
+#include "shell/files/file_write.hpp"
+#include "shell/files/percent_decode.hpp"
 
 namespace tollen::shell {
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "shell/start_scripts.hpp"
+#include "shell/bridge/start_scripts.hpp"
 
 namespace tollen::shell {
 namespace {
