@@ -24,10 +24,12 @@ TaskRuntime::~TaskRuntime() {
         unrun.swap(queue_);
     }
     wake_.notify_all();
+    // Dropped before waiting for the running tasks, so their requests are answered (by their responders,
+    // with the unanswered error) without waiting for a task that may take long.
+    unrun.clear();
     for (auto& worker : workers_) {
         worker.join();
     }
-    // `unrun` is destroyed here, after the workers: queued requests answer through their responders.
 }
 
 void TaskRuntime::spawn(Task task) {

@@ -18,8 +18,8 @@ public:
     using Task = std::move_only_function<void()>;
 
     explicit TaskRuntime(std::size_t worker_count = 4);
-    // Stops taking tasks, lets running tasks finish and destroys the queued ones unrun: a queued
-    // command's request is then answered by its responder with the unanswered error.
+    // Stops taking tasks, destroys the queued ones unrun (a queued command's request is then answered by
+    // its responder with the unanswered error) and waits for the running ones to finish.
     ~TaskRuntime();
     TaskRuntime(const TaskRuntime&) = delete;
     TaskRuntime& operator=(const TaskRuntime&) = delete;

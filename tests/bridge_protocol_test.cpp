@@ -126,9 +126,16 @@ TEST(BridgeTransport, RefusesOrRejectsWhatIsNotAProperCall) {
     EXPECT_EQ(std::get<Refusal>(parse_transport_request(missing, key)), Refusal::MissingKey);
     EXPECT_EQ(std::get<Refusal>(parse_transport_request(call_request("scan_media_file", wrong), key)),
               Refusal::WrongKey);
-    auto doubled = call_request("scan_media_file", key.text());
-    doubled.headers.emplace_back("tollen-invoke-key", wrong);
-    EXPECT_EQ(std::get<Refusal>(parse_transport_request(doubled, key)), Refusal::WrongKey);
+    // A key header sent more than once is refused whatever the values and their order: which one would
+    // count is up to whoever reads them, so none does.
+    for (const auto& [first, second] :
+         {std::pair{std::string(key.text()), wrong}, std::pair{wrong, std::string(key.text())},
+          std::pair{std::string(key.text()), std::string(key.text())}}) {
+        auto doubled = call_request("scan_media_file", first);
+        doubled.headers.emplace_back("tollen-invoke-key", second);
+        EXPECT_EQ(std::get<Refusal>(parse_transport_request(doubled, key)), Refusal::WrongKey)
+            << first << " then " << second;
+    }
     auto upper = call_request("scan_media_file", "");
     upper.headers.emplace_back("TOLLEN-INVOKE-KEY", std::string(key.text()));
     EXPECT_TRUE(std::holds_alternative<BridgeCall>(parse_transport_request(upper, key)));

@@ -1,10 +1,11 @@
 #include "shell/services/fs_service.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
+#include <functional>
 
+#include "shell/files/file_write.hpp"
 #include "tests/command_capture.hpp"
 #include "tests/scope_folders.hpp"
 
@@ -31,11 +32,6 @@ std::string encode_uri_component(std::string_view text) {
         }
     }
     return encoded;
-}
-
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class FsServiceTest : public ::testing::Test {
@@ -79,13 +75,13 @@ void expect_null(const std::optional<shell::CommandReply>& reply) {
 TEST_F(FsServiceTest, WritesThePickedFileByteForByte) {
     const std::string content("\x89PNG\r\n\x1a\n\x00\xff", 10);
     expect_null(write_bytes(picked, content));
-    EXPECT_EQ(read_file(picked), content);
+    EXPECT_EQ(ScopeFolders::read(picked), content);
 }
 
 TEST_F(FsServiceTest, ReplacesALongerOldFileCompletely) {
     ScopeFolders::write(picked, std::string(4096, 'o'));
     expect_null(write_bytes(picked, "new"));
-    EXPECT_EQ(read_file(picked), "new");
+    EXPECT_EQ(ScopeFolders::read(picked), "new");
 }
 
 TEST_F(FsServiceTest, AnEmptyBodyWritesAnEmptyFile) {
@@ -97,7 +93,7 @@ TEST_F(FsServiceTest, AnEmptyBodyWritesAnEmptyFile) {
 
 TEST_F(FsServiceTest, TakesAJsonArrayOfNumbersAsBody) {
     expect_null(write(encode_uri_component(picked.string()), json::array({104, 105})));
-    EXPECT_EQ(read_file(picked), "hi");
+    EXPECT_EQ(ScopeFolders::read(picked), "hi");
 }
 
 TEST_F(FsServiceTest, ARefusedBodyLeavesTheFileUntouched) {
@@ -106,7 +102,7 @@ TEST_F(FsServiceTest, ARefusedBodyLeavesTheFileUntouched) {
         SCOPED_TRACE(body.dump());
         const auto reply = write(encode_uri_component(picked.string()), body);
         EXPECT_NE(test::error_of(reply).find("unexpected body"), std::string::npos) << test::error_of(reply);
-        EXPECT_EQ(read_file(picked), "keep me");
+        EXPECT_EQ(ScopeFolders::read(picked), "keep me");
     }
 }
 
@@ -146,6 +142,66 @@ TEST_F(FsServiceTest, OutsideTheScopeNothingIsCreated) {
               "forbidden path: " + outside.string());
 }
 
+// Attacks on the path of a write, each from the scope test through the write itself. `between` runs after
+// the scope test and before the write, as a program racing the service would.
+TEST_F(FsServiceTest, PathAttacksLeaveEverythingOutsideUntouched) {
+    const fs::path downloads = folders.home() / "Downloads";
+    const fs::path outside = folders.root() / "outside";
+    const fs::path secret = outside / "secret.txt";
+    fs::create_directories(folders.home() / "DOWNLOADS");
+    ScopeFolders::write(folders.home() / "Desktop/report.txt", "picked");
+    ScopeFolders::write(folders.home() / "Desktop/REPORT.TXT", "another file");
+    ASSERT_TRUE(scope->allow_file(folders.home() / "Desktop/report.txt"));
+    ASSERT_EQ(::mkfifo((downloads / "fifo").c_str(), 0600), 0);
+    ScopeFolders::write(downloads / "sub/kept.png", "kept");
+    ScopeFolders::write(downloads / "swapped.png", "old");
+
+    struct Attack {
+        const char* label;
+        fs::path path;
+        std::function<void()> between;
+        fs::path untouched;       // must keep its content (or stay absent)
+        std::string its_content;  // empty: must not exist afterwards
+    };
+    const Attack attacks[] = {
+        {"a FIFO in scope", downloads / "fifo", {}, downloads / "sub/kept.png", "kept"},
+        {"a folder in scope", downloads / "sub", {}, downloads / "sub/kept.png", "kept"},
+        {"a middle folder swapped for a link after the test", downloads / "sub/kept.png",
+         [&] {
+             fs::rename(downloads / "sub", downloads / "sub-moved");
+             fs::create_directory_symlink(outside, downloads / "sub");
+             ScopeFolders::write(outside / "kept.png", "outside");
+         },
+         outside / "kept.png", "outside"},
+        {"the file swapped for a link after the test", downloads / "swapped.png",
+         [&] {
+             fs::remove(downloads / "swapped.png");
+             fs::create_symlink(secret, downloads / "swapped.png");
+         },
+         secret, "secret"},
+    };
+    for (const auto& attack : attacks) {
+        SCOPED_TRACE(attack.label);
+        const auto checked = scope->check(attack.path.string(), shell::FileAccess::Write);
+        bool written = false;
+        if (checked) {
+            if (attack.between) {
+                attack.between();
+            }
+            written = shell::write_file_atomically(*checked, std::span<const std::uint8_t>(), {},
+                                                   attack.path.string())
+                          .has_value();
+        }
+        EXPECT_FALSE(written);
+        if (attack.its_content.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(attack.untouched)));
+        } else {
+            EXPECT_EQ(ScopeFolders::read(attack.untouched), attack.its_content);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(downloads / "fifo"));
+}
+
 TEST_F(FsServiceTest, PathHeaderErrors) {
     EXPECT_NE(test::error_of(write("%ff%fe", shell::Bytes{1})).find("not UTF-8"), std::string::npos);
     test::ReplyCapture capture;
@@ -159,7 +215,7 @@ TEST_F(FsServiceTest, AcceptsAFileUrlAndWritesInsideTheDownloadsFolder) {
     std::string url = "file://" + target.string();
     url.replace(url.find(' '), 1, "%20");
     expect_null(write(encode_uri_component(url), shell::Bytes{7}));  // the URL's own "%20" is undone too
-    EXPECT_EQ(read_file(target), "\x07");
+    EXPECT_EQ(ScopeFolders::read(target), "\x07");
 }
 
 TEST_F(FsServiceTest, OptionsHeader) {
@@ -186,11 +242,11 @@ TEST_F(FsServiceTest, OptionsHeader) {
         ASSERT_TRUE(reply.has_value());
         if (test_case.expected_content != nullptr) {
             EXPECT_FALSE(reply->is_error()) << reply->error_text();
-            EXPECT_EQ(read_file(picked), test_case.expected_content);
+            EXPECT_EQ(ScopeFolders::read(picked), test_case.expected_content);
         } else {
             EXPECT_TRUE(reply->is_error());
             EXPECT_NE(reply->error_text().find(picked.string()), std::string::npos) << reply->error_text();
-            EXPECT_EQ(read_file(picked), "old");
+            EXPECT_EQ(ScopeFolders::read(picked), "old");
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     ScopeFolders& operator=(const ScopeFolders&) = delete;
 
     static void write(const fs::path& file, std::string_view content) { std::ofstream(file) << content; }
+    static std::string read(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
 
     [[nodiscard]] const fs::path& root() const { return root_; }
     [[nodiscard]] fs::path home() const { return root_ / "home"; }

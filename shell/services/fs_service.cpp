@@ -1,33 +1,21 @@
 #include "shell/services/fs_service.hpp"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <utility>
 
 #include "shell/commands/command_arguments.hpp"
+#include "shell/files/file_write.hpp"
 #include "shell/files/percent_decode.hpp"
 
 namespace tollen::shell {
 namespace {
 
 using nlohmann::json;
-
-// The options of a file write. Defaults: open for writing, create a missing file, replace old content.
-struct WriteOptions {
-    bool append = false;
-    bool create = true;
-    bool create_new = false;
-    std::optional<mode_t> mode;
-};
 
 bool printable_ascii(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7f; });
@@ -72,46 +60,6 @@ std::expected<WriteOptions, std::string> read_write_options(const std::string* h
         options.mode = static_cast<mode_t>(mode->get<std::uint64_t>());
     }
     return options;
-}
-
-std::string system_error_text(int error) {
-    return std::strerror(error);
-}
-
-std::expected<void, std::string> write_all(const std::filesystem::path& path,
-                                           std::span<const std::uint8_t> data, const WriteOptions& options,
-                                           std::string_view shown_path) {
-    int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
-    if (options.create_new) {
-        flags |= O_CREAT | O_EXCL;
-    } else if (options.create) {
-        flags |= O_CREAT;
-    }
-    flags |= options.append ? O_APPEND : O_TRUNC;
-    const int fd = ::open(path.c_str(), flags, options.mode.value_or(0666));
-    if (fd < 0) {
-        return std::unexpected("failed to open file at path: " + std::string(shown_path) +
-                               " with error: " + system_error_text(errno));
-    }
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t count = ::write(fd, data.data() + written, data.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            ::close(fd);
-            return std::unexpected("failed to write file at path: " + std::string(shown_path) +
-                                   " with error: " + system_error_text(error));
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    if (::close(fd) != 0) {
-        return std::unexpected("failed to write file at path: " + std::string(shown_path) +
-                               " with error: " + system_error_text(errno));
-    }
-    return {};
 }
 
 constexpr std::array<CommandEntry<FsService>, 24> commands{{
@@ -191,8 +139,8 @@ CommandReply write_file_now(const CommandRequest& request, const FileAccessScope
     if (!allowed) {
         return CommandReply::error(allowed.error().message);
     }
-    // 5. Open with the options and write the whole buffer.
-    if (auto written = write_all(*allowed, data, *options, path); !written) {
+    // 5. Write the whole buffer beside the file, then put it in the file's place.
+    if (auto written = write_file_atomically(*allowed, data, *options, path); !written) {
         return CommandReply::error(written.error());
     }
     return CommandReply::null();

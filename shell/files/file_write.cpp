@@ -1,0 +1,246 @@
+#include "shell/files/file_write.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <utility>
+
+namespace tollen::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file descriptor that is closed with its owner.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(); }
+
+    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] bool valid() const { return fd_ >= 0; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+    // Closes now and answers close's error (0 when it succeeded).
+    int close() {
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+std::string failure(std::string_view what, std::string_view shown_path, int error) {
+    return "failed to " + std::string(what) + " file at path: " + std::string(shown_path) +
+           " with error: " + std::strerror(error);
+}
+
+// Opens the folder `folder` (absolute, without links) one name at a time from the root, never following
+// a link: a folder on the way that was replaced by a link since the scope test fails with ELOOP.
+std::expected<FileDescriptor, int> open_folder_without_links(const fs::path& folder) {
+    FileDescriptor current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current.valid()) {
+        return std::unexpected(errno);
+    }
+    for (const auto& name : folder.relative_path()) {
+        const std::string text = name.string();
+        if (text.empty() || text == ".") {
+            continue;
+        }
+        if (text == "..") {
+            return std::unexpected(EINVAL);
+        }
+        FileDescriptor next(
+            ::openat(current.get(), text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) {
+            return std::unexpected(errno);
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+// Writes the whole buffer; answers the system's error.
+int write_fully(int fd, std::span<const std::uint8_t> data, const FileWriteCalls& calls) {
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t count = calls.write(fd, data.data() + written, data.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (count == 0) {
+            return EIO;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+// Copies the old content of `name` (a regular file, the one `expected` describes) into `to`.
+int copy_old_content(int folder, const std::string& name, const struct stat& expected, int to,
+                     const FileWriteCalls& calls) {
+    FileDescriptor from(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!from.valid()) {
+        return errno;
+    }
+    struct stat info {};
+    if (::fstat(from.get(), &info) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_ino != expected.st_ino || info.st_dev != expected.st_dev) {
+        return EINVAL;  // replaced since it was looked at
+    }
+    std::array<std::uint8_t, 64 * 1024> buffer{};
+    while (true) {
+        const ssize_t count = ::read(from.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (count == 0) {
+            return 0;
+        }
+        if (const int error =
+                write_fully(to, std::span(buffer).first(static_cast<std::size_t>(count)), calls);
+            error != 0) {
+            return error;
+        }
+    }
+}
+
+// A name for the temporary file that no other write picks: random, hidden, short enough for any target.
+std::string temporary_name() {
+    static std::atomic<std::uint64_t> counter{0};
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    static constexpr char hex[] = "0123456789abcdef";
+    std::uint64_t value = random() ^ (counter.fetch_add(1) * 0x9e3779b97f4a7c15ULL);
+    std::string name = ".tollen-write-";
+    for (int i = 0; i < 16; ++i) {
+        name += hex[value & 15];
+        value >>= 4;
+    }
+    return name;
+}
+
+// Moves the finished temporary file to its name: over the old file, or only where none exists.
+int move_into_place(int folder, const std::string& temporary, const std::string& name, bool create_new) {
+    if (!create_new) {
+        return ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
+    }
+    if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // A file system without RENAME_NOREPLACE: a hard link also fails when the name exists.
+    if (::linkat(folder, temporary.c_str(), folder, name.c_str(), 0) != 0) {
+        return errno;
+    }
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return 0;
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_file_atomically(const fs::path& file,
+                                                       std::span<const std::uint8_t> data,
+                                                       const WriteOptions& options,
+                                                       std::string_view shown_path,
+                                                       const FileWriteCalls& calls) {
+    const std::string name = file.filename().string();
+    if (!file.is_absolute() || name.empty() || name == "." || name == "..") {
+        return std::unexpected(failure("open", shown_path, EINVAL));
+    }
+    auto folder = open_folder_without_links(file.parent_path());
+    if (!folder) {
+        return std::unexpected(failure("open", shown_path, folder.error()));
+    }
+
+    struct stat old {};
+    bool exists = false;
+    if (::fstatat(folder->get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        exists = true;
+        if (!S_ISREG(old.st_mode)) {
+            return std::unexpected("failed to open file at path: " + std::string(shown_path) +
+                                   " with error: not a regular file");
+        }
+        if (options.create_new) {
+            return std::unexpected(failure("open", shown_path, EEXIST));
+        }
+    } else if (errno != ENOENT) {
+        return std::unexpected(failure("open", shown_path, errno));
+    } else if (!options.create && !options.create_new) {
+        return std::unexpected(failure("open", shown_path, ENOENT));
+    }
+
+    const mode_t new_mode = exists ? (old.st_mode & 07777) : options.mode.value_or(0666);
+    std::string temporary;
+    FileDescriptor out;
+    for (int attempt = 0; attempt < 16 && !out.valid(); ++attempt) {
+        temporary = temporary_name();
+        out.reset(::openat(folder->get(), temporary.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_mode));
+        if (!out.valid() && errno != EEXIST) {
+            return std::unexpected(failure("open", shown_path, errno));
+        }
+    }
+    if (!out.valid()) {
+        return std::unexpected(failure("open", shown_path, EEXIST));
+    }
+
+    const auto give_up = [&](std::string_view what, int error) {
+        out.reset();
+        ::unlinkat(folder->get(), temporary.c_str(), 0);
+        return std::unexpected(failure(what, shown_path, error));
+    };
+    // An existing file keeps its mode exactly; the umask applies only to a new one.
+    if (exists && ::fchmod(out.get(), new_mode) != 0) {
+        return give_up("write", errno);
+    }
+    if (exists && options.append) {
+        if (const int error = copy_old_content(folder->get(), name, old, out.get(), calls); error != 0) {
+            return give_up("write", error);
+        }
+    }
+    if (const int error = write_fully(out.get(), data, calls); error != 0) {
+        return give_up("write", error);
+    }
+    if (calls.fsync(out.get()) != 0) {
+        return give_up("write", errno);
+    }
+    if (const int error = out.close(); error != 0) {
+        return give_up("write", error);
+    }
+    if (const int error = move_into_place(folder->get(), temporary, name, options.create_new); error != 0) {
+        return give_up("write", error);
+    }
+    // The rename itself reaches the disk with the folder; a folder that cannot be flushed is no failure
+    // of the write, whose content is already safe.
+    ::fsync(folder->get());
+    return {};
+}
+
+}  // namespace tollen::shell

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tollen::shell {
+
+// How a file write treats an existing file and a missing one. Defaults: create a missing file, replace
+// the old content.
+struct WriteOptions {
+    bool append = false;                        // keep the old content and add the new after it
+    bool create = true;                         // create a missing file
+    bool create_new = false;                    // fail when the file exists
+    std::optional<mode_t> mode = std::nullopt;  // a new file's mode before the umask; 0666 when none
+};
+
+// The system calls through which content reaches the disk. A test replaces them to make a write fail
+// part-way, as a full disk does.
+struct FileWriteCalls {
+    ssize_t (*write)(int, const void*, std::size_t) = ::write;
+    int (*fsync)(int) = ::fsync;
+};
+
+// Writes `data` as the new content of `file`, an absolute path without symbolic links (as the file
+// access scope answers it). The content goes into a new temporary file in the same folder, is flushed and
+// then renamed over the target: a failure at any step removes the temporary and leaves the old file as it
+// was, and a hard link to the old file keeps the old content. Every folder on the way is opened without
+// following links, so a folder swapped for a link after the scope test is refused; a target that is not
+// a regular file (folder, FIFO, device, socket, link) is refused without being opened. Errors name
+// `shown_path` and the system's error.
+[[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::filesystem::path& file,
+                                                                     std::span<const std::uint8_t> data,
+                                                                     const WriteOptions& options,
+                                                                     std::string_view shown_path,
+                                                                     const FileWriteCalls& calls = {});
+
+}  // namespace tollen::shell
