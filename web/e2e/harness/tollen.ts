@@ -69,6 +69,7 @@ export interface TollenDirs {
   root: string;
   home: string;
   data: string;
+  state: string;
   cache: string;
   config: string;
   downloads: string;
@@ -83,6 +84,7 @@ export function makeDirs(): TollenDirs {
     root,
     home,
     data: join(home, '.local/share'),
+    state: join(home, '.local/state'),
     cache: join(home, '.cache'),
     config: join(home, '.config'),
     downloads: join(home, 'Downloads'),
@@ -102,6 +104,7 @@ function environmentFor(dirs: TollenDirs): NodeJS.ProcessEnv {
     ...process.env,
     HOME: dirs.home,
     XDG_DATA_HOME: dirs.data,
+    XDG_STATE_HOME: dirs.state,
     XDG_CACHE_HOME: dirs.cache,
     XDG_CONFIG_HOME: dirs.config,
     // No desktop portal here: GTK shows its own file chooser, which xdotool can drive.
