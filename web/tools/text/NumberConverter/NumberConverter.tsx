@@ -1,7 +1,6 @@
 import { useState, type ChangeEvent, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
-import { Check } from '../../../shell/icons';
-import { Copy } from '../../../shell/icons/shared/copy';
+import { CopyButton } from '../../common/CopyButton';
 import { amountResultFor, chartNumberLabel, digitChart, unitChart, type ChartRow } from './NumberConverter.logic';
 
 function ChartSection({ title, rows }: { title: string; rows: readonly ChartRow[] }): ReactElement {
@@ -59,14 +58,13 @@ export default function NumberConverter(): ReactElement {
               {amountResult === '' ? '等待输入...' : amountResult}
             </p>
             {amountResult !== '' && (
-              <button
-                type="button"
+              <CopyButton
+                copied={copied}
+                onCopy={() => copy(amountResult)}
                 title="复制结果"
-                onClick={() => copy(amountResult)}
+                iconSize={20}
                 className="absolute right-2 top-1 rounded-full p-2 text-emerald-600 transition-colors hover:bg-emerald-100"
-              >
-                {copied ? <Check size={20} /> : <Copy size={20} />}
-              </button>
+              />
             )}
           </div>
         </div>
