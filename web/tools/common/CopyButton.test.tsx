@@ -31,7 +31,7 @@ describe('CopyButton', () => {
           disabled={disabled}
         />,
       );
-      const button = screen.getByTitle('复制');
+      const button = screen.getByTitle('复制') as HTMLButtonElement;
       expect(button).toHaveAttribute('type', 'button');
       expect(button.className).toBe(classes);
       expect(button.textContent).toBe(caption);
