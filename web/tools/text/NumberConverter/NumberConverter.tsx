@@ -1,7 +1,14 @@
-import { useState, type ChangeEvent, type ReactElement } from 'react';
+import { useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { CopyButton } from '../../common/CopyButton';
-import { amountResultFor, chartNumberLabel, digitChart, unitChart, type ChartRow } from './NumberConverter.logic';
+import {
+  amountResultFor,
+  chartNumberLabel,
+  digitChart,
+  numberFieldReport,
+  unitChart,
+  type ChartRow,
+} from './NumberConverter.logic';
 
 function ChartSection({ title, rows }: { title: string; rows: readonly ChartRow[] }): ReactElement {
   return (
@@ -23,16 +30,11 @@ function ChartSection({ title, rows }: { title: string; rows: readonly ChartRow[
 }
 
 export default function NumberConverter(): ReactElement {
-  const [amountInput, setAmountInput] = useState('');
-  const [amountResult, setAmountResult] = useState('');
+  // The field holds what the user typed; `amountInput` is what it reports, "" until that is a whole number.
+  const [fieldText, setFieldText] = useState('');
+  const amountInput = numberFieldReport(fieldText);
+  const amountResult = amountResultFor(amountInput);
   const { copied, copy } = useCopyFeedback();
-
-  // A number field reports its text only while it is a well-formed number, and "" otherwise.
-  const handleChange = (event: ChangeEvent<HTMLInputElement>) => {
-    const reported = event.target.value;
-    setAmountInput(reported);
-    setAmountResult(amountResultFor(reported));
-  };
 
   return (
     <div className="mx-auto flex h-full max-w-4xl flex-col gap-6 p-4 lg:flex-row">
@@ -41,9 +43,10 @@ export default function NumberConverter(): ReactElement {
         <label className="block">
           <span className="mb-2 block text-sm text-slate-500">输入金额/数字</span>
           <input
-            type="number"
-            value={amountInput}
-            onChange={handleChange}
+            type="text"
+            inputMode="decimal"
+            value={fieldText}
+            onChange={(event) => setFieldText(event.target.value)}
             placeholder="例如: 1234.56"
             className="w-full rounded-lg border border-slate-200 p-4 text-lg outline-none focus:border-transparent focus:ring-2 focus:ring-emerald-500"
           />
