@@ -35,6 +35,9 @@ export default defineConfig({
   base: '/',
   publicDir: false,
   plugins: [lucideNodes(), react(), fixedLogo()],
+  // The image encoder worker loads its WebAssembly codec with a dynamic import, which needs module
+  // output.
+  worker: { format: 'es' },
   build: {
     outDir: process.env.TOLLEN_WEB_OUT_DIR ?? 'dist',
     emptyOutDir: true,

@@ -1,0 +1,36 @@
+/** Shown inside an image tool when a picked or dropped file cannot be read or decoded as a picture. */
+export const IMAGE_UNREADABLE_MESSAGE = '无法读取该图片，请换一张图片试试';
+
+/** Reads the whole of `file` as a data URL (base64 behind the file's MIME type). */
+export function readFileAsDataUrl(file: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => {
+      if (typeof reader.result === 'string') resolve(reader.result);
+      else reject(new Error('The file was not read as a data URL'));
+    };
+    reader.onerror = () => reject(reader.error ?? new Error('The file could not be read'));
+    reader.readAsDataURL(file);
+  });
+}
+
+/** Gives `source` to a new image element and resolves with it once the picture has been decoded. */
+export function decodeImage(source: string): Promise<HTMLImageElement> {
+  return new Promise((resolve, reject) => {
+    const image = new Image();
+    image.onload = () => {
+      if (image.naturalWidth > 0 && image.naturalHeight > 0) resolve(image);
+      else reject(new Error('The picture has no size'));
+    };
+    image.onerror = () => reject(new Error('The file is not a picture that can be decoded'));
+    image.src = source;
+  });
+}
+
+/**
+ * Reads `file` and decodes it as a picture; resolves with the image element at its natural size and
+ * rejects with an Error when the read or the decode fails.
+ */
+export async function loadImageFile(file: Blob): Promise<HTMLImageElement> {
+  return decodeImage(await readFileAsDataUrl(file));
+}
