@@ -1,4 +1,4 @@
-import { type ReactElement, useRef, useState } from 'react';
+import { type ReactElement, useState } from 'react';
 import { saveImage } from '../../../shell/HelperSave';
 import { Crop } from '../../../shell/icons';
 import { Download } from '../../../shell/icons/shared/download';
@@ -8,9 +8,10 @@ import { type CropBox, type CropHandle, type Size } from '../CropBox';
 import { CropBoxOverlay, useCropDrag } from '../CropBoxOverlay';
 import { cropCanvas } from '../cropCanvas';
 import { canvasToDataUrl } from '../encodedResult';
-import { IMAGE_UNREADABLE_MESSAGE, loadImageFile } from '../loadImageFile';
+import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
+import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
-import { useImagePicker } from '../useImagePicker';
+import { usePictureLoader } from '../usePictureLoader';
 import { useShownPicture } from '../useShownPicture';
 import { cropFileName, firstCropBox, LOADING_BOX, moveCropBox, resizeCropBox } from './ImageCropper.logic';
 
@@ -25,31 +26,17 @@ export default function ImageCropper(): ReactElement {
   const [picture, setPicture] = useState<HTMLImageElement | null>(null);
   // Counts the pictures taken, so that the same file picked again is shown (and measured) afresh.
   const [pictureCount, setPictureCount] = useState(0);
-  const [unreadable, setUnreadable] = useState(false);
   const [box, setBox] = useState<CropBox>({ x: 0, y: 0, width: 100, height: 100 });
   // A change of the displayed size ends a drag in progress.
   const shown = useShownPicture(setBox, firstCropBox, () => drag.end());
   const drag = useCropDrag(box, shown.loaded ? shown.displayed : NO_SIZE, cropperRule, setBox);
-  const newestPick = useRef(0);
 
-  const picker = useImagePicker({
-    onFiles: ([file]) => {
-      const pick = ++newestPick.current;
-      loadImageFile(file).then(
-        (image) => {
-          if (pick !== newestPick.current) return;
-          drag.end();
-          shown.reset();
-          setUnreadable(false);
-          setBox(LOADING_BOX);
-          setPicture(image);
-          setPictureCount((count) => count + 1);
-        },
-        () => {
-          if (pick === newestPick.current) setUnreadable(true);
-        },
-      );
-    },
+  const picker = usePictureLoader((image) => {
+    drag.end();
+    shown.reset();
+    setBox(LOADING_BOX);
+    setPicture(image);
+    setPictureCount((count) => count + 1);
   });
 
   const handleSave = async () => {
@@ -94,11 +81,7 @@ export default function ImageCropper(): ReactElement {
         </div>
       </div>
 
-      {unreadable && (
-        <p role="alert" className="mb-4 rounded-lg border border-red-100 bg-red-50 px-4 py-2 text-sm text-red-600">
-          {IMAGE_UNREADABLE_MESSAGE}
-        </p>
-      )}
+      {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} className="mb-4" />}
 
       <div
         data-testid="crop-work-area"
