@@ -4,6 +4,7 @@
 
 #include "shell/bridge_protocol.hpp"
 #include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/gtk/webkit_handles.hpp"
 
@@ -166,9 +167,11 @@ gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionReque
     return FALSE;
 }
 
-void MainWindow::on_files_dropped(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData*, guint,
-                                  guint time, gpointer) {
-    // Taken by the shell and not handed on: the page does not listen for the shell's drop events.
+void MainWindow::on_files_dropped(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* selection,
+                                  guint, guint time, gpointer self) {
+    // Taken by the shell; the page gets only the content of the dropped files, through the shell's own
+    // event, never as a drop of its own. The event is on its way before the drag source hears the end.
+    hand_dropped_files_to_page(static_cast<MainWindow*>(self)->web_view_.get(), selection);
     gtk_drag_finish(drag, TRUE, FALSE, time);
 }
 

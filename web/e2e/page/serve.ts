@@ -34,11 +34,13 @@ export function distFolder(): string {
 }
 
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+const WASM_SIGNATURE = Buffer.from([0x00, 0x61, 0x73, 0x6d]);
 
 // The host decides the content type from the bytes' signature first, then from the request path's
 // extension; anything it does not know is served as a page.
 function contentType(requestPath: string, body: Buffer): string {
   if (body.subarray(0, 8).equals(PNG_SIGNATURE)) return 'image/png';
+  if (body.subarray(0, 4).equals(WASM_SIGNATURE)) return 'application/wasm';
   const extension = /\.([^./]+)$/.exec(requestPath)?.[1] ?? '';
   switch (extension) {
     case 'js':

@@ -1,12 +1,16 @@
-import { type ChildProcess, execFile, spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { samplePng } from '../harness/imageFiles';
 import { launchTollen, type TollenApp, waitFor, waitForPage, waitForWindow } from '../harness/tollen';
 
-// Files dropped on the window are the shell's: the page never sees them and is never replaced by them.
-// The file comes from a stand-in file manager (tests/tools/drag_source.cpp), dragged with xdotool.
+// Files dropped on the window are the shell's: the page's own drop handlers never see them and the page
+// is never replaced by them. The shell hands the content of dropped files to the shown page through its
+// own event, which the image tools take like a pick. The file comes from a stand-in file manager
+// (tests/tools/drag_source.cpp), dragged with xdotool.
 
 const run = promisify(execFile);
 
@@ -16,45 +20,23 @@ async function geometry(window: string): Promise<{ x: number; y: number; width: 
   return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
 }
 
-describe('files dropped on the real window', () => {
-  let app: TollenApp;
-  let source: ChildProcess | undefined;
-  let sourceOutput = '';
-
-  beforeAll(async () => {
-    const dragSource = process.env.TOLLEN_DRAG_SOURCE;
-    if (!dragSource) throw new Error('TOLLEN_DRAG_SOURCE is not set (the tollen_drag_source test program)');
-    app = await launchTollen();
-    await waitForPage(app.driver);
-    const file = join(app.dirs.root, 'dropped.txt');
-    writeFileSync(file, 'a dropped file');
-    source = spawn(dragSource, [file], { stdio: ['ignore', 'pipe', 'inherit'] });
-    source.stdout?.setEncoding('utf8');
-    source.stdout?.on('data', (chunk: string) => {
-      sourceOutput += chunk;
-    });
-    await waitFor(() => sourceOutput.includes('ready'), 'the drag source window');
+// Drags `file` from a stand-in file manager to the middle of the program's window; resolves with what
+// the stand-in printed once the drag has ended.
+async function dragOntoWindow(file: string): Promise<string> {
+  const dragSource = process.env.TOLLEN_DRAG_SOURCE;
+  if (!dragSource) throw new Error('TOLLEN_DRAG_SOURCE is not set (the tollen_drag_source test program)');
+  const source = spawn(dragSource, [file], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let output = '';
+  source.stdout?.setEncoding('utf8');
+  source.stdout?.on('data', (chunk: string) => {
+    output += chunk;
   });
-
-  afterAll(async () => {
-    source?.kill();
-    await app?.stop();
-  });
-
-  it('are taken by the shell without reaching the page or replacing it', async () => {
-    await app.driver.executeScript(`
-      window.__dragEvents = [];
-      for (const type of ['dragenter', 'dragover', 'drop']) {
-        document.addEventListener(type, (event) => {
-          event.preventDefault();
-          window.__dragEvents.push(type + ':' + (event.dataTransfer ? event.dataTransfer.files.length : 0));
-        }, true);
-      }`);
+  try {
+    await waitFor(() => output.includes('ready'), 'the drag source window');
     const from = await geometry(await waitForWindow('drag source'));
     const to = await geometry(await waitForWindow('Tollen'));
     const start = { x: from.x + from.width / 2, y: from.y + from.height / 2 };
     const end = { x: to.x + to.width / 2, y: to.y + to.height / 2 };
-
     await run('xdotool', ['mousemove', String(start.x), String(start.y), 'mousedown', '1']);
     for (let step = 1; step <= 20; step++) {
       const x = Math.round(start.x + ((end.x - start.x) * step) / 20);
@@ -63,10 +45,79 @@ describe('files dropped on the real window', () => {
       await run('xdotool', ['mousemove', '--sync', String(x), String(y)]);
     }
     await run('xdotool', ['mouseup', '1']);
-    await waitFor(() => sourceOutput.includes('finished'), 'the drag to end');
+    await waitFor(() => output.includes('finished'), 'the drag to end');
+    return output;
+  } finally {
+    source.kill();
+  }
+}
 
-    expect(sourceOutput).not.toContain('refused');
+// Records every drag event that reaches the page's own handlers, and every drop event of the shell.
+const recordDragEvents = `
+  window.__dragEvents = [];
+  window.__shellDrops = [];
+  for (const type of ['dragenter', 'dragover', 'drop']) {
+    document.addEventListener(type, (event) => {
+      event.preventDefault();
+      window.__dragEvents.push(type + ':' + (event.dataTransfer ? event.dataTransfer.files.length : 0));
+    }, true);
+  }
+  window.addEventListener('tollen-files-dropped', (event) => {
+    window.__shellDrops.push(event.detail.map((file) => [file.name, file.type, atob(file.data).length]));
+  });`;
+
+describe('files dropped on the real window', () => {
+  let app: TollenApp;
+
+  beforeAll(async () => {
+    app = await launchTollen();
+    await waitForPage(app.driver);
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it('are taken by the shell without reaching the page or replacing it; only their name, type and content arrive', async () => {
+    await app.driver.executeScript(recordDragEvents);
+    const file = join(app.dirs.root, 'dropped.txt');
+    writeFileSync(file, 'a dropped file');
+    const output = await dragOntoWindow(file);
+
+    expect(output).not.toContain('refused');
+    await waitFor(async () => ((await app.driver.executeScript('return window.__shellDrops')) as unknown[]).length > 0, 'the shell\'s event');
+    expect(await app.driver.executeScript('return window.__shellDrops')).toEqual([[['dropped.txt', 'text/plain', 14]]]);
     expect(await app.driver.executeScript('return window.__dragEvents')).toEqual([]);
     expect(await app.driver.getCurrentUrl()).toMatch(/^tollen:\/\/localhost\//);
+    expect(await app.driver.findElement(By.css('h1')).getText()).toBe('工具概览');
+  });
+
+  it('hands a dropped picture to the shown compression tool like a pick', async () => {
+    await app.driver.get('tollen://localhost/index.html?tool=img-compress');
+    await waitFor(async () => (await app.driver.findElements(By.xpath("//*[normalize-space(.)='点击或拖拽上传图片']"))).length > 0, 'the empty area');
+    await app.driver.executeScript(recordDragEvents);
+    const file = join(app.dirs.root, 'dropped photo.png');
+    writeFileSync(file, samplePng(40, 30));
+    await dragOntoWindow(file);
+
+    await waitFor(async () => (await app.driver.findElements(By.xpath("//button[normalize-space(.)='下载图片']"))).length > 0, 'the compressed result');
+    const body = await app.driver.findElement(By.css('body')).getText();
+    expect(body).toContain('重新上传');
+    expect(body).toMatch(/-\d+%|\+\d+%/);
+    expect(await app.driver.executeScript('return window.__dragEvents')).toEqual([]);
+  });
+
+  it('hands nothing to a page that is not the program\'s own', async () => {
+    await app.driver.get(`data:text/html;charset=utf-8,${encodeURIComponent('<title>elsewhere</title><p>elsewhere</p>')}`);
+    await app.driver.executeScript(recordDragEvents);
+    const file = join(app.dirs.root, 'secret.txt');
+    writeFileSync(file, 'not for this page');
+    const output = await dragOntoWindow(file);
+    expect(output).not.toContain('refused');
+    // The shell sends its event before it finishes the drag; after the stand-in has heard the end and one
+    // more task of the page, an event would have arrived.
+    await app.driver.executeAsyncScript('setTimeout(arguments[0], 0)');
+    expect(await app.driver.executeScript('return [window.__shellDrops, window.__dragEvents]')).toEqual([[], []]);
+    expect(await app.driver.getTitle()).toBe('elsewhere');
   });
 });

@@ -83,3 +83,6 @@ export async function encodeCanvas(canvas: HTMLCanvasElement, type: string, qual
     return null;
   }
 }
+
+/** Shown inside an image tool when a decoded picture could not be encoded. */
+export const IMAGE_ENCODING_FAILED_MESSAGE = '图片处理失败，请换一张图片试试';

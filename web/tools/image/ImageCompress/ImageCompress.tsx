@@ -1,10 +1,196 @@
-import type { ReactElement } from 'react';
+import { type ReactElement, useEffect, useRef, useState } from 'react';
+import { RefreshCw } from '../../../shell/icons';
+import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
+import { CircleAlert } from '../../../shell/icons/shared/circle-alert';
+import { Download } from '../../../shell/icons/shared/download';
+import { ImageIcon } from '../../../shell/icons/shared/image';
+import { Upload } from '../../../shell/icons/shared/upload';
+import { downloadViaLink } from '../../../shell/linkDownload';
+import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { reencodeFile } from '../reencodeFile';
+import { useImagePicker } from '../useImagePicker';
+import { useObjectUrl } from '../useObjectUrl';
+import {
+  compressedFileName,
+  compressionType,
+  formatFileSize,
+  INITIAL_QUALITY,
+  QUALITY_MAX_TEXT,
+  QUALITY_MIN_TEXT,
+  QUALITY_STEP_TEXT,
+  qualityLabel,
+  sizeChangeLabel,
+} from './ImageCompress.logic';
 
-/** Stands in for the tool's view until the tool is built. */
+interface CompressedResult {
+  blob: Blob;
+  fileName: string;
+}
+
 export default function ImageCompress(): ReactElement {
+  const [file, setFile] = useState<File | null>(null);
+  const [quality, setQuality] = useState(INITIAL_QUALITY);
+  const [result, setResult] = useState<CompressedResult | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const latestRun = useRef(0);
+  const fileUrl = useObjectUrl(file);
+  const resultUrl = useObjectUrl(result?.blob ?? null);
+
+  // Each change of file or quality starts a run; only the latest run's outcome is shown, so a run that
+  // ends late never pairs its result with another file or quality.
+  useEffect(() => {
+    if (!file) return;
+    const run = ++latestRun.current;
+    setBusy(true);
+    setResult(null);
+    setFailure(null);
+    // Nothing is painted under the picture.
+    const type = compressionType(file.type, quality);
+    void reencodeFile(file, type, quality).then((outcome) => {
+      if (run !== latestRun.current) return;
+      if ('blob' in outcome) setResult({ blob: outcome.blob, fileName: compressedFileName(file.name, type) });
+      else setFailure(outcome.failure);
+      setBusy(false);
+    });
+  }, [file, quality]);
+
+  useEffect(
+    () => () => {
+      latestRun.current++;
+    },
+    [],
+  );
+
+  const picker = useImagePicker({ onFiles: (files) => setFile(files[0]) });
+
   return (
-    <div className="flex min-h-[12rem] items-center justify-center rounded-xl border border-dashed border-slate-300 bg-white p-8 text-center text-slate-500">
-      该工具尚未完成，敬请期待。
+    <div className="mx-auto flex min-h-full w-full max-w-6xl flex-col">
+      {picker.input}
+      <div className="flex flex-1 flex-col rounded-2xl border border-slate-200 bg-white shadow-sm">
+        <div className="flex flex-col gap-4 border-b border-slate-100 p-6 md:flex-row md:items-center md:justify-between">
+          <div className="flex items-center gap-3">
+            <RefreshCw size={24} className="text-blue-500" />
+            <div>
+              <h2 className="text-lg font-bold text-slate-800">图片压缩</h2>
+              <p className="text-sm text-slate-500">智能压缩图片体积，保持最佳画质</p>
+            </div>
+          </div>
+          <div className="flex w-full gap-3 md:w-auto">
+            <button
+              type="button"
+              onClick={picker.open}
+              className="flex flex-1 items-center justify-center gap-2 rounded-lg border border-slate-200 bg-white px-4 py-2 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-50 md:flex-none"
+            >
+              <Upload size={16} />
+              {file ? '重新上传' : '上传图片'}
+            </button>
+            {result && !busy && (
+              <button
+                type="button"
+                onClick={() => downloadViaLink(result.blob, result.fileName)}
+                className="flex flex-1 items-center justify-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-blue-700 md:flex-none"
+              >
+                <Download size={16} />
+                下载图片
+              </button>
+            )}
+          </div>
+        </div>
+
+        <div className="flex-1 p-6">
+          {!file ? (
+            <div
+              role="button"
+              tabIndex={0}
+              onClick={picker.open}
+              onKeyDown={(event) => {
+                if (event.key === 'Enter' || event.key === ' ') picker.open();
+              }}
+              className="group flex min-h-[300px] cursor-pointer flex-col items-center justify-center rounded-xl border-2 border-dashed border-slate-200 transition-colors hover:border-blue-300 hover:bg-blue-50"
+            >
+              <div className="mb-4 flex h-16 w-16 items-center justify-center rounded-full bg-white shadow-sm transition-transform group-hover:scale-110">
+                <ImageIcon size={32} className="text-blue-500" />
+              </div>
+              <p className="font-medium text-slate-700">点击或拖拽上传图片</p>
+              <p className="mt-1 text-sm text-slate-400">支持 JPG, PNG, WEBP 等格式</p>
+            </div>
+          ) : (
+            <div className="flex flex-col gap-6 lg:flex-row">
+              <div className="flex min-w-0 flex-1 flex-col gap-2">
+                <h3 className="text-sm font-semibold text-slate-700">原始图片</h3>
+                <div className="relative flex min-h-[200px] flex-1 items-center justify-center overflow-hidden rounded-xl border border-slate-100 bg-slate-50">
+                  {fileUrl && <img src={fileUrl} alt="Original" className="max-h-[400px] max-w-full object-contain" />}
+                  <span className="absolute bottom-2 left-2 rounded-full bg-slate-900/70 px-2.5 py-1 text-xs text-white">
+                    {formatFileSize(file.size)}
+                  </span>
+                </div>
+              </div>
+
+              <div className="flex w-full flex-col gap-4 lg:w-64">
+                <div className="hidden items-center gap-3 lg:flex">
+                  <div className="flex h-10 w-10 items-center justify-center rounded-full bg-blue-50 text-blue-500">
+                    <ArrowRight size={20} />
+                  </div>
+                  <h3 className="font-semibold text-slate-800">压缩设置</h3>
+                </div>
+                <div className="flex items-center justify-between text-sm">
+                  <label htmlFor="compress-quality" className="font-medium text-slate-700">
+                    压缩率 (质量)
+                  </label>
+                  <span className="font-semibold text-blue-600" data-testid="quality-value">
+                    {qualityLabel(quality)}
+                  </span>
+                </div>
+                <input
+                  id="compress-quality"
+                  type="range"
+                  min={QUALITY_MIN_TEXT}
+                  max={QUALITY_MAX_TEXT}
+                  step={QUALITY_STEP_TEXT}
+                  value={quality}
+                  onChange={(event) => setQuality(Number(event.target.value))}
+                  className="w-full accent-blue-600"
+                />
+                <div className="flex justify-between text-xs text-slate-400">
+                  <span>更小体积</span>
+                  <span>更高画质</span>
+                </div>
+                <div className="flex gap-2 rounded-lg bg-blue-50 p-3 text-xs leading-relaxed text-blue-700">
+                  <CircleAlert size={14} className="mt-0.5 shrink-0" />
+                  <p>对于 PNG 图片，压缩时可能会自动转换为 JPEG 格式以获得更好的体积缩减效果。</p>
+                </div>
+              </div>
+
+              <div className="flex min-w-0 flex-1 flex-col gap-2">
+                <h3 className="text-sm font-semibold text-slate-700">压缩后</h3>
+                <div className="relative flex min-h-[200px] flex-1 items-center justify-center overflow-hidden rounded-xl border border-green-100 bg-slate-50">
+                  {busy ? (
+                    <div className="flex flex-col items-center gap-3 text-sm text-slate-500">
+                      <div className="h-8 w-8 animate-spin rounded-full border-4 border-blue-200 border-t-blue-600" />
+                      处理中...
+                    </div>
+                  ) : failure ? (
+                    <p role="alert" className="px-4 text-center text-sm text-red-500">
+                      {failure}
+                    </p>
+                  ) : (
+                    resultUrl && <img src={resultUrl} alt="Compressed" className="max-h-[400px] max-w-full object-contain" />
+                  )}
+                  {result && !busy && (
+                    <span className="absolute right-2 bottom-2 flex items-center gap-2 rounded-full bg-green-600 px-2.5 py-1 text-xs text-white" data-testid="result-size">
+                      {formatFileSize(result.blob.size)}
+                      <span className="h-3 w-px bg-white/50" />
+                      <span className="font-bold">{sizeChangeLabel(file.size, result.blob.size)}</span>
+                    </span>
+                  )}
+                </div>
+              </div>
+            </div>
+          )}
+        </div>
+      </div>
+      <LocalProcessingBadge className="mt-3" />
     </div>
   );
 }

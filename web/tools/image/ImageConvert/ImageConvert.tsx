@@ -1,10 +1,191 @@
-import type { ReactElement } from 'react';
+import { type ReactElement, useEffect, useRef, useState } from 'react';
+import fileImageNode from 'lucide-node:file-image';
+import { Check, RefreshCw } from '../../../shell/icons';
+import { createIcon } from '../../../shell/icons/createIcon';
+import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
+import { Download } from '../../../shell/icons/shared/download';
+import { Upload } from '../../../shell/icons/shared/upload';
+import type { ImageOutputType } from '../imageSignature';
+import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { reencodeFile } from '../reencodeFile';
+import { useImagePicker } from '../useImagePicker';
+import { useObjectUrl } from '../useObjectUrl';
+import { CONVERT_QUALITY, convertedFileName, INITIAL_TARGET, type TargetFormat, targetFormatOf, targetFormats } from './ImageConvert.logic';
 
-/** Stands in for the tool's view until the tool is built. */
+const FileImage = createIcon('file-image', fileImageNode);
+
+interface ConvertedResult {
+  blob: Blob;
+  fileName: string;
+  format: TargetFormat;
+}
+
 export default function ImageConvert(): ReactElement {
+  const [file, setFile] = useState<File | null>(null);
+  const [target, setTarget] = useState<ImageOutputType>(INITIAL_TARGET);
+  const [busy, setBusy] = useState(false);
+  const [result, setResult] = useState<ConvertedResult | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  // Counts conversions and changes of file or target: a conversion whose number is no longer the latest
+  // delivers nothing, so a result always matches the file and target on screen.
+  const latestRun = useRef(0);
+  const resultUrl = useObjectUrl(result?.blob ?? null);
+
+  useEffect(
+    () => () => {
+      latestRun.current++;
+    },
+    [],
+  );
+
+  const dropResult = () => {
+    latestRun.current++;
+    setBusy(false);
+    setResult(null);
+    setFailure(null);
+  };
+
+  const picker = useImagePicker({
+    onFiles: (files) => {
+      dropResult();
+      setFile(files[0]);
+    },
+  });
+
+  const startConversion = () => {
+    if (!file || busy) return;
+    const run = ++latestRun.current;
+    setBusy(true);
+    setFailure(null);
+    const format = targetFormatOf(target);
+    // Formats without transparency get white under the picture.
+    void reencodeFile(file, format.value, CONVERT_QUALITY, format.whiteBackground ? '#FFFFFF' : undefined).then((outcome) => {
+      if (run !== latestRun.current) return;
+      if ('blob' in outcome) setResult({ blob: outcome.blob, format, fileName: convertedFileName(format, Date.now()) });
+      else setFailure(outcome.failure);
+      setBusy(false);
+    });
+  };
+
   return (
-    <div className="flex min-h-[12rem] items-center justify-center rounded-xl border border-dashed border-slate-300 bg-white p-8 text-center text-slate-500">
-      该工具尚未完成，敬请期待。
+    <div className="flex min-h-full items-center justify-center">
+      {picker.input}
+      <div className="w-full max-w-4xl">
+        <div className="overflow-hidden rounded-2xl border border-slate-200 bg-white shadow-sm">
+          <div className="border-b border-slate-100 p-6 text-center">
+            <h2 className="text-xl font-bold text-slate-800">图片格式转换</h2>
+            <p className="mt-1 text-sm text-slate-500">轻松将图片转换为 JPG, PNG, WEBP 等格式</p>
+          </div>
+
+          <div className="flex flex-col items-center justify-center gap-6 p-8 md:flex-row">
+            <div
+              role="button"
+              tabIndex={0}
+              data-testid="convert-file-box"
+              onClick={picker.open}
+              onKeyDown={(event) => {
+                if (event.key === 'Enter' || event.key === ' ') picker.open();
+              }}
+              className={
+                file
+                  ? 'flex h-64 w-64 shrink-0 cursor-pointer flex-col items-center justify-center rounded-2xl border-2 border-dashed border-blue-400 bg-blue-50 p-4 transition-colors'
+                  : 'flex h-64 w-64 shrink-0 cursor-pointer flex-col items-center justify-center rounded-2xl border-2 border-dashed border-slate-200 bg-slate-50 p-4 transition-colors hover:border-blue-300'
+              }
+            >
+              {file ? (
+                <>
+                  <FileImage size={48} className="text-blue-500" />
+                  <p className="mt-3 max-w-[200px] truncate text-sm font-medium text-slate-700" title={file.name}>
+                    {file.name}
+                  </p>
+                  <p className="mt-1 text-xs text-slate-400">{file.type}</p>
+                  <span className="mt-3 rounded-full bg-white px-3 py-1 text-xs font-medium text-blue-600 shadow-sm">更换文件</span>
+                </>
+              ) : (
+                <>
+                  <Upload size={48} className="text-slate-300" />
+                  <p className="mt-3 text-sm text-slate-500">点击上传图片</p>
+                </>
+              )}
+            </div>
+
+            <ArrowRight size={32} className="shrink-0 rotate-90 text-slate-300 md:rotate-0" />
+
+            <div className="flex h-64 w-64 shrink-0 flex-col justify-center gap-4 rounded-2xl border border-slate-200 bg-white p-6">
+              <label htmlFor="convert-target" className="text-sm font-medium text-slate-700">
+                目标格式
+              </label>
+              <select
+                id="convert-target"
+                value={target}
+                onChange={(event) => {
+                  dropResult();
+                  setTarget(targetFormatOf(event.target.value).value);
+                }}
+                className="w-full rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm text-slate-700 outline-none focus:border-blue-400 focus:ring-2 focus:ring-blue-100"
+              >
+                {targetFormats.map((format) => (
+                  <option key={format.value} value={format.value}>
+                    {format.label}
+                  </option>
+                ))}
+              </select>
+              <button
+                type="button"
+                onClick={startConversion}
+                disabled={!file || busy}
+                className={
+                  file
+                    ? 'flex w-full items-center justify-center gap-2 rounded-lg bg-blue-600 px-4 py-2.5 text-sm font-medium text-white shadow-md shadow-blue-200 transition-colors hover:bg-blue-700 disabled:opacity-80'
+                    : 'flex w-full cursor-not-allowed items-center justify-center gap-2 rounded-lg bg-slate-200 px-4 py-2.5 text-sm font-medium text-slate-400'
+                }
+              >
+                {busy ? (
+                  <div className="h-5 w-5 animate-spin rounded-full border-2 border-white/40 border-t-white" data-testid="convert-busy" />
+                ) : (
+                  <>
+                    <RefreshCw size={18} />
+                    开始转换
+                  </>
+                )}
+              </button>
+            </div>
+          </div>
+
+          {failure && (
+            <p role="alert" className="px-6 pb-6 text-center text-sm text-red-500">
+              {failure}
+            </p>
+          )}
+
+          {result && resultUrl && (
+            <div className="border-t border-slate-100 p-6 text-center">
+              <div className="flex items-center justify-center gap-2 font-medium text-green-600">
+                <Check size={20} />
+                转换成功！
+              </div>
+              <div className="mt-4 flex flex-col items-center justify-center gap-3 sm:flex-row">
+                <a
+                  href={resultUrl}
+                  download={result.fileName}
+                  className="flex items-center gap-2 rounded-lg bg-green-600 px-6 py-2.5 text-sm font-medium text-white shadow-sm transition-colors hover:bg-green-700"
+                >
+                  <Download size={20} />
+                  {`下载 ${result.format.label}`}
+                </a>
+                <button
+                  type="button"
+                  onClick={dropResult}
+                  className="rounded-lg border border-slate-200 bg-white px-6 py-2.5 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-50"
+                >
+                  继续转换
+                </button>
+              </div>
+            </div>
+          )}
+        </div>
+        <LocalProcessingBadge className="mt-3" />
+      </div>
     </div>
   );
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "shell/gtk/compat.hpp"
+
+namespace tollen::shell::gtk {
+
+// Hands the files of a drop on the window (a text/uri-list selection) to the page of `web_view`: read
+// as `read_dropped_files` reads them and dispatched on the page's window as `files_dropped_event`. Only
+// the program's own pages get them; a drop while another page is shown, or of nothing readable, does
+// nothing.
+void hand_dropped_files_to_page(WebKitWebView* web_view, GtkSelectionData* selection);
+
+}  // namespace tollen::shell::gtk

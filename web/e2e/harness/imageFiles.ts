@@ -1,0 +1,83 @@
+import { decodePng, encodePng } from './png';
+
+// Fixtures and checks for the image tools' results: the format the first bytes show and the pixel size
+// the file's own header states, read independently of the page's code.
+
+export type ImageFormat = 'jpeg' | 'png' | 'webp' | 'bmp';
+
+export function formatOf(bytes: Buffer): ImageFormat | null {
+  if (bytes[0] === 0xff && bytes[1] === 0xd8 && bytes[2] === 0xff) return 'jpeg';
+  if (bytes.readUInt32BE(0) === 0x89504e47) return 'png';
+  if (bytes.toString('latin1', 0, 4) === 'RIFF' && bytes.toString('latin1', 8, 12) === 'WEBP') return 'webp';
+  if (bytes.toString('latin1', 0, 2) === 'BM') return 'bmp';
+  return null;
+}
+
+function jpegSize(bytes: Buffer): { width: number; height: number } {
+  let offset = 2;
+  while (offset + 9 < bytes.length) {
+    if (bytes[offset] !== 0xff) throw new Error('not a JPEG marker');
+    const marker = bytes[offset + 1];
+    const length = bytes.readUInt16BE(offset + 2);
+    // Start-of-frame markers C0–CF, except DHT (C4), JPG (C8) and DAC (CC).
+    if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) {
+      return { height: bytes.readUInt16BE(offset + 5), width: bytes.readUInt16BE(offset + 7) };
+    }
+    offset += 2 + length;
+  }
+  throw new Error('no JPEG frame header');
+}
+
+function webpSize(bytes: Buffer): { width: number; height: number } {
+  if (bytes.readUInt32LE(4) !== bytes.length - 8) throw new Error('the RIFF size does not match the file');
+  const chunk = bytes.toString('latin1', 12, 16);
+  if (chunk === 'VP8X') return { width: bytes.readUIntLE(24, 3) + 1, height: bytes.readUIntLE(27, 3) + 1 };
+  if (chunk === 'VP8L') {
+    const bits = bytes.readUInt32LE(21);
+    return { width: (bits & 0x3fff) + 1, height: ((bits >> 14) & 0x3fff) + 1 };
+  }
+  if (chunk === 'VP8 ') return { width: bytes.readUInt16LE(26) & 0x3fff, height: bytes.readUInt16LE(28) & 0x3fff };
+  throw new Error(`unknown WebP chunk ${chunk}`);
+}
+
+/** The pixel size a JPEG, PNG, WebP or 24-bit BMP file states. */
+export function pictureSize(bytes: Buffer): { width: number; height: number } {
+  switch (formatOf(bytes)) {
+    case 'jpeg':
+      return jpegSize(bytes);
+    case 'png': {
+      const { width, height } = decodePng(bytes);
+      return { width, height };
+    }
+    case 'webp':
+      return webpSize(bytes);
+    case 'bmp':
+      return { width: bytes.readInt32LE(18), height: Math.abs(bytes.readInt32LE(22)) };
+    default:
+      throw new Error('not a picture of the four formats');
+  }
+}
+
+/** Blue, green, red of a pixel of a bottom-up 24-bit BMP, counted from the top-left. */
+export function bmpPixel(bytes: Buffer, x: number, y: number): [number, number, number] {
+  const width = bytes.readInt32LE(18);
+  const height = bytes.readInt32LE(22);
+  const row = Math.ceil((width * 3) / 4) * 4;
+  const at = bytes.readUInt32LE(10) + (height - 1 - y) * row + x * 3;
+  return [bytes[at], bytes[at + 1], bytes[at + 2]];
+}
+
+/**
+ * A `width` × `height` PNG: a colour gradient on the left half, fully transparent on the right half, so
+ * formats without transparency must show white there.
+ */
+export function samplePng(width: number, height: number): Buffer {
+  const rgba = new Uint8Array(width * height * 4);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const at = (y * width + x) * 4;
+      rgba.set([(x * 255) / width, (y * 255) / height, 128, x < width / 2 ? 255 : 0], at);
+    }
+  }
+  return encodePng(width, height, rgba);
+}

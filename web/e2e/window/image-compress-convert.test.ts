@@ -1,0 +1,137 @@
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { By, type WebDriver } from 'selenium-webdriver';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { bmpPixel, formatOf, pictureSize, samplePng } from '../harness/imageFiles';
+import { launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
+
+// The compression and conversion tools in the real window: every format is really written (the web
+// view's canvas writes only JPEG and PNG), downloads land in Downloads without overwriting, and a file
+// that is no picture ends the work with the tool's message.
+
+const WIDTH = 40;
+const HEIGHT = 30;
+const sample = samplePng(WIDTH, HEIGHT);
+
+async function openTool(driver: WebDriver, tool: string): Promise<void> {
+  await driver.get(`tollen://localhost/index.html?tool=${tool}`);
+  await waitFor(async () => (await driver.findElements(By.css('[data-testid="image-picker-input"]'))).length > 0, `the ${tool} view`);
+}
+
+// The web view's file dialog is skipped: the input is given the file the way a pick gives it.
+async function pick(driver: WebDriver, name: string, type: string, bytes: Buffer): Promise<void> {
+  await driver.executeScript(
+    `const bytes = Uint8Array.from(atob(arguments[2]), (c) => c.charCodeAt(0));
+     const transfer = new DataTransfer();
+     transfer.items.add(new File([bytes], arguments[0], { type: arguments[1] }));
+     const input = document.querySelector('[data-testid="image-picker-input"]');
+     input.files = transfer.files;
+     input.dispatchEvent(new Event('change', { bubbles: true }));`,
+    name,
+    type,
+    bytes.toString('base64'),
+  );
+}
+
+async function clickText(driver: WebDriver, tag: string, text: string): Promise<void> {
+  const element = await waitFor(async () => {
+    const found = await driver.findElements(By.xpath(`//${tag}[normalize-space(.)='${text}']`));
+    return found.length > 0 && (await found[0].isEnabled()) ? found[0] : undefined;
+  }, `"${text}"`);
+  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', element);
+  await element.click();
+}
+
+async function chooseTarget(driver: WebDriver, value: string): Promise<void> {
+  await driver.executeScript(
+    `const select = document.getElementById('convert-target');
+     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, arguments[0]);
+     select.dispatchEvent(new Event('change', { bubbles: true }));`,
+    value,
+  );
+}
+
+function downloadsMatching(app: TollenApp, pattern: RegExp): string[] {
+  return readdirSync(app.dirs.downloads).filter((name) => pattern.test(name) && !name.endsWith('.wkdownload'));
+}
+
+// A download is complete once its size stops changing and no partial file of WebKit is left.
+async function waitForDownload(app: TollenApp, pattern: RegExp, count = 1): Promise<Buffer[]> {
+  const names = await waitFor(() => {
+    const found = downloadsMatching(app, pattern);
+    const partial = readdirSync(app.dirs.downloads).some((name) => name.endsWith('.wkdownload'));
+    return found.length >= count && !partial && found.every((name) => statSync(join(app.dirs.downloads, name)).size > 0)
+      ? found
+      : undefined;
+  }, `${count} download(s) matching ${pattern}`);
+  return names.sort().map((name) => readFileSync(join(app.dirs.downloads, name)));
+}
+
+describe('image compression and conversion in the real window', () => {
+  let app: TollenApp;
+
+  beforeAll(async () => {
+    app = await launchTollen();
+    await waitForPage(app.driver);
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it.each([
+    ['image/jpeg', 'JPG / JPEG', 'jpg', 'jpeg'],
+    ['image/png', 'PNG', 'png', 'png'],
+    ['image/webp', 'WEBP', 'webp', 'webp'],
+    ['image/bmp', 'BMP', 'bmp', 'bmp'],
+  ] as const)('converts a PNG to %s and downloads a file that holds it', async (value, label, ext, format) => {
+    await openTool(app.driver, 'img-convert');
+    await pick(app.driver, 'sample.png', 'image/png', sample);
+    await chooseTarget(app.driver, value);
+    await clickText(app.driver, 'button', '开始转换');
+    await clickText(app.driver, 'a', `下载 ${label}`);
+    const [bytes] = await waitForDownload(app, new RegExp(`^converted_\\d{13}\\.${ext}$`));
+    expect(formatOf(bytes)).toBe(format);
+    expect(pictureSize(bytes)).toEqual({ width: WIDTH, height: HEIGHT });
+    if (format === 'bmp') {
+      const rowSize = Math.ceil((WIDTH * 3) / 4) * 4;
+      expect(bytes.length).toBe(54 + rowSize * HEIGHT);
+      expect(bmpPixel(bytes, WIDTH - 1, 0)).toEqual([255, 255, 255]);
+      expect(bmpPixel(bytes, 0, 0)).toEqual([128, 0, 0]);
+    }
+  });
+
+  it('compresses twice to the same name and keeps both downloads', async () => {
+    await openTool(app.driver, 'img-compress');
+    await pick(app.driver, 'holiday.png', 'image/png', sample);
+    await clickText(app.driver, 'button', '下载图片');
+    await waitForDownload(app, /^holiday_compressed( \(\d+\))?\.jpg$/);
+    await clickText(app.driver, 'button', '下载图片');
+    const files = await waitForDownload(app, /^holiday_compressed( \(\d+\))?\.jpg$/, 2);
+    expect(downloadsMatching(app, /^holiday_compressed/).sort()).toEqual(['holiday_compressed (1).jpg', 'holiday_compressed.jpg']);
+    for (const bytes of files) {
+      expect(formatOf(bytes)).toBe('jpeg');
+      expect(pictureSize(bytes)).toEqual({ width: WIDTH, height: HEIGHT });
+    }
+    expect(files[0].equals(files[1])).toBe(true);
+  });
+
+  it.each([
+    ['img-compress', '处理中...'],
+    ['img-convert', null],
+  ])('%s ends busy with its message for a file that is no picture', async (tool, busyText) => {
+    await openTool(app.driver, tool);
+    await pick(app.driver, 'broken.png', 'image/png', Buffer.from('this is not a picture'));
+    if (tool === 'img-convert') await clickText(app.driver, 'button', '开始转换');
+    const alert = await waitFor(async () => (await app.driver.findElements(By.css('[role="alert"]')))[0], 'the message');
+    expect(await alert.getText()).toBe('无法读取该图片，请换一张图片试试');
+    const body = await app.driver.findElement(By.css('body')).getText();
+    if (busyText) expect(body).not.toContain(busyText);
+    expect(body).not.toContain('下载图片');
+    expect(body).not.toContain('转换成功');
+    if (tool === 'img-convert') {
+      expect(await app.driver.findElement(By.xpath("//button[normalize-space(.)='开始转换']")).isEnabled()).toBe(true);
+    }
+    expect(existsSync(app.dirs.downloads) && downloadsMatching(app, /broken/)).toEqual([]);
+  });
+});

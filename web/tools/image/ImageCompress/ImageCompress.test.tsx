@@ -1,0 +1,143 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import ImageCompress from './ImageCompress';
+
+// The view's states and runs, with the decoding and the encoder stood in for: jsdom decodes no pictures.
+const encoder = vi.hoisted(() => ({
+  calls: [] as { type: string; quality: number | undefined; settle: (blob: Blob | null) => void }[],
+}));
+const loader = vi.hoisted(() => ({ fails: false }));
+
+vi.mock('../loadImageFile', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  loadImageFile: vi.fn(async () => {
+    if (loader.fails) throw new Error('not a picture');
+    return { naturalWidth: 4, naturalHeight: 3 };
+  }),
+}));
+vi.mock('../naturalCanvas', () => ({ drawOnNaturalCanvas: vi.fn(() => ({ width: 4, height: 3 })) }));
+vi.mock('../encodeImage', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  encodeCanvas: vi.fn(
+    (_canvas: unknown, type: string, quality?: number) =>
+      new Promise<Blob | null>((settle) => encoder.calls.push({ type, quality, settle })),
+  ),
+}));
+vi.mock('../../../shell/linkDownload', () => ({ downloadViaLink: vi.fn() }));
+const { downloadViaLink } = await import('../../../shell/linkDownload');
+
+const bytes = (size: number, type = 'image/jpeg') => new Blob([new Uint8Array(size)], { type });
+const file = (name: string, size: number, type: string) => new File([new Uint8Array(size)], name, { type });
+
+function pick(files: File[]) {
+  fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files } });
+}
+
+async function settle(call: number, blob: Blob | null) {
+  await act(async () => encoder.calls[call].settle(blob));
+}
+
+beforeEach(() => {
+  encoder.calls = [];
+  loader.fails = false;
+  vi.mocked(downloadViaLink).mockClear();
+  URL.createObjectURL = vi.fn(() => 'blob:preview');
+  URL.revokeObjectURL = vi.fn();
+});
+
+describe('ImageCompress', () => {
+  it('starts empty, and a cancelled pick leaves it so', () => {
+    render(<ImageCompress />);
+    expect(screen.getByText('上传图片')).toBeInTheDocument();
+    expect(screen.getByText('点击或拖拽上传图片')).toBeInTheDocument();
+    expect(screen.getByText('支持 JPG, PNG, WEBP 等格式')).toBeInTheDocument();
+    pick([]);
+    expect(screen.getByText('点击或拖拽上传图片')).toBeInTheDocument();
+    expect(screen.queryByText('下载图片')).toBeNull();
+    expect(screen.getByText('本地处理，不上传服务器')).toBeInTheDocument();
+  });
+
+  it('works on a pick, then shows the result with its size and reduction and downloads it', async () => {
+    render(<ImageCompress />);
+    pick([file('photo.png', 2_000_000, 'image/png')]);
+    expect(screen.getByText('重新上传')).toBeInTheDocument();
+    expect(screen.getByText('处理中...')).toBeInTheDocument();
+    expect(screen.getByText('1.91 MB')).toBeInTheDocument();
+    expect(screen.getByTestId('quality-value')).toHaveTextContent('80%');
+    expect(screen.queryByText('下载图片')).toBeNull();
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
+    expect(encoder.calls[0]).toMatchObject({ type: 'image/jpeg', quality: 0.8 });
+
+    await settle(0, bytes(500_000));
+    expect(screen.queryByText('处理中...')).toBeNull();
+    expect(screen.getByAltText('Compressed')).toBeInTheDocument();
+    expect(screen.getByTestId('result-size')).toHaveTextContent('488.28 KB-75%');
+    fireEvent.click(screen.getByText('下载图片'));
+    expect(downloadViaLink).toHaveBeenCalledWith(expect.any(Blob), 'photo_compressed.jpg');
+  });
+
+  it('keeps a PNG at full quality a PNG under its own extension, and shows growth with a plus', async () => {
+    render(<ImageCompress />);
+    pick([file('logo.PNG', 1000, 'image/png')]);
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
+    fireEvent.change(screen.getByLabelText('压缩率 (质量)'), { target: { value: '1.0' } });
+    expect(screen.getByTestId('quality-value')).toHaveTextContent('100%');
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(2));
+    expect(encoder.calls[1]).toMatchObject({ type: 'image/png', quality: 1 });
+    await settle(1, bytes(1200, 'image/png'));
+    expect(screen.getByTestId('result-size')).toHaveTextContent('1.17 KB+20%');
+    fireEvent.click(screen.getByText('下载图片'));
+    expect(downloadViaLink).toHaveBeenCalledWith(expect.any(Blob), 'logo_compressed.PNG');
+  });
+
+  it('shows and downloads only the run of the current quality when runs end out of order', async () => {
+    render(<ImageCompress />);
+    pick([file('holiday.photo.jpeg', 1000, 'image/jpeg')]);
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
+    const slider = screen.getByLabelText('压缩率 (质量)');
+    fireEvent.change(slider, { target: { value: '0.5' } });
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(2));
+    fireEvent.change(slider, { target: { value: '0.3' } });
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(3));
+    expect(encoder.calls.map((call) => call.quality)).toEqual([0.8, 0.5, 0.3]);
+
+    await settle(2, bytes(300));
+    await settle(0, bytes(800));
+    await settle(1, bytes(500));
+    expect(screen.getByTestId('result-size')).toHaveTextContent('300 B-70%');
+    fireEvent.click(screen.getByText('下载图片'));
+    expect(vi.mocked(downloadViaLink).mock.calls[0][0].size).toBe(300);
+    expect(vi.mocked(downloadViaLink).mock.calls[0][1]).toBe('holiday.photo_compressed.jpeg');
+  });
+
+  it('withdraws the earlier file\'s result while a new file is worked on', async () => {
+    render(<ImageCompress />);
+    pick([file('first.jpg', 1000, 'image/jpeg')]);
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
+    await settle(0, bytes(400));
+    expect(screen.getByText('下载图片')).toBeInTheDocument();
+    pick([file('second.jpg', 2000, 'image/jpeg')]);
+    expect(screen.queryByText('下载图片')).toBeNull();
+    expect(screen.getByText('处理中...')).toBeInTheDocument();
+  });
+
+  it('ends busy with a message and nothing to save when the file cannot be decoded', async () => {
+    loader.fails = true;
+    render(<ImageCompress />);
+    pick([file('broken.jpg', 10, 'image/jpeg')]);
+    expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
+    expect(screen.queryByText('处理中...')).toBeNull();
+    expect(screen.queryByText('下载图片')).toBeNull();
+    expect(encoder.calls).toHaveLength(0);
+  });
+
+  it('ends busy with a message when the encoder gives no data', async () => {
+    render(<ImageCompress />);
+    pick([file('photo.jpg', 10, 'image/jpeg')]);
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
+    await settle(0, null);
+    expect(screen.getByRole('alert')).toHaveTextContent('图片处理失败，请换一张图片试试');
+    expect(screen.queryByText('处理中...')).toBeNull();
+    expect(screen.queryByText('下载图片')).toBeNull();
+  });
+});
