@@ -49,10 +49,10 @@ export function CollageCropDialog({ picture, onConfirm, onCancel }: CollageCropD
         </div>
         <div
           data-testid="collage-crop-area"
-          className="relative flex min-h-0 flex-1 touch-none select-none items-center justify-center overflow-hidden bg-slate-900 p-4"
+          className="relative flex min-h-0 flex-1 touch-none select-none overflow-auto bg-slate-900 p-4"
           {...drag.area}
         >
-          <div className="relative max-w-full shrink-0">
+          <div className="relative m-auto max-w-full shrink-0">
             <img
               ref={shown.ref}
               src={picture.src}

@@ -101,8 +101,10 @@ export default function ImageCollage(): ReactElement {
   return (
     <div className="mx-auto max-w-6xl">
       {picker.input}
-      <div className="flex flex-col gap-6 md:flex-row">
-        <div className="flex w-full shrink-0 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm md:w-80">
+      {/* Side by side only from 1,024 px: beside the sidebar at the window's start width the preview would be a
+          sliver. */}
+      <div className="flex flex-col gap-6 lg:flex-row">
+        <div className="flex w-full shrink-0 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:w-80">
           <div>
             <h2 className="flex items-center gap-2 text-lg font-bold text-slate-800">
               <LayoutGrid size={20} className="text-indigo-600" />

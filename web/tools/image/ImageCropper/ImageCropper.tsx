@@ -50,7 +50,7 @@ export default function ImageCropper(): ReactElement {
   return (
     <div className="mx-auto flex h-[calc(100vh-5.5rem)] max-w-6xl flex-col md:h-[calc(100vh-8rem)]">
       {picker.input}
-      <div className="mb-4 flex flex-col gap-3 rounded-xl border border-slate-200 bg-white p-4 sm:flex-row sm:items-center sm:justify-between">
+      <div className="mb-4 flex flex-wrap items-center justify-between gap-3 rounded-xl border border-slate-200 bg-white p-4">
         <div className="flex items-center gap-3">
           <Crop size={24} className="text-indigo-600" />
           <div>
@@ -62,7 +62,7 @@ export default function ImageCropper(): ReactElement {
           <button
             type="button"
             onClick={picker.open}
-            className="flex items-center gap-2 rounded-lg bg-slate-100 px-4 py-2 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-200"
+            className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-slate-100 px-4 py-2 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-200"
           >
             <Upload size={16} />
             {picture ? '更换图片' : '上传图片'}
@@ -72,7 +72,7 @@ export default function ImageCropper(): ReactElement {
               type="button"
               onClick={() => void handleSave()}
               disabled={!shown.loaded}
-              className="flex items-center gap-2 rounded-lg bg-indigo-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-indigo-700 disabled:opacity-50"
+              className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-indigo-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-indigo-700 disabled:opacity-50"
             >
               <Download size={16} />
               下载结果
@@ -85,11 +85,12 @@ export default function ImageCropper(): ReactElement {
 
       <div
         data-testid="crop-work-area"
-        className="relative flex min-h-0 flex-1 touch-none select-none items-center justify-center overflow-auto rounded-xl border border-slate-200 bg-slate-900/5 p-8"
+        className="relative flex min-h-0 flex-1 touch-none select-none overflow-auto rounded-xl border border-slate-200 bg-slate-900/5 p-8"
         {...drag.area}
       >
+        {/* Centred by margins, not by the flex box, so that a picture larger than the area scrolls to every edge. */}
         {picture ? (
-          <div className="relative max-w-full shrink-0">
+          <div className="relative m-auto max-w-full shrink-0">
             <img
               key={pictureCount}
               ref={shown.ref}
@@ -105,7 +106,7 @@ export default function ImageCropper(): ReactElement {
           <button
             type="button"
             onClick={picker.open}
-            className="flex flex-col items-center gap-3 rounded-xl border-2 border-dashed border-slate-300 px-16 py-12 text-slate-500 transition-colors hover:border-indigo-400 hover:bg-indigo-50/50"
+            className="m-auto flex flex-col items-center gap-3 rounded-xl border-2 border-dashed border-slate-300 px-16 py-12 text-slate-500 transition-colors hover:border-indigo-400 hover:bg-indigo-50/50"
           >
             <ImageIcon size={48} className="opacity-50" />
             <span>点击上传图片开始裁剪</span>
@@ -114,12 +115,12 @@ export default function ImageCropper(): ReactElement {
       </div>
 
       {picture && (
-        <div className="mt-4 flex flex-col gap-2 rounded-xl border border-slate-200 bg-white px-4 py-3 text-sm text-slate-600 sm:flex-row sm:items-center sm:justify-between">
+        <div className="mt-4 flex flex-wrap items-center justify-between gap-2 rounded-xl border border-slate-200 bg-white px-4 py-3 text-sm text-slate-600">
           <div className="flex items-center gap-2">
             <span className="h-2 w-2 rounded-full bg-indigo-500" />
             拖动中间区域移动选框，拖动四角控制点调整大小。
           </div>
-          <div className="flex gap-4 font-mono" data-testid="crop-size">
+          <div className="flex gap-4 whitespace-nowrap font-mono" data-testid="crop-size">
             <span>宽: {Math.round(box.width)}</span>
             <span>高: {Math.round(box.height)}</span>
           </div>
