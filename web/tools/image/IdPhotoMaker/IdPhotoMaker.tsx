@@ -1,10 +1,270 @@
-import type { ReactElement } from 'react';
+import { type MouseEvent, type ReactElement, useCallback, useRef, useState } from 'react';
+import mousePointer2Node from 'lucide-node:mouse-pointer-2';
+import moveNode from 'lucide-node:move';
+import slidersVerticalNode from 'lucide-node:sliders-vertical';
+import userNode from 'lucide-node:user';
+import { saveImage } from '../../../shell/HelperSave';
+import { createIcon } from '../../../shell/icons/createIcon';
+import { Camera } from '../../../shell/icons';
+import { Download } from '../../../shell/icons/shared/download';
+import { Scissors } from '../../../shell/icons/shared/scissors';
+import { Upload } from '../../../shell/icons/shared/upload';
+import { useEncodedResult } from '../encodedResult';
+import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
+import { ImageNotice } from '../ImageNotice';
+import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { usePictureLoader } from '../usePictureLoader';
+import {
+  applyBrightnessContrast,
+  DEFAULT_ID_PHOTO_SETTINGS,
+  type IdPhotoSettings,
+  idPhotoFileName,
+  PHOTO_SIZE_KEYS,
+  photoPlacement,
+  photoSizes,
+  SCALE_MIN,
+  settingsForNewPhoto,
+  wheelScale,
+  zoomLabel,
+} from './IdPhotoMaker.logic';
 
-/** Stands in for the tool's view until the tool is built. */
-export default function IdPhotoMaker(): ReactElement {
+const MousePointer2 = createIcon('mouse-pointer-2', mousePointer2Node);
+const Move = createIcon('move', moveNode);
+const SlidersVertical = createIcon('sliders-vertical', slidersVerticalNode);
+const User = createIcon('user', userNode);
+
+function smoothCanvas(width: number, height: number): { canvas: HTMLCanvasElement; context: CanvasRenderingContext2D | null } {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  // The pixels are read back after every change.
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  if (context) {
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = 'high';
+  }
+  return { canvas, context };
+}
+
+/**
+ * The photo placed on a white canvas of the chosen size. Brightness and contrast act on the photo's own
+ * layer only, computed on its pixels, so the white background stays white and the saved file shows what
+ * the preview shows in every web view.
+ */
+function drawIdPhoto(photo: HTMLImageElement, settings: IdPhotoSettings): HTMLCanvasElement | null {
+  const { w, h } = photoSizes[settings.size];
+  const result = smoothCanvas(w, h);
+  if (!result.context) return null;
+  result.context.fillStyle = '#ffffff';
+  result.context.fillRect(0, 0, w, h);
+  const layer = smoothCanvas(w, h);
+  if (!layer.context) return result.canvas;
+  const place = photoPlacement({ width: photo.naturalWidth, height: photo.naturalHeight }, settings);
+  layer.context.drawImage(photo, place.x, place.y, place.width, place.height);
+  if (settings.brightness !== 100 || settings.contrast !== 100) {
+    const pixels = layer.context.getImageData(0, 0, w, h);
+    applyBrightnessContrast(pixels.data, settings.brightness, settings.contrast);
+    layer.context.putImageData(pixels, 0, 0);
+  }
+  result.context.drawImage(layer.canvas, 0, 0);
+  return result.canvas;
+}
+
+const sliderLabelClass = 'mb-2 flex items-center gap-1.5 text-sm font-medium text-slate-700';
+
+/** A brightness or contrast slider, 50 to 150 % in steps of 5, without a shown value. */
+function FilterSlider({ label, value, onChange }: { label: string; value: number; onChange: (value: number) => void }): ReactElement {
   return (
-    <div className="flex min-h-[12rem] items-center justify-center rounded-xl border border-dashed border-slate-300 bg-white p-8 text-center text-slate-500">
-      该工具尚未完成，敬请期待。
+    <label className="block">
+      <span className={sliderLabelClass}>
+        <SlidersVertical size={14} />
+        {label}
+      </span>
+      <input
+        type="range"
+        min={50}
+        max={150}
+        step={5}
+        value={value}
+        onChange={(event) => onChange(Number(event.target.value))}
+        className="w-full accent-blue-600"
+      />
+    </label>
+  );
+}
+
+export default function IdPhotoMaker(): ReactElement {
+  const [photo, setPhoto] = useState<HTMLImageElement | null>(null);
+  const [settings, setSettings] = useState<IdPhotoSettings>(DEFAULT_ID_PHOTO_SETTINGS);
+  const [dragging, setDragging] = useState(false);
+  const lastPointer = useRef({ x: 0, y: 0 });
+  const change = (fields: Partial<IdPhotoSettings>) => setSettings((current) => ({ ...current, ...fields }));
+
+  const picker = usePictureLoader((loaded) => {
+    setPhoto(loaded);
+    setSettings(settingsForNewPhoto);
+  });
+
+  const draw = useCallback(() => (photo ? drawIdPhoto(photo, settings) : null), [photo, settings]);
+  const result = useEncodedResult(photo ? draw : null, 'image/jpeg', 1);
+
+  const handleSave = () => {
+    if (!result) return;
+    void saveImage({ data: result, fileName: idPhotoFileName(Date.now()), mimeType: 'image/jpg' });
+  };
+
+  const startPan = (event: MouseEvent) => {
+    if (!photo) return;
+    lastPointer.current = { x: event.clientX, y: event.clientY };
+    setDragging(true);
+  };
+  const pan = (event: MouseEvent) => {
+    if (!dragging) return;
+    const dx = event.clientX - lastPointer.current.x;
+    const dy = event.clientY - lastPointer.current.y;
+    lastPointer.current = { x: event.clientX, y: event.clientY };
+    if (dx !== 0 || dy !== 0) setSettings((current) => ({ ...current, offsetX: current.offsetX + dx, offsetY: current.offsetY + dy }));
+  };
+
+  return (
+    <div className="mx-auto flex max-w-6xl flex-col gap-6 lg:flex-row lg:items-start">
+      {picker.input}
+      <div className="custom-scrollbar flex w-full shrink-0 flex-col gap-5 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:max-h-[calc(100vh-8rem)] lg:w-96 lg:overflow-y-auto">
+        <div className="border-b border-slate-100 pb-4">
+          <h2 className="flex items-center gap-2 text-lg font-bold text-slate-800">
+            <Camera size={20} className="text-blue-600" />
+            证件照
+          </h2>
+          <p className="mt-1 text-xs text-slate-500">上传照片，支持鼠标滚轮缩放与拖动调整</p>
+        </div>
+
+        <div>
+          <div className={sliderLabelClass}>
+            <Scissors size={14} />
+            尺寸规格
+          </div>
+          <div className="grid grid-cols-2 gap-2">
+            {PHOTO_SIZE_KEYS.map((key) => (
+              <button
+                key={key}
+                type="button"
+                aria-pressed={settings.size === key}
+                onClick={() => change({ size: key })}
+                className={
+                  settings.size === key
+                    ? 'rounded-lg border border-blue-500 bg-blue-50 px-2 py-2 text-xs font-medium text-blue-600'
+                    : 'rounded-lg border border-slate-200 px-2 py-2 text-xs text-slate-600 hover:bg-slate-50'
+                }
+              >
+                {photoSizes[key].label}
+              </button>
+            ))}
+          </div>
+        </div>
+
+        <div className="rounded-xl bg-slate-50 p-4">
+          <div className="mb-3 flex items-center justify-between">
+            <span className="flex items-center gap-1.5 text-sm font-medium text-slate-700">
+              <Move size={14} />
+              位置与缩放
+            </span>
+            <span className="flex items-center gap-1 rounded bg-blue-100 px-1.5 py-0.5 text-[10px] text-blue-600">
+              <MousePointer2 size={10} />
+              滚轮可缩放
+            </span>
+          </div>
+          <div className="mb-2 flex justify-between text-xs text-slate-600">
+            <span>缩放 (Zoom)</span>
+            <span className="font-mono text-blue-600">{zoomLabel(settings.scale)}</span>
+          </div>
+          <input
+            type="range"
+            aria-label="缩放 (Zoom)"
+            min={SCALE_MIN}
+            max={5}
+            step={0.01}
+            value={settings.scale}
+            onChange={(event) => change({ scale: Number(event.target.value) })}
+            className="w-full accent-blue-600"
+          />
+        </div>
+
+        <div className="grid grid-cols-2 gap-4">
+          <FilterSlider label="亮度" value={settings.brightness} onChange={(brightness) => change({ brightness })} />
+          <FilterSlider label="对比度" value={settings.contrast} onChange={(contrast) => change({ contrast })} />
+        </div>
+
+        {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} />}
+
+        <div className="flex flex-col gap-3 border-t border-slate-100 pt-5">
+          <button
+            type="button"
+            onClick={picker.open}
+            className="flex items-center justify-center gap-2 rounded-lg border border-slate-200 py-2.5 text-sm font-medium text-slate-700 hover:bg-slate-50"
+          >
+            <Upload size={16} />
+            {photo ? '更换照片' : '上传照片'}
+          </button>
+          <button
+            type="button"
+            onClick={handleSave}
+            disabled={!result}
+            className="flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
+          >
+            <Download size={16} />
+            下载证件照
+          </button>
+        </div>
+      </div>
+
+      <div className="flex min-w-0 flex-1 flex-col gap-4">
+        <div
+          data-testid="id-photo-preview"
+          className={
+            photo
+              ? dragging
+                ? 'relative flex min-h-[400px] cursor-grabbing select-none items-center justify-center overflow-hidden rounded-2xl border border-slate-200 bg-slate-100 p-6'
+                : 'relative flex min-h-[400px] cursor-grab select-none items-center justify-center overflow-hidden rounded-2xl border border-slate-200 bg-slate-100 p-6'
+              : 'relative flex min-h-[400px] select-none items-center justify-center overflow-hidden rounded-2xl border border-slate-200 bg-slate-100 p-6'
+          }
+          onMouseDown={startPan}
+          onMouseMove={pan}
+          onMouseUp={() => setDragging(false)}
+          onMouseLeave={() => setDragging(false)}
+          onWheel={(event) => {
+            const { deltaY } = event;
+            if (photo) setSettings((current) => ({ ...current, scale: wheelScale(current.scale, deltaY) }));
+          }}
+        >
+          {photo ? (
+            <>
+              {result && (
+                <div className="shadow-2xl ring-4 ring-white">
+                  <img
+                    src={result}
+                    alt="ID Photo Preview"
+                    draggable={false}
+                    className="pointer-events-none block max-h-[50vh] w-auto lg:max-h-[70vh]"
+                  />
+                </div>
+              )}
+              <div className="pointer-events-none absolute bottom-4 left-1/2 flex -translate-x-1/2 items-center gap-1.5 rounded-full bg-black/60 px-3 py-1.5 text-xs text-white backdrop-blur">
+                <MousePointer2 size={12} />
+                滚轮缩放 · 拖动平移
+              </div>
+            </>
+          ) : (
+            <button type="button" onClick={picker.open} className="flex flex-col items-center gap-3 text-slate-400">
+              <span className="flex h-32 w-24 items-center justify-center rounded-lg border-2 border-dashed border-slate-300">
+                <User size={48} className="opacity-30" />
+              </span>
+              <span className="text-sm font-medium text-slate-500">点击上传人像照片</span>
+              <span className="text-xs">支持拖拽调整和滚轮缩放</span>
+            </button>
+          )}
+        </div>
+        <LocalProcessingBadge text="本地安全处理，照片不上传服务器" pill />
+      </div>
     </div>
   );
 }

@@ -1,10 +1,236 @@
-import type { ReactElement } from 'react';
+import { type ReactElement, useCallback, useRef, useState } from 'react';
+import { saveImage } from '../../../shell/HelperSave';
+import { Crop, LayoutGrid, X } from '../../../shell/icons';
+import { ArrowDown } from '../../../shell/icons/shared/arrow-down';
+import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
+import { Download } from '../../../shell/icons/shared/download';
+import { ImageIcon } from '../../../shell/icons/shared/image';
+import { Upload } from '../../../shell/icons/shared/upload';
+import { useEncodedResult } from '../encodedResult';
+import { loadImageFile } from '../loadImageFile';
+import { ImageNotice } from '../ImageNotice';
+import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { useImagePicker } from '../useImagePicker';
+import { CollageCropDialog } from './CollageCropDialog';
+import {
+  type CollageLayout,
+  collageFileName,
+  DEFAULT_SPACING,
+  planCollage,
+  SPACING_MAX,
+  SPACING_MIN,
+  unusableFilesMessage,
+} from './ImageCollage.logic';
 
-/** Stands in for the tool's view until the tool is built. */
+interface CollageEntry {
+  /** Identifies the entry in the list while entries are removed or replaced. */
+  id: number;
+  picture: HTMLImageElement;
+}
+
+const LAYOUTS: readonly { value: CollageLayout; label: string; Icon: typeof ArrowDown }[] = [
+  { value: 'vertical', label: '纵向', Icon: ArrowDown },
+  { value: 'horizontal', label: '横向', Icon: ArrowRight },
+  { value: 'grid', label: '宫格', Icon: LayoutGrid },
+];
+
+/** Draws the pictures at their natural size on white, as `planCollage` places them. */
+function drawCollage(pictures: HTMLImageElement[], layout: CollageLayout, spacing: number): HTMLCanvasElement | null {
+  const plan = planCollage(
+    pictures.map((picture) => ({ width: picture.naturalWidth, height: picture.naturalHeight })),
+    layout,
+    spacing,
+  );
+  const canvas = document.createElement('canvas');
+  canvas.width = plan.width;
+  canvas.height = plan.height;
+  const context = canvas.getContext('2d');
+  if (!context) return null;
+  context.fillStyle = '#ffffff';
+  context.fillRect(0, 0, plan.width, plan.height);
+  pictures.forEach((picture, index) => context.drawImage(picture, plan.positions[index].x, plan.positions[index].y));
+  return canvas;
+}
+
 export default function ImageCollage(): ReactElement {
+  const [entries, setEntries] = useState<CollageEntry[]>([]);
+  const [layout, setLayout] = useState<CollageLayout>('vertical');
+  const [spacing, setSpacing] = useState(DEFAULT_SPACING);
+  const [cropId, setCropId] = useState<number | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+  const nextId = useRef(1);
+
+  const picker = useImagePicker({
+    multiple: true,
+    onFiles: (files) => {
+      // Each selection is its own batch, added when all of its files have been read, in the order in
+      // which they decoded; files that are not pictures are left out and counted.
+      const batch: CollageEntry[] = [];
+      const reads = files.map((file) =>
+        loadImageFile(file).then((picture) => {
+          batch.push({ id: nextId.current++, picture });
+        }),
+      );
+      void Promise.allSettled(reads).then((outcomes) => {
+        const unusable = outcomes.filter((outcome) => outcome.status === 'rejected').length;
+        setNotice(unusable > 0 ? unusableFilesMessage(unusable) : null);
+        if (batch.length > 0) setEntries((current) => [...current, ...batch]);
+      });
+    },
+  });
+
+  const draw = useCallback(
+    () =>
+      entries.length > 0
+        ? drawCollage(
+            entries.map((entry) => entry.picture),
+            layout,
+            spacing,
+          )
+        : null,
+    [entries, layout, spacing],
+  );
+  const result = useEncodedResult(entries.length > 0 ? draw : null, 'image/jpeg', 0.9);
+  const cropEntry = entries.find((entry) => entry.id === cropId);
+
+  const handleSave = () => {
+    if (!result || entries.length === 0) return;
+    void saveImage({ data: result, fileName: collageFileName(Date.now()), mimeType: 'image/jpg' });
+  };
+
   return (
-    <div className="flex min-h-[12rem] items-center justify-center rounded-xl border border-dashed border-slate-300 bg-white p-8 text-center text-slate-500">
-      该工具尚未完成，敬请期待。
+    <div className="mx-auto max-w-6xl">
+      {picker.input}
+      {/* Side by side only from 1,024 px: beside the sidebar at the window's start width the preview would be a
+          sliver. */}
+      <div className="flex flex-col gap-6 lg:flex-row">
+        <div className="flex w-full shrink-0 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:w-80">
+          <div>
+            <h2 className="flex items-center gap-2 text-lg font-bold text-slate-800">
+              <LayoutGrid size={20} className="text-indigo-600" />
+              图片拼图
+            </h2>
+            <p className="mt-1 text-xs text-slate-500">将多张照片拼接成一张</p>
+          </div>
+
+          <div>
+            <div className="mb-2 text-sm font-medium text-slate-700">布局模式</div>
+            <div className="grid grid-cols-3 gap-2">
+              {LAYOUTS.map(({ value, label, Icon }) => (
+                <button
+                  key={value}
+                  type="button"
+                  aria-pressed={layout === value}
+                  onClick={() => setLayout(value)}
+                  className={
+                    layout === value
+                      ? 'flex flex-col items-center gap-1 rounded-lg border border-indigo-500 bg-indigo-50 py-2 text-xs font-medium text-indigo-600'
+                      : 'flex flex-col items-center gap-1 rounded-lg border border-slate-200 py-2 text-xs text-slate-600 hover:bg-slate-50'
+                  }
+                >
+                  <Icon size={18} />
+                  {label}
+                </button>
+              ))}
+            </div>
+          </div>
+
+          <div>
+            <div className="mb-2 flex justify-between text-sm font-medium text-slate-700">
+              <span>间距 (px)</span>
+              <span className="text-indigo-600">{spacing}</span>
+            </div>
+            <input
+              type="range"
+              aria-label="间距 (px)"
+              min={SPACING_MIN}
+              max={SPACING_MAX}
+              step={1}
+              value={spacing}
+              onChange={(event) => setSpacing(Math.round(Number(event.target.value)))}
+              className="w-full accent-indigo-600"
+            />
+          </div>
+
+          <div className="custom-scrollbar max-h-[300px] overflow-y-auto">
+            {entries.length === 0 ? (
+              <div className="rounded-lg border border-dashed border-slate-200 py-8 text-center text-sm text-slate-400">暂无图片</div>
+            ) : (
+              <div className="grid grid-cols-3 gap-2">
+                {entries.map((entry) => (
+                  <div key={entry.id} className="group relative aspect-square overflow-hidden rounded-lg border border-slate-200">
+                    <img src={entry.picture.src} alt="thumb" className="h-full w-full object-cover" />
+                    <div className="absolute inset-0 hidden items-center justify-center gap-2 bg-black/40 group-hover:flex">
+                      <button
+                        type="button"
+                        title="裁剪"
+                        onClick={() => setCropId(entry.id)}
+                        className="rounded-full bg-white p-1.5 text-slate-700 hover:text-indigo-600"
+                      >
+                        <Crop size={14} />
+                      </button>
+                      <button
+                        type="button"
+                        title="删除"
+                        onClick={() => setEntries((current) => current.filter((other) => other.id !== entry.id))}
+                        className="rounded-full bg-white p-1.5 text-slate-700 hover:text-red-500"
+                      >
+                        <X size={14} />
+                      </button>
+                    </div>
+                  </div>
+                ))}
+              </div>
+            )}
+          </div>
+
+          {notice && <ImageNotice text={notice} />}
+
+          <div className="flex flex-col gap-3">
+            <button
+              type="button"
+              onClick={picker.open}
+              className="flex items-center justify-center gap-2 rounded-lg border border-indigo-200 bg-indigo-50 py-2.5 text-sm font-medium text-indigo-600 hover:bg-indigo-100"
+            >
+              <Upload size={16} />
+              添加图片
+            </button>
+            <button
+              type="button"
+              onClick={handleSave}
+              disabled={entries.length === 0 || !result}
+              className="flex items-center justify-center gap-2 rounded-lg bg-indigo-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-indigo-700 disabled:cursor-not-allowed disabled:opacity-50"
+            >
+              <Download size={16} />
+              下载拼图
+            </button>
+          </div>
+        </div>
+
+        <div className="flex min-h-[400px] flex-1 items-center justify-center overflow-hidden rounded-2xl border border-slate-200 bg-slate-100 p-6">
+          {entries.length === 0 ? (
+            <div className="flex flex-col items-center gap-3 text-slate-400">
+              <ImageIcon size={48} className="opacity-30" />
+              <span className="text-sm">请先添加图片</span>
+            </div>
+          ) : (
+            result && <img src={result} alt="Collage Preview" className="max-h-[70vh] max-w-full bg-white object-contain shadow-2xl" />
+          )}
+        </div>
+      </div>
+
+      <LocalProcessingBadge className="mt-6" />
+
+      {cropEntry && (
+        <CollageCropDialog
+          picture={cropEntry.picture}
+          onCancel={() => setCropId(null)}
+          onConfirm={(cropped) => {
+            setEntries((current) => current.map((entry) => (entry.id === cropEntry.id ? { ...entry, picture: cropped } : entry)));
+            setCropId(null);
+          }}
+        />
+      )}
     </div>
   );
 }

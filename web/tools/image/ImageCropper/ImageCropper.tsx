@@ -1,10 +1,133 @@
-import type { ReactElement } from 'react';
+import { type ReactElement, useState } from 'react';
+import { saveImage } from '../../../shell/HelperSave';
+import { Crop } from '../../../shell/icons';
+import { Download } from '../../../shell/icons/shared/download';
+import { ImageIcon } from '../../../shell/icons/shared/image';
+import { Upload } from '../../../shell/icons/shared/upload';
+import { type CropBox, type CropHandle, type Size } from '../CropBox';
+import { CropBoxOverlay, useCropDrag } from '../CropBoxOverlay';
+import { cropCanvas } from '../cropCanvas';
+import { canvasToDataUrl } from '../encodedResult';
+import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
+import { ImageNotice } from '../ImageNotice';
+import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { usePictureLoader } from '../usePictureLoader';
+import { useShownPicture } from '../useShownPicture';
+import { cropFileName, firstCropBox, LOADING_BOX, moveCropBox, resizeCropBox } from './ImageCropper.logic';
 
-/** Stands in for the tool's view until the tool is built. */
+function cropperRule(start: CropBox, handle: CropHandle | null, dx: number, dy: number, displayed: Size): CropBox {
+  return handle ? resizeCropBox(start, handle, dx, dy, displayed) : moveCropBox(start, dx, dy, displayed);
+}
+
+const NO_SIZE: Size = { width: 0, height: 0 };
+
 export default function ImageCropper(): ReactElement {
+  // The decoded picture; its data URL is also the shown picture's source.
+  const [picture, setPicture] = useState<HTMLImageElement | null>(null);
+  // Counts the pictures taken, so that the same file picked again is shown (and measured) afresh.
+  const [pictureCount, setPictureCount] = useState(0);
+  const [box, setBox] = useState<CropBox>({ x: 0, y: 0, width: 100, height: 100 });
+  // A change of the displayed size ends a drag in progress.
+  const shown = useShownPicture(setBox, firstCropBox, () => drag.end());
+  const drag = useCropDrag(box, shown.loaded ? shown.displayed : NO_SIZE, cropperRule, setBox);
+
+  const picker = usePictureLoader((image) => {
+    drag.end();
+    shown.reset();
+    setBox(LOADING_BOX);
+    setPicture(image);
+    setPictureCount((count) => count + 1);
+  });
+
+  const handleSave = async () => {
+    if (!picture || !shown.loaded) return;
+    const region = shown.shownRegion(box);
+    const canvas = cropCanvas(picture, region.box, region.displayed);
+    const data = canvas && (await canvasToDataUrl(canvas, 'image/png'));
+    if (data) void saveImage({ data, fileName: cropFileName(Date.now()), mimeType: 'image/png' });
+  };
+
   return (
-    <div className="flex min-h-[12rem] items-center justify-center rounded-xl border border-dashed border-slate-300 bg-white p-8 text-center text-slate-500">
-      该工具尚未完成，敬请期待。
+    <div className="mx-auto flex h-[calc(100vh-5.5rem)] max-w-6xl flex-col md:h-[calc(100vh-8rem)]">
+      {picker.input}
+      <div className="mb-4 flex flex-wrap items-center justify-between gap-3 rounded-xl border border-slate-200 bg-white p-4">
+        <div className="flex items-center gap-3">
+          <Crop size={24} className="text-indigo-600" />
+          <div>
+            <h2 className="font-bold text-slate-800">图片裁剪</h2>
+            <p className="text-xs text-slate-500">拖动选框或四角控制点进行裁剪</p>
+          </div>
+        </div>
+        <div className="flex gap-2">
+          <button
+            type="button"
+            onClick={picker.open}
+            className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-slate-100 px-4 py-2 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-200"
+          >
+            <Upload size={16} />
+            {picture ? '更换图片' : '上传图片'}
+          </button>
+          {picture && (
+            <button
+              type="button"
+              onClick={() => void handleSave()}
+              disabled={!shown.loaded}
+              className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-indigo-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-indigo-700 disabled:opacity-50"
+            >
+              <Download size={16} />
+              下载结果
+            </button>
+          )}
+        </div>
+      </div>
+
+      {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} className="mb-4" />}
+
+      <div
+        data-testid="crop-work-area"
+        className="relative flex min-h-0 flex-1 touch-none select-none overflow-auto rounded-xl border border-slate-200 bg-slate-900/5 p-8"
+        {...drag.area}
+      >
+        {/* Centred by margins, not by the flex box, so that a picture larger than the area scrolls to every edge. */}
+        {picture ? (
+          <div className="relative m-auto max-w-full shrink-0">
+            <img
+              key={pictureCount}
+              ref={shown.ref}
+              src={picture.src}
+              alt="Source"
+              draggable={false}
+              onLoad={shown.handleLoad}
+              className="pointer-events-none block max-h-[70vh] max-w-full"
+            />
+            <CropBoxOverlay box={box} gridClassName="opacity-50" sizeLabel onPress={drag.press} />
+          </div>
+        ) : (
+          <button
+            type="button"
+            onClick={picker.open}
+            className="m-auto flex flex-col items-center gap-3 rounded-xl border-2 border-dashed border-slate-300 px-16 py-12 text-slate-500 transition-colors hover:border-indigo-400 hover:bg-indigo-50/50"
+          >
+            <ImageIcon size={48} className="opacity-50" />
+            <span>点击上传图片开始裁剪</span>
+          </button>
+        )}
+      </div>
+
+      {picture && (
+        <div className="mt-4 flex flex-wrap items-center justify-between gap-2 rounded-xl border border-slate-200 bg-white px-4 py-3 text-sm text-slate-600">
+          <div className="flex items-center gap-2">
+            <span className="h-2 w-2 rounded-full bg-indigo-500" />
+            拖动中间区域移动选框，拖动四角控制点调整大小。
+          </div>
+          <div className="flex gap-4 whitespace-nowrap font-mono" data-testid="crop-size">
+            <span>宽: {Math.round(box.width)}</span>
+            <span>高: {Math.round(box.height)}</span>
+          </div>
+        </div>
+      )}
+
+      <LocalProcessingBadge className="mt-3" />
     </div>
   );
 }

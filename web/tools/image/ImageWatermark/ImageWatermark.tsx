@@ -1,10 +1,280 @@
-import type { ReactElement } from 'react';
+import { type ReactElement, useCallback, useState } from 'react';
+import layoutTemplateNode from 'lucide-node:layout-template';
+import { saveImage } from '../../../shell/HelperSave';
+import { createIcon } from '../../../shell/icons/createIcon';
+import { Type } from '../../../shell/icons';
+import { Download } from '../../../shell/icons/shared/download';
+import { Upload } from '../../../shell/icons/shared/upload';
+import { useEncodedResult } from '../encodedResult';
+import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
+import { ImageNotice } from '../ImageNotice';
+import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { usePictureLoader } from '../usePictureLoader';
+import {
+  DEFAULT_WATERMARK_SETTINGS,
+  sizesForPicture,
+  textPlacement,
+  tilePoints,
+  tileRotation,
+  type WatermarkSettings,
+  watermarkFileName,
+  watermarkFillStyle,
+  watermarkFont,
+  watermarkPositions,
+  watermarkSwatches,
+} from './ImageWatermark.logic';
 
-/** Stands in for the tool's view until the tool is built. */
-export default function ImageWatermark(): ReactElement {
+const LayoutTemplate = createIcon('layout-template', layoutTemplateNode);
+
+const FONT_FAMILIES = 'Arial, "Microsoft YaHei", sans-serif';
+
+/** The picture at its natural size with the text stamped on it once or as the turned pattern. */
+function drawWatermark(image: HTMLImageElement, settings: WatermarkSettings): HTMLCanvasElement | null {
+  const width = image.naturalWidth;
+  const height = image.naturalHeight;
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext('2d');
+  if (!context) return null;
+  context.drawImage(image, 0, 0);
+  context.font = watermarkFont(settings.fontSize, FONT_FAMILIES);
+  context.fillStyle = watermarkFillStyle(settings.color, settings.opacity);
+  const metrics = { width, height, textWidth: context.measureText(settings.text).width, fontSize: settings.fontSize };
+  if (settings.position === 'tile') {
+    const { centerX, centerY, radians } = tileRotation(width, height, settings.rotation);
+    context.save();
+    context.translate(centerX, centerY);
+    context.rotate(radians);
+    context.translate(-centerX, -centerY);
+    for (const point of tilePoints({ ...metrics, gap: settings.gap })) context.fillText(settings.text, point.x, point.y);
+    context.restore();
+  } else {
+    const point = textPlacement(settings.position, metrics);
+    context.fillText(settings.text, point.x, point.y);
+  }
+  return canvas;
+}
+
+interface SettingSliderProps {
+  label: string;
+  /** The value as shown at the right of the label. */
+  shown: string;
+  min: number;
+  max: number;
+  step: number;
+  value: number;
+  onChange: (value: number) => void;
+}
+
+/** A labelled slider of the settings panel with its value at the right of the label. */
+function SettingSlider({ label, shown, min, max, step, value, onChange }: SettingSliderProps): ReactElement {
   return (
-    <div className="flex min-h-[12rem] items-center justify-center rounded-xl border border-dashed border-slate-300 bg-white p-8 text-center text-slate-500">
-      该工具尚未完成，敬请期待。
+    <div>
+      <div className="mb-2 flex justify-between text-sm font-medium text-slate-700">
+        <span>{label}</span>
+        <span className="text-blue-600">{shown}</span>
+      </div>
+      <input
+        type="range"
+        aria-label={label}
+        min={min}
+        max={max}
+        step={step}
+        value={value}
+        onChange={(event) => onChange(Number(event.target.value))}
+        className="w-full accent-blue-600"
+      />
+    </div>
+  );
+}
+
+export default function ImageWatermark(): ReactElement {
+  const [image, setImage] = useState<HTMLImageElement | null>(null);
+  const [settings, setSettings] = useState<WatermarkSettings>(DEFAULT_WATERMARK_SETTINGS);
+  const change = (fields: Partial<WatermarkSettings>) => setSettings((current) => ({ ...current, ...fields }));
+
+  const picker = usePictureLoader((loaded) => {
+    setImage(loaded);
+    change(sizesForPicture(loaded.naturalWidth));
+  });
+
+  const draw = useCallback(() => (image ? drawWatermark(image, settings) : null), [image, settings]);
+  const result = useEncodedResult(image ? draw : null, 'image/jpeg', 0.9);
+
+  const handleSave = () => {
+    if (!result) return;
+    void saveImage({ data: result, fileName: watermarkFileName(Date.now()), mimeType: 'image/jpg' });
+  };
+
+  return (
+    <div className="mx-auto flex max-w-7xl flex-col gap-6 lg:flex-row">
+      {picker.input}
+      <div className="custom-scrollbar flex w-full shrink-0 flex-col gap-5 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:max-h-[calc(100vh-8rem)] lg:w-80 lg:overflow-y-auto">
+        <h2 className="flex items-center gap-2 text-lg font-bold text-slate-800">
+          <Type size={20} className="text-blue-600" />
+          水印设置
+        </h2>
+
+        <label className="block">
+          <span className="mb-2 block text-sm font-medium text-slate-700">文字</span>
+          <input
+            type="text"
+            value={settings.text}
+            placeholder="输入文字..."
+            onChange={(event) => change({ text: event.target.value })}
+            className="w-full rounded-lg border border-slate-200 px-3 py-2 text-sm outline-none focus:border-blue-500 focus:ring-2 focus:ring-blue-100"
+          />
+        </label>
+
+        <div>
+          <div className="mb-2 text-sm font-medium text-slate-700">颜色</div>
+          <div className="flex flex-wrap items-center gap-2">
+            {watermarkSwatches.map((swatch) => (
+              <button
+                key={swatch}
+                type="button"
+                aria-label={swatch}
+                onClick={() => change({ color: swatch })}
+                style={{ backgroundColor: swatch }}
+                className={
+                  settings.color === swatch
+                    ? 'h-5 w-5 rounded-full border border-slate-200 ring-2 ring-blue-500 ring-offset-1'
+                    : 'h-5 w-5 rounded-full border border-slate-200'
+                }
+              />
+            ))}
+            <input
+              type="color"
+              aria-label="自定义颜色"
+              value={settings.color}
+              onChange={(event) => change({ color: event.target.value })}
+              className="h-5 w-5 cursor-pointer rounded border-0 bg-transparent p-0"
+            />
+            <span className="font-mono text-xs text-slate-500">{settings.color}</span>
+          </div>
+        </div>
+
+        <div className="grid grid-cols-2 gap-4">
+          <SettingSlider
+            label="透明度"
+            shown={`${Math.round(settings.opacity * 100)}%`}
+            min={0.1}
+            max={1}
+            step={0.05}
+            value={settings.opacity}
+            onChange={(opacity) => change({ opacity })}
+          />
+          <SettingSlider
+            label="字体大小"
+            shown={`${settings.fontSize}px`}
+            min={12}
+            max={200}
+            step={1}
+            value={settings.fontSize}
+            onChange={(fontSize) => change({ fontSize })}
+          />
+        </div>
+
+        {settings.position === 'tile' && (
+          <div className="grid grid-cols-2 gap-4">
+            <SettingSlider
+              label="密度/间距"
+              shown={`${settings.gap}px`}
+              min={50}
+              max={500}
+              step={10}
+              value={settings.gap}
+              onChange={(gap) => change({ gap })}
+            />
+            <SettingSlider
+              label="旋转角度"
+              shown={`${settings.rotation}°`}
+              min={-90}
+              max={90}
+              step={5}
+              value={settings.rotation}
+              onChange={(rotation) => change({ rotation })}
+            />
+          </div>
+        )}
+
+        <div>
+          <div className="mb-2 text-sm font-medium text-slate-700">位置布局</div>
+          <div className="flex gap-3">
+            <div className="grid shrink-0 grid-cols-3 gap-1">
+              {watermarkPositions.map(({ id, label }) => (
+                <button
+                  key={id}
+                  type="button"
+                  aria-pressed={settings.position === id}
+                  onClick={() => change({ position: id })}
+                  className={
+                    settings.position === id
+                      ? 'flex h-8 w-8 items-center justify-center rounded bg-blue-600 text-sm text-white'
+                      : 'flex h-8 w-8 items-center justify-center rounded bg-slate-100 text-sm text-slate-600 hover:bg-slate-200'
+                  }
+                >
+                  {label}
+                </button>
+              ))}
+            </div>
+            <button
+              type="button"
+              aria-pressed={settings.position === 'tile'}
+              onClick={() => change({ position: 'tile' })}
+              className={
+                settings.position === 'tile'
+                  ? 'flex flex-1 flex-col items-center justify-center gap-1 rounded-lg border border-blue-500 bg-blue-50 text-xs font-medium text-blue-600'
+                  : 'flex flex-1 flex-col items-center justify-center gap-1 rounded-lg border border-slate-200 text-xs text-slate-600 hover:bg-slate-50'
+              }
+            >
+              <LayoutTemplate size={20} />
+              平铺全屏
+            </button>
+          </div>
+        </div>
+
+        <div className="mt-auto flex flex-col gap-3 border-t border-slate-100 pt-5">
+          <LocalProcessingBadge />
+          <button
+            type="button"
+            onClick={picker.open}
+            className="flex items-center justify-center gap-2 rounded-lg border border-slate-200 py-2.5 text-sm font-medium text-slate-700 hover:bg-slate-50"
+          >
+            <Upload size={16} />
+            选择图片
+          </button>
+          <button
+            type="button"
+            onClick={handleSave}
+            disabled={!image || !result}
+            className="flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:bg-slate-300"
+          >
+            <Download size={16} />
+            下载处理后的图片
+          </button>
+        </div>
+      </div>
+
+      <div className="flex min-h-[400px] flex-1 flex-col items-center justify-center gap-4 rounded-2xl border border-slate-200 bg-slate-100 bg-[radial-gradient(rgba(0,0,0,0.05)_1px,transparent_1px)] p-6 [background-size:20px_20px]">
+        {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} />}
+        {image ? (
+          result && <img src={result} alt="Preview" className="max-h-[80vh] max-w-full bg-white object-contain shadow-2xl" />
+        ) : (
+          <>
+            <button
+              type="button"
+              onClick={picker.open}
+              className="flex h-32 w-48 flex-col items-center justify-center gap-2 rounded-xl border-2 border-dashed border-slate-300 bg-white/60 text-slate-500 transition-colors hover:border-blue-400 hover:text-blue-500"
+            >
+              <Upload size={24} />
+              <span className="text-sm">点击上传图片</span>
+            </button>
+            <p className="text-xs text-slate-400">支持 JPG, PNG, WebP 等常见格式</p>
+          </>
+        )}
+      </div>
     </div>
   );
 }

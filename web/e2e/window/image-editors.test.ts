@@ -1,0 +1,150 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { By, Origin, type WebDriver } from 'selenium-webdriver';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { formatOf, pictureSize, samplePng } from '../harness/imageFiles';
+import { decodePng } from '../harness/png';
+import { answerDialog, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
+
+// The cropper and the ID photo in the real window: a crop box dragged by its handle with the mouse and the
+// region saved through the GTK save dialog at the picture's own resolution; an ID photo saved at its
+// pixel size, with brightness computed on the pixels (the web view's canvas ignores filters).
+
+async function openTool(driver: WebDriver, tool: string): Promise<void> {
+  await driver.get(`tollen://localhost/index.html?tool=${tool}`);
+  await waitFor(async () => (await driver.findElements(By.css('[data-testid="image-picker-input"]'))).length > 0, `the ${tool} view`);
+}
+
+// The web view's file dialog is skipped: the input is given the file the way a pick gives it.
+async function pick(driver: WebDriver, name: string, bytes: Buffer): Promise<void> {
+  await driver.executeScript(
+    `const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
+     const transfer = new DataTransfer();
+     transfer.items.add(new File([bytes], arguments[0], { type: 'image/png' }));
+     const input = document.querySelector('[data-testid="image-picker-input"]');
+     input.files = transfer.files;
+     input.dispatchEvent(new Event('change', { bubbles: true }));`,
+    name,
+    bytes.toString('base64'),
+  );
+}
+
+async function clickButton(driver: WebDriver, text: string): Promise<void> {
+  const button = await waitFor(async () => {
+    const found = await driver.findElements(By.xpath(`//button[normalize-space(.)='${text}']`));
+    return found.length > 0 && (await found[0].isEnabled()) ? found[0] : undefined;
+  }, `the button "${text}"`);
+  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', button);
+  await button.click();
+}
+
+const textOf = (driver: WebDriver, testId: string) =>
+  driver.executeScript<string | null>(`return document.querySelector('[data-testid="${testId}"]')?.textContent ?? null`);
+
+// The file the program wrote, once it is there whole (its header states a size).
+const savedFile = (path: string) =>
+  waitFor(() => {
+    const bytes = readFileSync(path);
+    pictureSize(bytes);
+    return bytes;
+  }, `the file ${path}`);
+
+describe('the cropper and the ID photo in the real window', () => {
+  let app: TollenApp;
+
+  beforeAll(async () => {
+    app = await launchTollen();
+    await waitForPage(app.driver);
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it('crops with a dragged corner handle and saves the shown region as a PNG through the save dialog', async () => {
+    const { driver } = app;
+    await openTool(driver, 'img-crop');
+    // 900 × 600, shown scaled down in the 800 × 600 window; opaque on its left half.
+    await pick(driver, 'sample.png', samplePng(900, 600));
+    await waitFor(async () => (await textOf(driver, 'crop-size')) === '宽: 200高: 200', 'the first crop box');
+    const shown = await driver.executeScript<{ width: number; height: number }>(
+      'const image = document.querySelector("img[alt=Source]"); image.scrollIntoView({ block: "center" }); return { width: image.offsetWidth, height: image.offsetHeight };',
+    );
+    expect(shown.width).toBeLessThan(900);
+
+    const handle = await driver.findElement(By.css('[data-handle="br"]'));
+    await driver
+      .actions()
+      .move({ origin: handle })
+      .press()
+      .move({ origin: Origin.POINTER, x: -25, y: -15 })
+      .move({ origin: Origin.POINTER, x: -25, y: -15 })
+      .release()
+      .perform();
+    await waitFor(async () => (await textOf(driver, 'crop-size')) === '宽: 150高: 170', 'the resized box 150 × 170');
+
+    await clickButton(driver, '下载结果');
+    const chosen = join(app.dirs.pictures, 'cropped.png');
+    await answerDialog({ title: 'Save File', text: chosen, key: 'Return' });
+    const saved = await savedFile(chosen);
+
+    const scaleX = 900 / shown.width;
+    const scaleY = 600 / shown.height;
+    const pixels = decodePng(saved);
+    expect({ width: pixels.width, height: pixels.height }).toEqual({
+      width: Math.floor(150 * scaleX),
+      height: Math.floor(170 * scaleY),
+    });
+    // The crop starts where the first box did: centred 200 × 200 in displayed pixels. The sample's red
+    // and green grow with x and y, so its top-left pixel tells where in the picture the crop began.
+    const left = ((shown.width - 200) / 2) * scaleX;
+    const top = ((shown.height - 200) / 2) * scaleY;
+    expect(pixels.channels).toBe(4);
+    expect(Math.abs(pixels.data[0] - (left * 255) / 900)).toBeLessThanOrEqual(3);
+    expect(Math.abs(pixels.data[1] - (top * 255) / 600)).toBeLessThanOrEqual(3);
+  });
+
+  it('saves an ID photo at its pixel size, brightened on the pixels as the slider says', async () => {
+    const { driver } = app;
+    await openTool(driver, 'id-photo');
+    await pick(driver, 'portrait.png', samplePng(600, 800));
+    await waitFor(async () => (await driver.findElements(By.css('img[alt="ID Photo Preview"]'))).length > 0, 'the preview');
+
+    // The mean of the preview's colour channels, read back from its pixels in the page.
+    const previewMean = () =>
+      driver.executeAsyncScript<number>(`
+        const done = arguments[arguments.length - 1];
+        const image = new Image();
+        image.onload = () => {
+          const canvas = document.createElement('canvas');
+          canvas.width = image.naturalWidth;
+          canvas.height = image.naturalHeight;
+          const context = canvas.getContext('2d');
+          context.drawImage(image, 0, 0);
+          const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+          let sum = 0;
+          for (let i = 0; i < data.length; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
+          done(sum / ((data.length / 4) * 3));
+        };
+        image.src = document.querySelector('img[alt="ID Photo Preview"]').src;`);
+    const before = await previewMean();
+    const firstSource = await driver.executeScript<string>('return document.querySelector(\'img[alt="ID Photo Preview"]\').src');
+    await driver.executeScript(
+      `const slider = document.querySelectorAll('input[type=range]')[1];
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(slider, '150');
+       slider.dispatchEvent(new Event('input', { bubbles: true }));`,
+    );
+    await waitFor(
+      async () => (await driver.executeScript<string>('return document.querySelector(\'img[alt="ID Photo Preview"]\').src')) !== firstSource,
+      'the brightened preview',
+    );
+    expect(await previewMean()).toBeGreaterThan(before + 20);
+
+    await clickButton(driver, '下载证件照');
+    const chosen = join(app.dirs.pictures, 'id-photo.jpg');
+    await answerDialog({ title: 'Save File', text: chosen, key: 'Return' });
+    const saved = await savedFile(chosen);
+    expect(formatOf(saved)).toBe('jpeg');
+    expect(pictureSize(saved)).toEqual({ width: 295, height: 413 });
+  });
+});

@@ -1,0 +1,157 @@
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import IdPhotoMaker from './IdPhotoMaker';
+
+const saveImage = vi.hoisted(() => vi.fn());
+vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
+const encodeCanvas = vi.hoisted(() => vi.fn());
+vi.mock('../encodeImage', () => ({ encodeCanvas }));
+const loadImageFile = vi.hoisted(() => vi.fn());
+vi.mock('../loadImageFile', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../loadImageFile')>()),
+  loadImageFile,
+}));
+
+const photo = (width: number, height: number) =>
+  ({ src: 'data:image/png;base64,AAAA', naturalWidth: width, naturalHeight: height }) as HTMLImageElement;
+
+// Each drawing: the result canvas, then the photo's layer. The layer's pixels read back are one pixel
+// of value 204 (0.8) in every channel, alpha 255.
+interface Drawing {
+  size: string;
+  calls: string[];
+}
+let drawings: Drawing[];
+let putPixels: number[][];
+
+beforeEach(() => {
+  drawings = [];
+  putPixels = [];
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
+    const drawing: Drawing = { size: `${this.width}x${this.height}`, calls: [] };
+    drawings.push(drawing);
+    return {
+      set fillStyle(value: string) {
+        drawing.calls.push(`fill ${value}`);
+      },
+      fillRect: (...args: number[]) => drawing.calls.push(`rect ${args.join(',')}`),
+      drawImage: (source: unknown, ...args: number[]) =>
+        drawing.calls.push(`draw ${source instanceof HTMLCanvasElement ? 'layer' : 'photo'} ${args.join(',')}`),
+      getImageData: () => ({ data: new Uint8ClampedArray([204, 204, 204, 255]) }),
+      putImageData: (pixels: { data: Uint8ClampedArray }) => putPixels.push(Array.from(pixels.data)),
+    } as unknown as CanvasRenderingContext2D;
+  } as unknown as HTMLCanvasElement['getContext']);
+  encodeCanvas.mockImplementation((canvas: HTMLCanvasElement, type: string) => Promise.resolve(new Blob([`${canvas.width}`], { type })));
+  saveImage.mockReset();
+  loadImageFile.mockReset();
+});
+
+afterEach(() => vi.restoreAllMocks());
+
+async function load(width: number, height: number) {
+  loadImageFile.mockResolvedValueOnce(photo(width, height));
+  const before = drawings.length;
+  fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [new File(['x'], 'me.jpg', { type: 'image/jpeg' })] } });
+  await waitFor(() => expect(drawings.length).toBeGreaterThan(before));
+  await screen.findByAltText('ID Photo Preview');
+}
+
+const photoDraw = () => drawings.filter((d) => d.calls.some((c) => c.startsWith('draw photo'))).at(-1)!.calls.find((c) => c.startsWith('draw photo'));
+const preview = () => screen.getByTestId('id-photo-preview');
+const zoom = () => screen.getByText('缩放 (Zoom)').nextElementSibling!.textContent;
+
+describe('IdPhotoMaker', () => {
+  it('starts without a photo: its empty preview opens the picker and there is nothing to save', () => {
+    render(<IdPhotoMaker />);
+    expect(screen.getByText('上传照片')).toBeInTheDocument();
+    expect(screen.getByText('下载证件照').closest('button')).toBeDisabled();
+    expect(screen.getByText('一寸 (295x413px)').closest('button')).toHaveAttribute('aria-pressed', 'true');
+    const click = vi.spyOn(screen.getByTestId('image-picker-input'), 'click');
+    fireEvent.click(screen.getByText('点击上传人像照片'));
+    expect(click).toHaveBeenCalledOnce();
+  });
+
+  it('places the photo centred at its natural size on a white one-inch canvas, encoded as JPEG at quality 1', async () => {
+    render(<IdPhotoMaker />);
+    await load(600, 800);
+    expect(screen.getByText('更换照片')).toBeInTheDocument();
+    const [result, layer] = drawings.slice(-2);
+    expect(result).toEqual({ size: '295x413', calls: ['fill #ffffff', 'rect 0,0,295,413', 'draw layer 0,0'] });
+    expect(layer).toEqual({ size: '295x413', calls: ['draw photo -152.5,-193.5,600,800'] });
+    expect(encodeCanvas).toHaveBeenLastCalledWith(expect.objectContaining({ width: 295, height: 413 }), 'image/jpeg', 1);
+    expect(putPixels).toEqual([]);
+    expect(screen.getByText('下载证件照').closest('button')).toBeEnabled();
+  });
+
+  it('zooms by 0.05 per wheel step within 0.01 … 10, smaller for a sideways wheel', async () => {
+    render(<IdPhotoMaker />);
+    await load(200, 100);
+    for (let i = 0; i < 5; i++) fireEvent.wheel(preview(), { deltaY: -120 });
+    expect(zoom()).toBe('125%');
+    fireEvent.wheel(preview(), { deltaX: 50, deltaY: 0 });
+    expect(zoom()).toBe('120%');
+    // Repeated steps add up in floating point.
+    await waitFor(() => {
+      const drawn = photoDraw()!.split(' ')[2].split(',').map(Number);
+      [27.5, 146.5, 240, 120].forEach((value, i) => expect(drawn[i]).toBeCloseTo(value, 9));
+    });
+    for (let i = 0; i < 200; i++) fireEvent.wheel(preview(), { deltaY: -1 });
+    expect(zoom()).toBe('1000%');
+    expect(screen.getByLabelText('缩放 (Zoom)')).toHaveValue('5');
+    fireEvent.change(screen.getByLabelText('缩放 (Zoom)'), { target: { value: '0.5' } });
+    expect(zoom()).toBe('50%');
+  });
+
+  it('pans one canvas pixel per screen pixel while a button is held over the preview', async () => {
+    render(<IdPhotoMaker />);
+    await load(295, 413);
+    fireEvent.mouseDown(preview(), { clientX: 100, clientY: 100 });
+    fireEvent.mouseMove(preview(), { clientX: 110, clientY: 95 });
+    fireEvent.mouseMove(preview(), { clientX: 130, clientY: 95 });
+    fireEvent.mouseLeave(preview());
+    fireEvent.mouseMove(preview(), { clientX: 300, clientY: 300 });
+    await waitFor(() => expect(photoDraw()).toBe('draw photo 30,-5,295,413'));
+    // The size changes; scale and offsets stay, so the photo is centred on the new canvas, shifted alike.
+    fireEvent.click(screen.getByText('二寸 (413x579px)'));
+    await waitFor(() => expect(photoDraw()).toBe('draw photo 89,78,295,413'));
+  });
+
+  it('applies brightness then contrast to the photo layer\'s pixels with the CSS filter formulas', async () => {
+    render(<IdPhotoMaker />);
+    await load(295, 413);
+    const [brightness, contrast] = screen.getAllByRole('slider').slice(1);
+    fireEvent.change(brightness, { target: { value: '150' } });
+    fireEvent.change(contrast, { target: { value: '50' } });
+    // 0.8 × 1.5 held to 1, then (1 − 0.5) × 0.5 + 0.5 = 0.75 → 191; alpha kept.
+    await waitFor(() => expect(putPixels.at(-1)).toEqual([191, 191, 191, 255]));
+  });
+
+  it('resets everything but the size for a new photo, and keeps the old one when a file is not a picture', async () => {
+    render(<IdPhotoMaker />);
+    await load(295, 413);
+    fireEvent.click(screen.getByText('二寸 (413x579px)'));
+    fireEvent.wheel(preview(), { deltaY: 10 });
+    expect(zoom()).toBe('95%');
+
+    loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
+    fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [new File(['x'], 'bad.jpg')] } });
+    expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
+    expect(zoom()).toBe('95%');
+    expect(screen.getByAltText('ID Photo Preview')).toBeInTheDocument();
+
+    await load(100, 100);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(zoom()).toBe('100%');
+    expect(screen.getByText('二寸 (413x579px)').closest('button')).toHaveAttribute('aria-pressed', 'true');
+  });
+
+  it('saves the result as Vexa证件照_<ms>.jpg', async () => {
+    render(<IdPhotoMaker />);
+    await load(295, 413);
+    fireEvent.click(screen.getByText('下载证件照'));
+    const options = saveImage.mock.calls[0][0];
+    expect(options.data).toMatch(/^data:image\/jpeg;base64,/);
+    expect(options.mimeType).toBe('image/jpg');
+    expect(options.fileName).toMatch(/^Vexa证件照_\d{13}\.jpg$/);
+  });
+});

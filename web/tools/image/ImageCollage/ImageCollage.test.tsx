@@ -1,0 +1,161 @@
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import ImageCollage from './ImageCollage';
+
+const saveImage = vi.hoisted(() => vi.fn());
+vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
+const encodeCanvas = vi.hoisted(() => vi.fn());
+vi.mock('../encodeImage', () => ({ encodeCanvas }));
+const loaders = vi.hoisted(() => ({ loadImageFile: vi.fn(), decodeImage: vi.fn() }));
+vi.mock('../loadImageFile', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../loadImageFile')>()),
+  ...loaders,
+}));
+
+const picture = (name: string, width: number, height: number) =>
+  ({ src: `data:image/png;base64,${btoa(name)}`, naturalWidth: width, naturalHeight: height }) as HTMLImageElement;
+
+// Files named "<w>x<h>.png" decode to a picture of that size; any other name does not decode.
+function decodeByName(file: File): Promise<HTMLImageElement> {
+  const size = /^(\d+)x(\d+)/.exec(file.name);
+  return size ? Promise.resolve(picture(file.name, Number(size[1]), Number(size[2]))) : Promise.reject(new Error('not a picture'));
+}
+
+interface Drawn {
+  width: number;
+  height: number;
+  calls: string[];
+}
+let drawn: Drawn[];
+
+beforeEach(() => {
+  drawn = [];
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
+    const record: Drawn = { width: this.width, height: this.height, calls: [] };
+    drawn.push(record);
+    return {
+      set fillStyle(value: string) {
+        record.calls.push(`fill ${value}`);
+      },
+      fillRect: (...args: number[]) => record.calls.push(`rect ${args.join(',')}`),
+      drawImage: (image: HTMLImageElement, ...args: number[]) => record.calls.push(`draw ${atob(image.src.split(',')[1])} ${args.join(',')}`),
+    } as unknown as CanvasRenderingContext2D;
+  } as unknown as HTMLCanvasElement['getContext']);
+  // The "JPEG" names the canvas it came from, so the preview shows which drawing it is.
+  encodeCanvas.mockImplementation((canvas: HTMLCanvasElement, type: string) =>
+    Promise.resolve(new Blob([`${canvas.width}x${canvas.height}`], { type })),
+  );
+  saveImage.mockReset();
+  loaders.loadImageFile.mockReset().mockImplementation(decodeByName);
+  loaders.decodeImage.mockReset();
+});
+
+afterEach(() => vi.restoreAllMocks());
+
+const add = (...names: string[]) =>
+  fireEvent.change(screen.getByTestId('image-picker-input'), {
+    target: { files: names.map((name) => new File(['x'], name, { type: 'image/png' })) },
+  });
+const preview = () => screen.findByAltText('Collage Preview');
+const previewText = async (expected: string) =>
+  waitFor(() => expect(atob(screen.getByAltText('Collage Preview').getAttribute('src')!.split(',')[1])).toBe(expected));
+
+describe('ImageCollage', () => {
+  it('starts empty with nothing to save', () => {
+    render(<ImageCollage />);
+    expect(screen.getByText('暂无图片')).toBeInTheDocument();
+    expect(screen.getByText('请先添加图片')).toBeInTheDocument();
+    expect(screen.getByText('下载拼图').closest('button')).toBeDisabled();
+    expect(screen.getByTestId('image-picker-input')).toHaveProperty('multiple', true);
+  });
+
+  it('stacks the pictures vertically by default with 10 px spacing, and redraws for a layout or spacing change', async () => {
+    render(<ImageCollage />);
+    add('100x50.png');
+    await preview();
+    add('61x80.png');
+    await previewText('100x140');
+    expect(drawn.at(-1)!.calls).toEqual(['fill #ffffff', 'rect 0,0,100,140', 'draw 100x50.png 0,0', 'draw 61x80.png 19.5,60']);
+    expect(screen.getAllByAltText('thumb')).toHaveLength(2);
+
+    fireEvent.click(screen.getByText('横向'));
+    await previewText('171x80');
+    fireEvent.click(screen.getByText('宫格'));
+    await previewText('210x80');
+    fireEvent.change(screen.getByLabelText('间距 (px)'), { target: { value: '0' } });
+    await previewText('200x80');
+    expect(screen.getByText('宫格').closest('button')).toHaveAttribute('aria-pressed', 'true');
+  });
+
+  it('adds the pictures of a selection that decoded and says how many files could not be used', async () => {
+    render(<ImageCollage />);
+    add('20x20.png', 'broken.png', '30x10.png', 'notes.txt');
+    expect(await screen.findByRole('alert')).toHaveTextContent('有 2 个文件无法作为图片读取，未添加');
+    expect(screen.getAllByAltText('thumb')).toHaveLength(2);
+    await preview();
+    // A later selection that is all pictures clears the note.
+    add('5x5.png');
+    await waitFor(() => expect(screen.getAllByAltText('thumb')).toHaveLength(3));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('saves the collage as Vexa拼图_<ms>.jpg, and removing the last picture disables the save again', async () => {
+    render(<ImageCollage />);
+    add('40x30.png');
+    await previewText('40x30');
+    fireEvent.click(screen.getByText('下载拼图'));
+    expect(saveImage).toHaveBeenCalledOnce();
+    const options = saveImage.mock.calls[0][0];
+    expect(options.data).toMatch(/^data:image\/jpeg;base64,/);
+    expect(options.mimeType).toBe('image/jpg');
+    expect(options.fileName).toMatch(/^Vexa拼图_\d{13}\.jpg$/);
+    expect(encodeCanvas).toHaveBeenLastCalledWith(expect.any(HTMLCanvasElement), 'image/jpeg', 0.9);
+
+    fireEvent.click(screen.getByTitle('删除'));
+    expect(screen.getByText('请先添加图片')).toBeInTheDocument();
+    expect(screen.getByText('暂无图片')).toBeInTheDocument();
+    expect(screen.getByText('下载拼图').closest('button')).toBeDisabled();
+  });
+
+  it('crops an entry in the dialog: 80 % centred, then the natural region replaces the entry', async () => {
+    render(<ImageCollage />);
+    add('1000x800.png');
+    await previewText('1000x800');
+    fireEvent.click(screen.getByTitle('裁剪'));
+    const source = screen.getByAltText('Crop Source');
+    Object.defineProperty(source, 'offsetWidth', { configurable: true, get: () => 500 });
+    Object.defineProperty(source, 'offsetHeight', { configurable: true, get: () => 400 });
+    fireEvent.load(source);
+    expect(screen.getByTestId('crop-box')).toHaveStyle({ left: '50px', top: '40px', width: '400px', height: '320px' });
+    expect(screen.getByTestId('crop-box').textContent).toBe('');
+
+    // "tl" dragged up and left beyond the corner: pinned at 0, 0 and grown to the far edges less 50 × 40.
+    const area = screen.getByTestId('collage-crop-area');
+    fireEvent.mouseDown(screen.getByTestId('crop-box').querySelector('[data-handle="tl"]')!, { clientX: 100, clientY: 100 });
+    fireEvent.mouseMove(area, { clientX: 40, clientY: 100 });
+    fireEvent.mouseUp(area);
+    expect(screen.getByTestId('crop-box')).toHaveStyle({ left: '0px', top: '40px', width: '460px', height: '320px' });
+
+    loaders.decodeImage.mockResolvedValueOnce(picture('cropped', 920, 640));
+    fireEvent.click(screen.getByText('确认裁剪'));
+    await waitFor(() => expect(screen.queryByAltText('Crop Source')).toBeNull());
+    // The region (0, 80) 920 × 640 in natural pixels was drawn onto a canvas of that size.
+    expect(drawn.find((canvas) => canvas.width === 920)!.calls).toEqual(['draw 1000x800.png 0,80,920,640,0,0,920,640']);
+    expect(encodeCanvas).toHaveBeenCalledWith(expect.objectContaining({ width: 920, height: 640 }), 'image/png', undefined);
+    await previewText('920x640');
+  });
+
+  it('leaves the entry as it was when the crop is cancelled', async () => {
+    render(<ImageCollage />);
+    add('100x100.png');
+    await previewText('100x100');
+    for (const close of ['取消', '关闭']) {
+      fireEvent.click(screen.getByTitle('裁剪'));
+      fireEvent.load(screen.getByAltText('Crop Source'));
+      fireEvent.click(close === '取消' ? screen.getByText('取消') : screen.getByLabelText('关闭'));
+      expect(screen.queryByAltText('Crop Source')).toBeNull();
+    }
+    expect(screen.getByAltText('thumb')).toHaveAttribute('src', picture('100x100.png', 0, 0).src);
+    expect(loaders.decodeImage).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,167 @@
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import ImageCropper from './ImageCropper';
+
+const saveImage = vi.hoisted(() => vi.fn());
+vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
+const canvasToDataUrl = vi.hoisted(() => vi.fn());
+vi.mock('../encodedResult', () => ({ canvasToDataUrl }));
+const loadImageFile = vi.hoisted(() => vi.fn());
+vi.mock('../loadImageFile', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../loadImageFile')>()),
+  loadImageFile,
+}));
+
+const decoded = (width: number, height: number, src = 'data:image/png;base64,AAAA') =>
+  ({ src, naturalWidth: width, naturalHeight: height }) as HTMLImageElement;
+
+let drawImage: ReturnType<typeof vi.fn>;
+let canvasSizes: { width: number; height: number }[];
+
+beforeEach(() => {
+  drawImage = vi.fn();
+  canvasSizes = [];
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
+    canvasSizes.push({ width: this.width, height: this.height });
+    return { drawImage } as unknown as CanvasRenderingContext2D;
+  } as unknown as HTMLCanvasElement['getContext']);
+  canvasToDataUrl.mockResolvedValue('data:image/png;base64,Q1JPUA==');
+  saveImage.mockReset();
+  loadImageFile.mockReset();
+});
+
+afterEach(() => vi.restoreAllMocks());
+
+function pick(file = new File(['x'], 'photo.png', { type: 'image/png' })) {
+  fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [file] } });
+}
+
+function layOut(width: number, height: number) {
+  const shown = screen.getByAltText('Source');
+  Object.defineProperty(shown, 'offsetWidth', { configurable: true, get: () => width });
+  Object.defineProperty(shown, 'offsetHeight', { configurable: true, get: () => height });
+  return shown;
+}
+
+async function showPicture(natural: [number, number], shown: [number, number]) {
+  loadImageFile.mockResolvedValueOnce(decoded(...natural));
+  const before = screen.queryByAltText('Source');
+  pick();
+  // A new picture gets a new element.
+  const image = await waitFor(() => {
+    const element = screen.getByAltText('Source');
+    expect(element).not.toBe(before);
+    return element;
+  });
+  layOut(...shown);
+  fireEvent.load(image);
+}
+
+const area = () => screen.getByTestId('crop-work-area');
+const handle = (name: string) => screen.getByTestId('crop-box').querySelector(`[data-handle="${name}"]`)!;
+const shownSize = () => screen.getByTestId('crop-size').textContent;
+
+describe('ImageCropper', () => {
+  it('starts empty: the empty box opens the picker, and there is nothing to save', () => {
+    render(<ImageCropper />);
+    expect(screen.getByText('上传图片')).toBeInTheDocument();
+    expect(screen.queryByText('下载结果')).toBeNull();
+    const click = vi.spyOn(screen.getByTestId('image-picker-input'), 'click');
+    fireEvent.click(screen.getByText('点击上传图片开始裁剪'));
+    expect(click).toHaveBeenCalledOnce();
+  });
+
+  it('places a centred 200 × 200 box once the picture has loaded, and a corner drag resizes it', async () => {
+    render(<ImageCropper />);
+    await showPicture([2000, 1200], [1000, 600]);
+    expect(screen.getByText('更换图片')).toBeInTheDocument();
+    expect(shownSize()).toBe('宽: 200高: 200');
+    expect(screen.getByText('200 x 200')).toBeInTheDocument();
+
+    fireEvent.mouseDown(handle('br'), { clientX: 600, clientY: 400 });
+    fireEvent.mouseMove(area(), { clientX: 550, clientY: 370 });
+    expect(shownSize()).toBe('宽: 150高: 170');
+    // Leaving the area ends the drag; coming back does not resume it.
+    fireEvent.mouseLeave(area());
+    fireEvent.mouseMove(area(), { clientX: 500, clientY: 300 });
+    expect(shownSize()).toBe('宽: 150高: 170');
+    expect(screen.getByTestId('crop-box')).toHaveStyle({ left: '400px', top: '200px', width: '150px', height: '170px' });
+
+    fireEvent.mouseDown(screen.getByTestId('crop-box'), { clientX: 450, clientY: 250 });
+    fireEvent.mouseMove(area(), { clientX: 2000, clientY: 2000 });
+    fireEvent.mouseUp(area());
+    expect(screen.getByTestId('crop-box')).toHaveStyle({ left: '850px', top: '430px', width: '150px', height: '170px' });
+  });
+
+  it('saves the framed region at natural resolution as a PNG named Vexa裁剪_<ms>.png', async () => {
+    render(<ImageCropper />);
+    await showPicture([4000, 3000], [800, 600]);
+    // The first box (300, 200, 200, 200) moved by (-200, -150) is (100, 50, 200, 200); then "br" up by 50.
+    fireEvent.mouseDown(screen.getByTestId('crop-box'), { clientX: 400, clientY: 300 });
+    fireEvent.mouseMove(area(), { clientX: 200, clientY: 150 });
+    fireEvent.mouseUp(area());
+    fireEvent.mouseDown(handle('br'), { clientX: 0, clientY: 0 });
+    fireEvent.mouseMove(area(), { clientX: 0, clientY: -50 });
+    fireEvent.mouseUp(area());
+
+    fireEvent.click(screen.getByText('下载结果'));
+    await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
+    expect(drawImage).toHaveBeenCalledWith(expect.anything(), 500, 250, 1000, 750, 0, 0, 1000, 750);
+    expect(canvasSizes).toEqual([{ width: 1000, height: 750 }]);
+    expect(canvasToDataUrl).toHaveBeenCalledWith(expect.any(HTMLCanvasElement), 'image/png');
+    const options = saveImage.mock.calls[0][0];
+    expect(options).toMatchObject({ data: 'data:image/png;base64,Q1JPUA==', mimeType: 'image/png' });
+    expect(options.fileName).toMatch(/^Vexa裁剪_\d{13}\.png$/);
+  });
+
+  it('saves the region shown after the window has changed the picture\'s displayed size', async () => {
+    render(<ImageCropper />);
+    await showPicture([4000, 3000], [800, 600]);
+    // The picture now shows at half the size; the box follows it over the same part of the picture.
+    layOut(400, 300);
+    act(() => {
+      window.dispatchEvent(new Event('resize'));
+    });
+    expect(screen.getByTestId('crop-box')).toHaveStyle({ left: '150px', top: '100px', width: '100px', height: '100px' });
+    fireEvent.click(screen.getByText('下载结果'));
+    await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
+    expect(drawImage).toHaveBeenCalledWith(expect.anything(), 1500, 1000, 1000, 1000, 0, 0, 1000, 1000);
+  });
+
+  it('shows the message for a file that is not a picture, ends loading and offers nothing to save', async () => {
+    render(<ImageCropper />);
+    loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
+    pick(new File(['not a picture'], 'broken.png', { type: 'image/png' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
+    expect(screen.queryByText('下载结果')).toBeNull();
+    expect(screen.queryByAltText('Source')).toBeNull();
+    expect(screen.getByText('点击上传图片开始裁剪')).toBeInTheDocument();
+  });
+
+  it('keeps the shown picture when a later file cannot be used, and a good file clears the message', async () => {
+    render(<ImageCropper />);
+    await showPicture([300, 120], [300, 120]);
+    expect(shownSize()).toBe('宽: 200高: 120');
+    loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
+    pick();
+    await screen.findByRole('alert');
+    expect(screen.getByAltText('Source')).toBeInTheDocument();
+    expect(screen.getByText('下载结果')).toBeEnabled();
+
+    await showPicture([150, 100], [150, 100]);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(shownSize()).toBe('宽: 150高: 100');
+  });
+
+  it('offers the save only once the shown picture has loaded and ignores drags before that', async () => {
+    render(<ImageCropper />);
+    loadImageFile.mockResolvedValueOnce(decoded(1000, 1000));
+    pick();
+    await screen.findByAltText('Source');
+    expect(screen.getByText('下载结果')).toBeDisabled();
+    expect(shownSize()).toBe('宽: 150高: 150');
+    fireEvent.mouseDown(screen.getByTestId('crop-box'), { clientX: 0, clientY: 0 });
+    fireEvent.mouseMove(area(), { clientX: 50, clientY: 50 });
+    expect(screen.getByTestId('crop-box')).toHaveStyle({ left: '0px', top: '0px' });
+  });
+});

@@ -1,0 +1,151 @@
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import ImageWatermark from './ImageWatermark';
+
+const saveImage = vi.hoisted(() => vi.fn());
+vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
+const encodeCanvas = vi.hoisted(() => vi.fn());
+vi.mock('../encodeImage', () => ({ encodeCanvas }));
+const loadImageFile = vi.hoisted(() => vi.fn());
+vi.mock('../loadImageFile', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../loadImageFile')>()),
+  loadImageFile,
+}));
+
+const picture = (width: number, height: number) =>
+  ({ src: 'data:image/png;base64,AAAA', naturalWidth: width, naturalHeight: height }) as HTMLImageElement;
+
+// What the last drawing did, as text: the font and colour in force and every text drawn.
+let drawings: { size: string; font: string; fillStyle: string; calls: string[] }[];
+
+beforeEach(() => {
+  drawings = [];
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
+    const drawing = { size: `${this.width}x${this.height}`, font: '', fillStyle: '', calls: [] as string[] };
+    drawings.push(drawing);
+    return {
+      set font(value: string) {
+        drawing.font = value;
+      },
+      set fillStyle(value: string) {
+        drawing.fillStyle = value;
+      },
+      // Ten pixels per character.
+      measureText: (text: string) => ({ width: text.length * 10 }),
+      drawImage: (_: unknown, x: number, y: number) => drawing.calls.push(`image ${x},${y}`),
+      fillText: (text: string, x: number, y: number) => drawing.calls.push(`text ${text} ${x},${y}`),
+      save: () => drawing.calls.push('save'),
+      restore: () => drawing.calls.push('restore'),
+      translate: (x: number, y: number) => drawing.calls.push(`translate ${x},${y}`),
+      rotate: (radians: number) => drawing.calls.push(`rotate ${Math.round((radians * 180) / Math.PI)}`),
+    } as unknown as CanvasRenderingContext2D;
+  } as unknown as HTMLCanvasElement['getContext']);
+  encodeCanvas.mockImplementation((canvas: HTMLCanvasElement, type: string) => Promise.resolve(new Blob([canvas.width.toString()], { type })));
+  saveImage.mockReset();
+  loadImageFile.mockReset();
+});
+
+afterEach(() => vi.restoreAllMocks());
+
+async function load(width: number, height: number) {
+  loadImageFile.mockResolvedValueOnce(picture(width, height));
+  const before = drawings.length;
+  fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [new File(['x'], 'p.png', { type: 'image/png' })] } });
+  await waitFor(() => expect(drawings.length).toBeGreaterThan(before));
+  await screen.findByAltText('Preview');
+}
+
+const lastDrawing = () => drawings.at(-1)!;
+const texts = () => lastDrawing().calls.filter((call) => call.startsWith('text'));
+
+describe('ImageWatermark', () => {
+  it('starts without a picture: the dashed box opens the picker and the save is disabled', () => {
+    render(<ImageWatermark />);
+    expect(screen.getByText('下载处理后的图片').closest('button')).toBeDisabled();
+    expect(screen.getByText('支持 JPG, PNG, WebP 等常见格式')).toBeInTheDocument();
+    const click = vi.spyOn(screen.getByTestId('image-picker-input'), 'click');
+    fireEvent.click(screen.getByText('点击上传图片'));
+    expect(click).toHaveBeenCalledOnce();
+  });
+
+  it('stamps "Tollen" at the bottom right, sized for the picture, and redraws on every change', async () => {
+    render(<ImageWatermark />);
+    await load(1000, 600);
+    expect(screen.getByText('40px')).toBeInTheDocument();
+    expect(lastDrawing()).toEqual({
+      size: '1000x600',
+      font: 'bold 40px Arial, "Microsoft YaHei", sans-serif',
+      fillStyle: 'rgba(204, 204, 204, 0.8)',
+      calls: ['image 0,0', 'text Tollen 920,580'],
+    });
+
+    fireEvent.change(screen.getByPlaceholderText('输入文字...'), { target: { value: 'AB' } });
+    fireEvent.click(screen.getByText('↖'));
+    fireEvent.click(screen.getByLabelText('#ef4444'));
+    fireEvent.change(screen.getByLabelText('透明度'), { target: { value: '0.35' } });
+    expect(screen.getByText('35%')).toBeInTheDocument();
+    await waitFor(() => expect(lastDrawing().fillStyle).toBe('rgba(239, 68, 68, 0.35)'));
+    expect(texts()).toEqual(['text AB 20,60']);
+  });
+
+  it('tiles the turned pattern, showing its two sliders only for the pattern and keeping their values', async () => {
+    render(<ImageWatermark />);
+    await load(400, 300);
+    expect(screen.queryByText('旋转角度')).toBeNull();
+    fireEvent.click(screen.getByText('平铺全屏'));
+    expect(screen.getByText('80px')).toBeInTheDocument();
+    expect(screen.getByText('-30°')).toBeInTheDocument();
+    await waitFor(() => expect(lastDrawing().calls).toContain('rotate -30'));
+    const calls = lastDrawing().calls;
+    expect(calls.slice(1, 5)).toEqual(['save', 'translate 200,150', 'rotate -30', 'translate -200,-150']);
+    expect(calls.at(-1)).toBe('restore');
+    // Diagonal 500: rows every 20 + 80 px and columns every 60 + 80 px over 1,250 px each way.
+    expect(texts()).toHaveLength(Math.ceil(1250 / 100) * Math.ceil(1250 / 140));
+
+    fireEvent.change(screen.getByLabelText('旋转角度'), { target: { value: '45' } });
+    fireEvent.click(screen.getByText('•'));
+    expect(screen.queryByText('旋转角度')).toBeNull();
+    fireEvent.click(screen.getByText('平铺全屏'));
+    expect(screen.getByText('45°')).toBeInTheDocument();
+    expect(screen.getByText('80px')).toBeInTheDocument();
+  });
+
+  it('ends the pattern of an empty text on a picture 2 px wide (a step of 0) and still gives a result', async () => {
+    render(<ImageWatermark />);
+    await load(2, 2);
+    fireEvent.change(screen.getByPlaceholderText('输入文字...'), { target: { value: '' } });
+    fireEvent.click(screen.getByText('平铺全屏'));
+    expect(screen.getByText('0px')).toBeInTheDocument();
+    await waitFor(() => expect(lastDrawing().calls).toContain('restore'));
+    expect(texts()).toEqual([]);
+    expect(screen.getByText('下载处理后的图片').closest('button')).toBeEnabled();
+  });
+
+  it('saves the stamped picture as Vexa水印-<ms>.jpg', async () => {
+    render(<ImageWatermark />);
+    await load(300, 200);
+    fireEvent.click(screen.getByText('下载处理后的图片'));
+    expect(saveImage).toHaveBeenCalledOnce();
+    const options = saveImage.mock.calls[0][0];
+    expect(options.data).toMatch(/^data:image\/jpeg;base64,/);
+    expect(options.mimeType).toBe('image/jpg');
+    expect(options.fileName).toMatch(/^Vexa水印-\d{13}\.jpg$/);
+    expect(encodeCanvas).toHaveBeenLastCalledWith(expect.any(HTMLCanvasElement), 'image/jpeg', 0.9);
+  });
+
+  it('keeps the picture and its settings when a file is not a picture, and says so; a new picture resizes the text', async () => {
+    render(<ImageWatermark />);
+    await load(1000, 600);
+    fireEvent.change(screen.getByPlaceholderText('输入文字...'), { target: { value: 'Kept' } });
+    loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
+    fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [new File(['x'], 'bad.png')] } });
+    expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
+    expect(screen.getByAltText('Preview')).toBeInTheDocument();
+    expect(screen.getByText('下载处理后的图片').closest('button')).toBeEnabled();
+
+    await load(3000, 2000);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByText('120px')).toBeInTheDocument();
+    expect(screen.getByPlaceholderText('输入文字...')).toHaveValue('Kept');
+  });
+});
