@@ -2,9 +2,10 @@ import { useState, type ReactElement } from 'react';
 import { useListCopyFeedback } from '../../../shell/CopyFeedback';
 import { freshIds, keepUniqueRecords, useLocalHistory } from '../../../shell/LocalHistory';
 import { createIcon } from '../../../shell/icons/createIcon';
-import { Check, RefreshCw, Ticket } from '../../../shell/icons';
-import { Copy } from '../../../shell/icons/shared/copy';
+import { RefreshCw, Ticket } from '../../../shell/icons';
 import { Trash2 } from '../../../shell/icons/shared/trash-2';
+import { CopyButton } from '../../common/CopyButton';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import {
   ballLabel,
   CLEAR_ALL_QUESTION,
@@ -80,15 +81,13 @@ export default function LotteryTool(): ReactElement {
     <div className="mx-auto max-w-4xl">
       <div className="rounded-2xl border border-slate-100 bg-white p-6 shadow-sm">
         <div className="mb-6 flex flex-col gap-4 md:flex-row md:items-center md:justify-between">
-          <div className="flex items-center gap-3">
-            <div className={accent.tile}>
-              <Ticket size={24} />
-            </div>
-            <div>
-              <h2 className="text-xl font-bold text-slate-800">随机彩票</h2>
-              <p className="text-sm text-slate-500">{GAMES[type].subtitle}</p>
-            </div>
-          </div>
+          <ToolCardHead
+            icon={<Ticket size={24} />}
+            tileClassName={accent.tile}
+            title="随机彩票"
+            titleClassName="text-xl font-bold text-slate-800"
+            subtitle={GAMES[type].subtitle}
+          />
           <div className="flex self-start rounded-xl bg-slate-100 p-1 md:self-auto">
             {(['ssq', 'dlt'] as const).map((choice) => (
               <button
@@ -169,18 +168,14 @@ export default function LotteryTool(): ReactElement {
                     </div>
                   </div>
                   <div className="flex gap-2 self-end sm:self-auto">
-                    <button
-                      type="button"
+                    <CopyButton
+                      copied={copiedKey === record.id}
+                      onCopy={() => copy(copiedText(record), record.id)}
                       title="复制"
-                      onClick={() => copy(copiedText(record), record.id)}
-                      className={
-                        copiedKey === record.id
-                          ? 'rounded-lg bg-green-100 p-2 text-green-600'
-                          : 'rounded-lg bg-slate-100 p-2 text-slate-400 hover:bg-slate-200 hover:text-slate-600'
-                      }
-                    >
-                      {copiedKey === record.id ? <Check size={16} /> : <Copy size={16} />}
-                    </button>
+                      iconSize={16}
+                      className="rounded-lg bg-slate-100 p-2 text-slate-400 hover:bg-slate-200 hover:text-slate-600"
+                      copiedClassName="rounded-lg bg-green-100 p-2 text-green-600"
+                    />
                     <button
                       type="button"
                       title="删除"

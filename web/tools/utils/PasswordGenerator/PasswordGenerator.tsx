@@ -1,7 +1,8 @@
 import { useEffect, useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { Check, Key, RefreshCw, ShieldCheck } from '../../../shell/icons';
-import { Copy } from '../../../shell/icons/shared/copy';
+import { CopyButton } from '../../common/CopyButton';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import {
   buildAlphabet,
   DEFAULT_LENGTH,
@@ -51,15 +52,15 @@ export default function PasswordGenerator(): ReactElement {
   return (
     <div className="mx-auto max-w-4xl">
       <div className="rounded-2xl border border-slate-100 bg-white p-6 shadow-sm md:p-8">
-        <div className="mb-8 flex items-center gap-3">
-          <div className="rounded-xl bg-indigo-100 p-3 text-indigo-600">
-            <Key size={24} />
-          </div>
-          <div>
-            <h2 className="text-2xl font-bold text-slate-800">随机密码生成器</h2>
-            <p className="text-slate-500">创建高强度、安全的随机密码</p>
-          </div>
-        </div>
+        <ToolCardHead
+          icon={<Key size={24} />}
+          tileClassName="rounded-xl bg-indigo-100 p-3 text-indigo-600"
+          title="随机密码生成器"
+          titleClassName="text-2xl font-bold text-slate-800"
+          subtitle="创建高强度、安全的随机密码"
+          subtitleClassName="text-slate-500"
+          className="mb-8 flex items-center gap-3"
+        />
 
         <div className="relative mb-8">
           <div className="flex items-center gap-4 rounded-xl border-2 border-slate-100 bg-slate-50 p-6">
@@ -78,18 +79,14 @@ export default function PasswordGenerator(): ReactElement {
               >
                 <RefreshCw size={20} />
               </button>
-              <button
-                type="button"
-                onClick={copyPassword}
-                className={
-                  copied
-                    ? 'flex items-center gap-2 rounded-lg bg-green-100 px-4 py-3 font-medium text-green-700 transition-all'
-                    : 'flex items-center gap-2 rounded-lg bg-indigo-600 px-4 py-3 font-medium text-white shadow-md shadow-indigo-200 transition-all hover:bg-indigo-700'
-                }
-              >
-                {copied ? <Check size={20} /> : <Copy size={20} />}
-                <span>{copied ? '已复制' : '复制'}</span>
-              </button>
+              <CopyButton
+                copied={copied}
+                onCopy={copyPassword}
+                iconSize={20}
+                label="复制"
+                className="flex items-center gap-2 rounded-lg bg-indigo-600 px-4 py-3 font-medium text-white shadow-md shadow-indigo-200 transition-all hover:bg-indigo-700"
+                copiedClassName="flex items-center gap-2 rounded-lg bg-green-100 px-4 py-3 font-medium text-green-700 transition-all"
+              />
             </div>
           </div>
           <div className="absolute -bottom-3 left-6 flex items-center gap-2 rounded-full border border-slate-100 bg-white px-3 py-1 text-xs font-medium shadow-sm">

@@ -3,6 +3,8 @@ import { saveImage } from '../../../shell/HelperSave';
 import { QrCode } from '../../../shell/icons';
 import { Download } from '../../../shell/icons/shared/download';
 import { QR_DEFAULT_CONTENT, serviceBase } from '../../../shell/settings';
+import { TextPanel } from '../../common/TextPanel';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import {
   colourFromPicker,
   DEFAULT_BACKGROUND,
@@ -58,22 +60,25 @@ export default function QrCodeGenerator(): ReactElement {
     <div className="mx-auto max-w-5xl">
       <div className="flex flex-col overflow-hidden rounded-2xl border border-slate-100 bg-white shadow-sm md:flex-row">
         <div className="flex-1 space-y-6 border-b border-slate-100 p-8 md:border-b-0 md:border-r">
-          <div className="flex items-center gap-3">
-            <div className="rounded-xl bg-slate-900 p-3 text-white">
-              <QrCode size={24} />
-            </div>
-            <h2 className="text-2xl font-bold text-slate-800">二维码生成器</h2>
-          </div>
+          <ToolCardHead
+            icon={<QrCode size={24} />}
+            tileClassName="rounded-xl bg-slate-900 p-3 text-white"
+            title="二维码生成器"
+            titleClassName="text-2xl font-bold text-slate-800"
+          />
 
-          <label className="block">
-            <span className="mb-2 block text-sm font-medium text-slate-700">内容 (链接或文本)</span>
-            <textarea
+          <div>
+            <label htmlFor="qr-content" className="mb-2 block text-sm font-medium text-slate-700">
+              内容 (链接或文本)
+            </label>
+            <TextPanel
+              id="qr-content"
               value={content}
-              onChange={(event) => setContent(event.target.value)}
+              onTextChange={setContent}
               placeholder="请输入想要生成二维码的内容..."
               className="h-32 w-full resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-sm outline-none focus:ring-2 focus:ring-slate-900"
             />
-          </label>
+          </div>
 
           <div className="grid grid-cols-2 gap-6">
             <ColourField label="前景色" value={foreground} onChange={setForeground} />

@@ -3,10 +3,11 @@ import settingsNode from 'lucide-node:settings';
 import { useListCopyFeedback } from '../../../shell/CopyFeedback';
 import { freshIds, keepUniqueRecords, useLocalHistory } from '../../../shell/LocalHistory';
 import { createIcon } from '../../../shell/icons/createIcon';
-import { Check, Dices, RefreshCw } from '../../../shell/icons';
-import { Copy } from '../../../shell/icons/shared/copy';
+import { Dices, RefreshCw } from '../../../shell/icons';
 import { Hash } from '../../../shell/icons/shared/hash';
 import { Trash2 } from '../../../shell/icons/shared/trash-2';
+import { CopyButton } from '../../common/CopyButton';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import {
   CLEAR_ALL_QUESTION,
   copyText,
@@ -83,15 +84,14 @@ export default function RandomNumberGenerator(): ReactElement {
     <div className="mx-auto max-w-5xl">
       <div className="overflow-hidden rounded-2xl border border-slate-100 bg-white shadow-sm md:flex">
         <div className="border-b border-slate-100 p-6 md:w-80 md:shrink-0 md:border-b-0 md:border-r">
-          <div className="mb-6 flex items-center gap-3">
-            <div className="rounded-xl bg-indigo-100 p-2 text-indigo-600">
-              <Dices size={24} />
-            </div>
-            <div>
-              <h2 className="text-lg font-bold text-slate-800">随机数生成</h2>
-              <p className="text-xs text-slate-500">生成指定范围的随机数或固定位数的随机码</p>
-            </div>
-          </div>
+          <ToolCardHead
+            icon={<Dices size={24} />}
+            tileClassName="rounded-xl bg-indigo-100 p-2 text-indigo-600"
+            title="随机数生成"
+            subtitle="生成指定范围的随机数或固定位数的随机码"
+            subtitleClassName="text-xs text-slate-500"
+            className="mb-6 flex items-center gap-3"
+          />
 
           <div className="mb-4 grid grid-cols-2 gap-1 rounded-lg bg-slate-100 p-1">
             <button
@@ -218,18 +218,14 @@ export default function RandomNumberGenerator(): ReactElement {
                       {headerLabel(record)}
                     </span>
                     <div className="flex gap-1">
-                      <button
-                        type="button"
+                      <CopyButton
+                        copied={copiedKey === record.id}
+                        onCopy={() => copy(copyText(record), record.id)}
                         title="复制"
-                        onClick={() => copy(copyText(record), record.id)}
-                        className={
-                          copiedKey === record.id
-                            ? 'rounded-lg bg-green-50 p-1.5 text-green-600'
-                            : 'rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-slate-100 hover:text-slate-600'
-                        }
-                      >
-                        {copiedKey === record.id ? <Check size={16} /> : <Copy size={16} />}
-                      </button>
+                        iconSize={16}
+                        className="rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-slate-100 hover:text-slate-600"
+                        copiedClassName="rounded-lg bg-green-50 p-1.5 text-green-600"
+                      />
                       <button
                         type="button"
                         title="删除"
