@@ -95,7 +95,8 @@ export default function PasswordGenerator(): ReactElement {
           </div>
         </div>
 
-        <div className="grid gap-6 md:grid-cols-2">
+        {/* Side by side only from 1,024 px: at the window's start size the captions would break into three lines. */}
+        <div className="grid gap-6 lg:grid-cols-2">
           <div className="rounded-xl border border-slate-100 p-5">
             <div className="mb-4 flex items-center justify-between">
               <label htmlFor="password-length" className="font-medium text-slate-700">

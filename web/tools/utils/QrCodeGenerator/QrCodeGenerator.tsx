@@ -29,7 +29,7 @@ function ColourField(props: { label: string; value: string; onChange: (value: st
           aria-label={props.label}
           value={`#${props.value}`}
           onChange={(event) => props.onChange(colourFromPicker(event.target.value))}
-          className="h-10 w-10 cursor-pointer rounded-lg border border-slate-200 bg-white p-0.5"
+          className="h-10 w-10 shrink-0 cursor-pointer rounded-lg border border-slate-200 bg-white p-0.5"
         />
         <span className="font-mono text-xs text-slate-500">#{props.value}</span>
       </div>
@@ -58,8 +58,10 @@ export default function QrCodeGenerator(): ReactElement {
 
   return (
     <div className="mx-auto max-w-5xl">
-      <div className="flex flex-col overflow-hidden rounded-2xl border border-slate-100 bg-white shadow-sm md:flex-row">
-        <div className="flex-1 space-y-6 border-b border-slate-100 p-8 md:border-b-0 md:border-r">
+      {/* Side by side only from 1,024 px: at the window's start size the settings half would be too narrow
+          for the colour swatches and their values. */}
+      <div className="flex flex-col overflow-hidden rounded-2xl border border-slate-100 bg-white shadow-sm lg:flex-row">
+        <div className="flex-1 space-y-6 border-b border-slate-100 p-8 lg:border-b-0 lg:border-r">
           <ToolCardHead
             icon={<QrCode size={24} />}
             tileClassName="rounded-xl bg-slate-900 p-3 text-white"

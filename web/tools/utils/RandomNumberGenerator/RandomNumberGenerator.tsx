@@ -82,8 +82,10 @@ export default function RandomNumberGenerator(): ReactElement {
 
   return (
     <div className="mx-auto max-w-5xl">
-      <div className="overflow-hidden rounded-2xl border border-slate-100 bg-white shadow-sm md:flex">
-        <div className="border-b border-slate-100 p-6 md:w-80 md:shrink-0 md:border-b-0 md:border-r">
+      {/* Side by side only from 1,024 px: at the window's start size the history pane beside the settings
+          would be too narrow for its buttons. */}
+      <div className="overflow-hidden rounded-2xl border border-slate-100 bg-white shadow-sm lg:flex">
+        <div className="border-b border-slate-100 p-6 lg:w-80 lg:shrink-0 lg:border-b-0 lg:border-r">
           <ToolCardHead
             icon={<Dices size={24} />}
             tileClassName="rounded-xl bg-indigo-100 p-2 text-indigo-600"
@@ -190,7 +192,7 @@ export default function RandomNumberGenerator(): ReactElement {
           </button>
         </div>
 
-        <div className="min-h-[300px] flex-1 bg-slate-50 p-6">
+        <div className="min-h-[300px] min-w-0 flex-1 bg-slate-50 p-6">
           <div className="mb-4 flex items-center justify-between">
             <h3 className="font-bold text-slate-700">生成记录</h3>
             {history.records.length > 0 && (
