@@ -39,16 +39,18 @@ function NumberField(props: {
   children?: ReactElement;
 }): ReactElement {
   return (
-    <label className="block">
-      <span className="mb-1 block text-xs font-medium text-slate-500">{props.label}</span>
-      <input
-        type="number"
-        value={props.value}
-        onChange={(event) => props.onChange(event.target.value)}
-        className="w-full rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-indigo-500"
-      />
+    <div>
+      <label className="block">
+        <span className="mb-1 block text-xs font-medium text-slate-500">{props.label}</span>
+        <input
+          type="number"
+          value={props.value}
+          onChange={(event) => props.onChange(event.target.value)}
+          className="w-full rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-indigo-500"
+        />
+      </label>
       {props.children}
-    </label>
+    </div>
   );
 }
 
