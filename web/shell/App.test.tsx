@@ -120,7 +120,7 @@ describe('App navigation', () => {
     fireEvent.click(entry('随机彩票'));
     expect(aside.className).toContain('-translate-x-full');
     expect(search()).toBe('?tool=lottery-tool');
-    await screen.findByText('该工具尚未完成，敬请期待。');
+    await screen.findByText('选择类型并生成号码');
   });
 });
 

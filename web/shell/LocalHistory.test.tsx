@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { useLocalHistory, type HistoryRecord } from './LocalHistory';
+import { freshIds, keepUniqueRecords, useLocalHistory, type HistoryRecord } from './LocalHistory';
 
 interface NumberRecord extends HistoryRecord {
   value: string;
@@ -114,5 +114,64 @@ describe('useLocalHistory', () => {
     render(<History />);
     fireEvent.click(screen.getByRole('button', { name: 'add', hidden: true }));
     expect(shown()).toEqual(['new', 'next']);
+  });
+});
+
+describe('unique ids', () => {
+  const at = (...ids: number[]) => ids.map((id) => ({ id, timestamp: id }));
+
+  it.each([
+    ['an empty list', at(), 3, 1000, [1000, 1001, 1002]],
+    ['older records', at(999, 500), 1, 1000, [1000]],
+    ['a record made in the same millisecond', at(1000), 1, 1000, [1001]],
+    ['a batch made a millisecond before', at(1009, 1008, 1000), 2, 1001, [1010, 1011]],
+    ['a clock that went back', at(5000), 1, 1000, [5001]],
+  ])('freshIds after %s', (_, records, count, now, expected) => {
+    expect(freshIds(records, count, now)).toEqual(expected);
+  });
+
+  const isNumberRecord = (value: unknown): value is NumberRecord =>
+    typeof value === 'object' && value !== null && Number.isFinite((value as NumberRecord).id);
+
+  it.each([
+    ['unique ids as they are', [{ id: 2, v: 'b' }, { id: 1, v: 'a' }], [2, 1]],
+    ['a repeated id renamed above the largest', [{ id: 5, v: 'c' }, { id: 5, v: 'b' }, { id: 3, v: 'a' }, { id: 3 }], [5, 6, 3, 7]],
+    ['entries that are not records left out', [{ id: 5 }, null, 'text', { id: 'x' }, { id: 4 }], [5, 4]],
+  ])('keepUniqueRecords keeps %s', (_, stored, ids) => {
+    expect(keepUniqueRecords(stored, isNumberRecord).map((record) => record.id)).toEqual(ids);
+  });
+
+  function PreparedHistory() {
+    const history = useLocalHistory<NumberRecord>({
+      storageKey: KEY,
+      loadErrorLog: 'Failed to load history',
+      clearQuestion: '确认清空所有历史记录吗？',
+      prepare: (list) => keepUniqueRecords(list, isNumberRecord),
+    });
+    return (
+      <ul>
+        {history.records.map((record) => (
+          <li key={record.id}>
+            <button onClick={() => history.remove(record.id)}>删除 {record.value}</button>
+          </li>
+        ))}
+      </ul>
+    );
+  }
+
+  it('loads a list stored with a repeated id so that one delete removes one record', () => {
+    localStorage.setItem(KEY, JSON.stringify([...stored, 7]));
+    render(<PreparedHistory />);
+    expect(JSON.parse(localStorage.getItem(KEY)!)).toEqual([stored[0], stored[1], { ...stored[2], id: 4 }]);
+    fireEvent.click(screen.getByRole('button', { name: '删除 c', hidden: true }));
+    expect(JSON.parse(localStorage.getItem(KEY)!)).toEqual([stored[1], { ...stored[2], id: 4 }]);
+  });
+
+  it('opens empty when reading storage throws', () => {
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new DOMException('denied', 'SecurityError');
+    });
+    render(<PreparedHistory />);
+    expect(screen.queryAllByRole('listitem', { hidden: true })).toEqual([]);
   });
 });

@@ -7,13 +7,49 @@ export interface HistoryRecord {
   timestamp: number;
 }
 
-export interface LocalHistoryOptions {
+/**
+ * `count` ids for new records, ascending from the current time `now` (ms since 1970), or from one above
+ * the largest id in `records` when that is higher, so that records made in the same millisecond (or after
+ * the clock went back) never share an id with each other or with an older record.
+ */
+export function freshIds(records: readonly HistoryRecord[], count: number, now: number): number[] {
+  const largest = records.reduce((max, record) => Math.max(max, record.id), -Infinity);
+  const first = Math.max(now, largest + 1);
+  return Array.from({ length: count }, (_, index) => first + index);
+}
+
+/**
+ * The entries of a stored list that `isRecord` accepts, in order, each with an id of its own: an entry
+ * whose id an earlier entry already holds gets a fresh one above every id in the list (lists written
+ * before ids were unique can hold such pairs, and a delete by id would remove both).
+ */
+export function keepUniqueRecords<T extends HistoryRecord>(stored: readonly unknown[], isRecord: (value: unknown) => value is T): T[] {
+  const records = stored.filter(isRecord);
+  const seen = new Set<number>();
+  let next = records.reduce((max, record) => Math.max(max, record.id), -Infinity) + 1;
+  return records.map((record) => {
+    if (!seen.has(record.id)) {
+      seen.add(record.id);
+      return record;
+    }
+    const renamed = { ...record, id: next++ };
+    seen.add(renamed.id);
+    return renamed;
+  });
+}
+
+export interface LocalHistoryOptions<T = HistoryRecord> {
   /** Local-storage key of the list, e.g. "vexa_random_num_history". */
   storageKey: string;
   /** Console text logged (with the error) when the stored value is not JSON. */
   loadErrorLog: string;
   /** Question asked through the page's confirm before clearing everything. */
   clearQuestion: string;
+  /**
+   * Turns the stored list into the list the view holds, once, when it is loaded (for instance
+   * `keepUniqueRecords`); without it the stored list is taken as it is.
+   */
+  prepare?: (stored: unknown[]) => T[];
 }
 
 export interface LocalHistory<T extends HistoryRecord> {
@@ -55,8 +91,12 @@ export function useLocalHistory<T extends HistoryRecord>({
   storageKey,
   loadErrorLog,
   clearQuestion,
-}: LocalHistoryOptions): LocalHistory<T> {
-  const [records, setRecords] = useState<T[]>(() => loadHistory<T>(storageKey, loadErrorLog));
+  prepare,
+}: LocalHistoryOptions<T>): LocalHistory<T> {
+  const [records, setRecords] = useState<T[]>(() => {
+    const stored = loadHistory<unknown>(storageKey, loadErrorLog);
+    return prepare ? prepare(stored) : (stored as T[]);
+  });
 
   useEffect(() => {
     writeStoredJson(storageKey, records);

@@ -1,0 +1,137 @@
+// The utilities in the real window: the QR code fetched from a stand-in image service and saved through
+// the GTK save dialog, its failure shown in the native message box, and the random numbers' clear-all
+// question answered in the native confirm box, with the stored history checked across restarts.
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { By, type WebDriver } from 'selenium-webdriver';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
+import { STAND_IN_JPEG, startQrStandIn, type QrStandIn } from '../harness/qrStandIn';
+
+const button = (driver: WebDriver, caption: string) =>
+  driver.findElement(By.xpath(`//button[normalize-space()="${caption}"]`));
+
+async function showTool(driver: WebDriver, id: string, heading: string): Promise<void> {
+  await driver.get(`tollen://localhost/index.html?tool=${id}`);
+  await waitFor(
+    async () => (await driver.findElements(By.xpath(`//h2[text()="${heading}"]`))).length > 0,
+    `the tool ${id}`,
+  );
+}
+
+/** Scrolls the element into view first: the web view's driver clicks only what is visible. */
+async function click(driver: WebDriver, caption: string): Promise<void> {
+  const element = await button(driver, caption);
+  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', element);
+  await element.click();
+}
+
+describe('the QR code in the real window', () => {
+  let app: TollenApp;
+  let service: QrStandIn;
+
+  beforeAll(async () => {
+    service = await startQrStandIn();
+    app = await launchTollen();
+    await waitForPage(app.driver);
+    // An automated session may point the page at the stand-in; the entry lasts as long as the window.
+    await app.driver.executeScript(
+      'sessionStorage.setItem("tollen_test_service_qrImage", arguments[0])',
+      service.origin,
+    );
+    await showTool(app.driver, 'qrcode-gen', '二维码生成器');
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+    await service?.close();
+  });
+
+  const previewLoaded = () =>
+    app.driver.executeScript<boolean>(
+      'const image = document.querySelector("img[alt=\'QR Code\']"); return !!image && image.complete && image.naturalWidth > 0;',
+    );
+
+  it('shows the preview from the service and saves the JPEG it served under the proposed name', async () => {
+    await waitFor(previewLoaded, 'the preview from the stand-in service');
+    expect(service.requests[0]).toBe(
+      '/v1/create-qr-code/?size=200x200&data=https%3A%2F%2Fwww.tollen.example&color=000000&bgcolor=ffffff&margin=10',
+    );
+    const before = new Set(readdirSync(app.dirs.home));
+    await click(app.driver, '下载二维码');
+    // The dialog opens in the home folder with the proposed name; Return saves under it.
+    await answerDialog({ title: 'Save File', key: 'Return' });
+    const saved = await waitFor(() => {
+      const added = readdirSync(app.dirs.home).filter((name) => !before.has(name));
+      return added.length === 1 && readFileSync(join(app.dirs.home, added[0])).length > 0 ? added[0] : undefined;
+    }, 'the saved file');
+    expect(saved).toMatch(/^Vexa二维码_\d{13}\.jpg$/);
+    await waitFor(() => readFileSync(join(app.dirs.home, saved)).equals(STAND_IN_JPEG), 'the whole JPEG to be written');
+  });
+
+  it('shows the native message box and writes nothing when the service answers 500', async () => {
+    await service.setMode('error');
+    try {
+      const main = await findWindows('Tollen');
+      const before = readdirSync(app.dirs.home).length;
+      await click(app.driver, '下载二维码');
+      await answerDialog({ title: 'Tollen', key: 'Return', exclude: main });
+      expect(await findWindows('Save File')).toEqual([]);
+      expect(readdirSync(app.dirs.home).length).toBe(before);
+    } finally {
+      await service.setMode('ok');
+    }
+  });
+});
+
+describe('the random numbers in the real window', () => {
+  let app: TollenApp;
+  const KEY = 'vexa_random_num_history';
+
+  beforeAll(async () => {
+    app = await launchTollen();
+    await waitForPage(app.driver);
+  });
+
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  const recordCount = () => app.driver.findElements(By.css('li')).then((items) => items.length);
+  const stored = () => app.driver.executeScript<string | null>(`return localStorage.getItem("${KEY}")`);
+
+  async function answerClearAll(key: 'Return' | 'alt+c'): Promise<void> {
+    const main = await findWindows('Tollen');
+    await click(app.driver, '清空全部');
+    await answerDialog({ title: 'Tollen', key, exclude: main });
+  }
+
+  it('keeps the history on Cancel and empties it on OK, across restarts', async () => {
+    await showTool(app.driver, 'random-num', '随机数生成');
+    await click(app.driver, '开始生成');
+    await click(app.driver, '开始生成');
+    await waitFor(async () => (await recordCount()) === 2, 'two records');
+    const kept = await stored();
+    expect(JSON.parse(kept ?? '[]')).toHaveLength(2);
+
+    await answerClearAll('alt+c');
+    expect(await recordCount()).toBe(2);
+    // A Cancel taken for OK would empty the stored list; the restart reads what was stored.
+    await app.restart();
+    await showTool(app.driver, 'random-num', '随机数生成');
+    await waitFor(async () => (await recordCount()) === 2, 'both records after the restart');
+    expect(await stored()).toBe(kept);
+
+    await answerClearAll('Return');
+    await waitFor(
+      async () => (await app.driver.findElements(By.xpath('//p[text()="暂无记录"]'))).length === 1,
+      'the empty history',
+    );
+    expect(await stored()).toBe('[]');
+
+    await app.restart();
+    await showTool(app.driver, 'random-num', '随机数生成');
+    await waitFor(async () => (await stored()) === '[]', 'the stored empty list after the restart');
+    expect(await recordCount()).toBe(0);
+  });
+});

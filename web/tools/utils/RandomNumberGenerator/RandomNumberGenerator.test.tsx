@@ -1,0 +1,101 @@
+import { fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeClipboard } from '../../text/fakeClipboard';
+import RandomNumberGenerator from './RandomNumberGenerator';
+import { HISTORY_KEY } from './RandomNumberGenerator.logic';
+
+const NOW = new Date(2024, 4, 6, 8, 30).getTime();
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+const type = (label: string, text: string) => fireEvent.change(field(label), { target: { value: text } });
+const generate = () => fireEvent.click(screen.getByRole('button', { name: '开始生成' }));
+const cards = () => screen.queryAllByRole('listitem');
+const values = (card: HTMLElement) => [...card.querySelectorAll('.flex-wrap > span')].map((chip) => chip.textContent);
+const stored = () => JSON.parse(localStorage.getItem(HISTORY_KEY) ?? 'null');
+
+describe('RandomNumberGenerator', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.setSystemTime(NOW);
+    installFakeClipboard();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it('reads emptied bounds as 0 and counts below 1 as 1, showing the value at once', () => {
+    render(<RandomNumberGenerator />);
+    type('最小值', '');
+    expect(field('最小值').value).toBe('0');
+    type('生成数量', '0');
+    expect(field('生成数量').value).toBe('1');
+    type('生成数量', '-3');
+    expect(field('生成数量').value).toBe('1');
+  });
+
+  it('stores each press as a record of its own, even two in the same millisecond, and deletes one at a time', () => {
+    vi.spyOn(Math, 'random').mockReturnValueOnce(0.5).mockReturnValueOnce(0);
+    render(<RandomNumberGenerator />);
+    generate();
+    generate();
+    expect(cards().map(values)).toEqual([['1'], ['51']]);
+    const records = stored();
+    expect(records.map((record: object) => Object.keys(record))).toEqual([
+      ['id', 'timestamp', 'values', 'mode'],
+      ['id', 'timestamp', 'values', 'mode'],
+    ]);
+    expect(records.map((record: { id: number }) => record.id)).toEqual([NOW + 1, NOW]);
+    expect(records.map((record: { timestamp: number }) => record.timestamp)).toEqual([NOW, NOW]);
+
+    fireEvent.click(within(cards()[1]).getByTitle('删除'));
+    expect(cards().map(values)).toEqual([['1']]);
+  });
+
+  it('refuses bounds it cannot draw from with a message and a disabled button', () => {
+    render(<RandomNumberGenerator />);
+    type('最大值', '2.5');
+    expect(screen.getByRole('alert').textContent).toBe('最小值和最大值须为整数');
+    generate();
+    expect(cards()).toEqual([]);
+    expect(stored()).toEqual([]);
+  });
+
+  describe('history it finds stored', () => {
+    it.each([
+      ['not JSON', '[{"id":', true],
+      ['JSON that is not a list', '{"values":["1"]}', false],
+      ['a list of no records', '[1,"x",null,{"id":1}]', false],
+    ])('opens empty with %s and stores "[]"', (_, value, logged) => {
+      const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      localStorage.setItem(HISTORY_KEY, value);
+      render(<RandomNumberGenerator />);
+      expect(screen.getByText('暂无记录')).toBeInTheDocument();
+      expect(screen.queryByRole('button', { name: '清空全部' })).toBeNull();
+      expect(localStorage.getItem(HISTORY_KEY)).toBe('[]');
+      if (logged) expect(errors).toHaveBeenCalledWith('Failed to load history', expect.any(SyntaxError));
+    });
+
+    it('loads records of an earlier run that share an id so that each deletes alone', () => {
+      const old = [
+        { id: 7, timestamp: 7, values: ['3'], mode: 'range' },
+        { id: 7, timestamp: 7, values: ['004217'], mode: 'digit' },
+      ];
+      localStorage.setItem(HISTORY_KEY, JSON.stringify(old));
+      render(<RandomNumberGenerator />);
+      expect(cards().map(values)).toEqual([['3'], ['004217']]);
+      fireEvent.click(within(cards()[0]).getByTitle('删除'));
+      expect(cards().map(values)).toEqual([['004217']]);
+      expect(stored()).toEqual([{ ...old[1], id: 8 }]);
+    });
+
+    it('goes on in the page when storage refuses every write', () => {
+      vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+        throw new DOMException('full', 'QuotaExceededError');
+      });
+      render(<RandomNumberGenerator />);
+      generate();
+      generate();
+      expect(cards()).toHaveLength(2);
+    });
+  });
+});
