@@ -1,10 +1,85 @@
-import type { ReactElement } from 'react';
+import { useState, type ReactElement } from 'react';
+import { useCopyFeedback } from '../../../shell/CopyFeedback';
+import { Check, Heart, RefreshCw } from '../../../shell/icons';
+import { Copy } from '../../../shell/icons/shared/copy';
+import { blessingCategories, type BlessingCategoryId } from './BlessingGenerator.content';
+import { drawBlessing, INITIAL_BLESSING, INITIAL_CATEGORY } from './BlessingGenerator.logic';
 
-/** Stands in for the tool's view until the tool is built. */
 export default function BlessingGenerator(): ReactElement {
+  const [category, setCategory] = useState<BlessingCategoryId>(INITIAL_CATEGORY);
+  const [blessing, setBlessing] = useState(INITIAL_BLESSING);
+  const { copied, copy, reset: resetCopied } = useCopyFeedback();
+
+  const draw = (from: BlessingCategoryId) => {
+    setCategory(from);
+    setBlessing(drawBlessing(from));
+    resetCopied();
+  };
+
   return (
-    <div className="flex min-h-[12rem] items-center justify-center rounded-xl border border-dashed border-slate-300 bg-white p-8 text-center text-slate-500">
-      该工具尚未完成，敬请期待。
+    <div className="mx-auto flex max-w-4xl flex-col gap-6 rounded-2xl border border-slate-200 bg-white p-6 shadow-sm md:p-8">
+      <div className="flex items-center gap-3">
+        <div className="rounded-xl bg-rose-100 p-3 text-rose-600">
+          <Heart size={24} />
+        </div>
+        <div>
+          <h2 className="text-xl font-bold text-slate-800">祝福语生成</h2>
+          <p className="text-sm text-slate-500">暖心文案，一键生成，传递美好心意</p>
+        </div>
+      </div>
+
+      <div className="grid grid-cols-2 gap-3 md:grid-cols-5">
+        {blessingCategories.map(({ id, label, icon: Icon }) => (
+          <button
+            key={id}
+            type="button"
+            aria-pressed={id === category}
+            onClick={() => draw(id)}
+            className={
+              id === category
+                ? 'flex items-center justify-center gap-2 rounded-xl border bg-rose-50 border-rose-200 text-rose-700 shadow-sm p-3 text-sm font-medium transition-all'
+                : 'flex items-center justify-center gap-2 rounded-xl border bg-white border-slate-200 text-slate-600 hover:bg-slate-50 p-3 text-sm font-medium transition-all'
+            }
+          >
+            <Icon size={18} />
+            {label}
+          </button>
+        ))}
+      </div>
+
+      <div className="group relative mx-auto w-full max-w-2xl">
+        <div className="absolute inset-0 rotate-1 rounded-2xl bg-gradient-to-r from-rose-200 to-orange-200 opacity-50 transition-transform group-hover:rotate-2" />
+        <div className="relative flex min-h-[200px] flex-col items-center justify-center gap-6 rounded-2xl border border-slate-100 bg-white p-8 text-center shadow-sm">
+          <Heart size={48} className="text-rose-100" />
+          <p className="font-serif text-xl leading-relaxed text-slate-700 md:text-2xl" data-testid="blessing-text">
+            {`“ ${blessing} ”`}
+          </p>
+          <div className="flex flex-wrap items-center justify-center gap-3">
+            <button
+              type="button"
+              onClick={() => draw(category)}
+              className="flex items-center gap-2 rounded-full bg-rose-50 px-5 py-2 text-sm font-medium text-rose-600 transition-colors hover:bg-rose-100"
+            >
+              <RefreshCw size={16} />
+              换一句
+            </button>
+            <button
+              type="button"
+              onClick={() => copy(blessing)}
+              className={
+                copied
+                  ? 'flex items-center gap-2 rounded-full bg-green-50 px-5 py-2 text-sm font-medium text-green-600 transition-colors'
+                  : 'flex items-center gap-2 rounded-full bg-slate-100 px-5 py-2 text-sm font-medium text-slate-600 transition-colors hover:bg-slate-200'
+              }
+            >
+              {copied ? <Check size={16} /> : <Copy size={16} />}
+              {copied ? '已复制' : '复制'}
+            </button>
+          </div>
+        </div>
+      </div>
+
+      <p className="text-center text-xs text-slate-400">无论是生日祝福、节日问候还是日常关心，这里都有适合你的暖心话语。</p>
     </div>
   );
 }
