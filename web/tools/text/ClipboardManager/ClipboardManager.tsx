@@ -4,11 +4,13 @@ import saveNode from 'lucide-node:save';
 import { useListCopyFeedback } from '../../../shell/CopyFeedback';
 import { useLocalHistory } from '../../../shell/LocalHistory';
 import { createIcon } from '../../../shell/icons/createIcon';
-import { Check, Clipboard } from '../../../shell/icons';
+import { Clipboard } from '../../../shell/icons';
 import { CircleAlert } from '../../../shell/icons/shared/circle-alert';
-import { Copy } from '../../../shell/icons/shared/copy';
 import { Scissors } from '../../../shell/icons/shared/scissors';
 import { Trash2 } from '../../../shell/icons/shared/trash-2';
+import { CopyButton } from '../../common/CopyButton';
+import { TextPanel } from '../../common/TextPanel';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import {
   canSave,
   CLEAR_ALL_QUESTION,
@@ -59,18 +61,17 @@ export default function ClipboardManager(): ReactElement {
   return (
     <div className="mx-auto flex h-full max-w-6xl flex-col gap-6 lg:flex-row">
       <div className="flex flex-col rounded-2xl border border-slate-200 bg-white p-6 shadow-sm lg:w-1/3">
-        <div className="mb-4 flex items-center gap-3">
-          <div className="rounded-xl bg-indigo-100 p-2 text-indigo-600">
-            <Clipboard size={24} />
-          </div>
-          <div>
-            <h2 className="text-lg font-bold text-slate-800">剪贴板</h2>
-            <p className="text-xs text-slate-500">临时保存文本，本地持久化存储</p>
-          </div>
-        </div>
-        <textarea
+        <ToolCardHead
+          className="mb-4 flex items-center gap-3"
+          icon={<Clipboard size={24} />}
+          tileClassName="rounded-xl bg-indigo-100 p-2 text-indigo-600"
+          title="剪贴板"
+          subtitle="临时保存文本，本地持久化存储"
+          subtitleClassName="text-xs text-slate-500"
+        />
+        <TextPanel
           value={fieldText}
-          onChange={(event) => setFieldText(event.target.value)}
+          onTextChange={setFieldText}
           placeholder="在此输入文本，或点击下方按钮粘贴..."
           className="mb-4 min-h-[200px] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-sm outline-none focus:ring-2 focus:ring-indigo-500"
         />
@@ -134,18 +135,14 @@ export default function ClipboardManager(): ReactElement {
                       {formatTimeLabel(record.timestamp)}
                     </span>
                     <div className="flex gap-1 transition-opacity lg:opacity-0 lg:group-hover:opacity-100">
-                      <button
-                        type="button"
+                      <CopyButton
+                        copied={copiedKey === record.id}
+                        onCopy={() => copy(record.text, record.id)}
                         title="复制"
-                        onClick={() => copy(record.text, record.id)}
-                        className={
-                          copiedKey === record.id
-                            ? 'rounded-lg bg-green-50 p-1.5 text-green-600'
-                            : 'rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-indigo-50 hover:text-indigo-600'
-                        }
-                      >
-                        {copiedKey === record.id ? <Check size={16} /> : <Copy size={16} />}
-                      </button>
+                        iconSize={16}
+                        className="rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-indigo-50 hover:text-indigo-600"
+                        copiedClassName="rounded-lg bg-green-50 p-1.5 text-green-600"
+                      />
                       <button
                         type="button"
                         title="删除"

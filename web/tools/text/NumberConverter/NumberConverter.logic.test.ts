@@ -5,12 +5,25 @@ import {
   chartNumberLabel,
   digitChart,
   INVALID_NUMBER_MESSAGE,
+  numberFieldReport,
   OUT_OF_RANGE_MESSAGE,
   readAmount,
   toChineseAmount,
   toPlainDecimal,
   unitChart,
 } from './NumberConverter.logic';
+
+describe('numberFieldReport', () => {
+  it.each(['0', '-0', '1', '1.5', '.5', '-.5', '00012.50', '1e3', '1E-2', '-5e+2', '123456789.12'])(
+    'reports the well-formed number %j as typed',
+    (typed) => expect(numberFieldReport(typed)).toBe(typed),
+  );
+
+  it.each(['', '1.', '+1', '1 ', ' 1', '-', '.', '1e', '1e+', '-5e', '1.2.3', 'abc', '12abc', '1,000', '１', '\u200b1'])(
+    'reports %j as empty',
+    (typed) => expect(numberFieldReport(typed)).toBe(''),
+  );
+});
 
 describe('amountResultFor', () => {
   it.each([

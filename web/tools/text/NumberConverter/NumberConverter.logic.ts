@@ -132,6 +132,19 @@ export function toChineseAmount(amount: number): string {
   return prefix + text;
 }
 
+const WELL_FORMED_NUMBER = /^-?(?:\d+(?:\.\d+)?|\.\d+)(?:[eE][+-]?\d+)?$/;
+
+/**
+ * What the amount field reports for the text it holds: the text itself while the whole of it is a
+ * well-formed number (an optional minus sign, digits with an optional point and digits or a point and
+ * digits, an optional exponent), and "" for anything else, such as "1.", "+1", "1 ", "-" or "1e". The
+ * field is a text field that applies this rule itself because the engines' number fields do not: they
+ * report a half-typed "1." (and in WebKitGTK "+1" and "1 " as well) as the number 1.
+ */
+export function numberFieldReport(fieldText: string): string {
+  return WELL_FORMED_NUMBER.test(fieldText) ? fieldText : '';
+}
+
 /** The result box's text for what the number field reports: empty, a message or the amount. */
 export function amountResultFor(reported: string): string {
   if (reported === '') return '';

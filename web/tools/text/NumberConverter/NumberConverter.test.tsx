@@ -9,8 +9,6 @@ const result = () => screen.getByTestId('amount-result').querySelector('p')!.tex
 const copyButton = () => screen.queryByTitle('复制结果');
 const copyIconName = () => copyButton()?.querySelector('svg')?.classList[1];
 
-// jsdom's number field keeps intermediate texts such as "1." that a browser reports as "", so the
-// field's reports are given here exactly as a browser makes them.
 const report = (text: string) => fireEvent.change(field(), { target: { value: text } });
 
 describe('NumberConverter', () => {
@@ -41,6 +39,30 @@ describe('NumberConverter', () => {
       ['-5', '欠伍元整'],
       ['1e3', '壹仟元整'],
       ['', null],
+    ]);
+    expect(result()).toBe('等待输入...');
+  });
+
+  it('shows the waiting text while the field holds no whole number, and keeps what was typed', () => {
+    render(<NumberConverter />);
+    const seen: [string, string, string | null][] = [];
+    for (const typed of ['1', '1.', '1.5', '+', '+1', '1 ', '-', '-5', '-5e', '-5e2', 'abc', '']) {
+      report(typed);
+      seen.push([typed, field().value, copyButton() === null ? null : result()]);
+    }
+    expect(seen).toEqual([
+      ['1', '1', '壹元整'],
+      ['1.', '1.', null],
+      ['1.5', '1.5', '壹元伍角'],
+      ['+', '+', null],
+      ['+1', '+1', null],
+      ['1 ', '1 ', null],
+      ['-', '-', null],
+      ['-5', '-5', '欠伍元整'],
+      ['-5e', '-5e', null],
+      ['-5e2', '-5e2', '欠伍佰元整'],
+      ['abc', 'abc', null],
+      ['', '', null],
     ]);
     expect(result()).toBe('等待输入...');
   });

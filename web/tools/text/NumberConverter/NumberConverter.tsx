@@ -1,8 +1,14 @@
-import { useState, type ChangeEvent, type ReactElement } from 'react';
+import { useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
-import { Check } from '../../../shell/icons';
-import { Copy } from '../../../shell/icons/shared/copy';
-import { amountResultFor, chartNumberLabel, digitChart, unitChart, type ChartRow } from './NumberConverter.logic';
+import { CopyButton } from '../../common/CopyButton';
+import {
+  amountResultFor,
+  chartNumberLabel,
+  digitChart,
+  numberFieldReport,
+  unitChart,
+  type ChartRow,
+} from './NumberConverter.logic';
 
 function ChartSection({ title, rows }: { title: string; rows: readonly ChartRow[] }): ReactElement {
   return (
@@ -24,16 +30,11 @@ function ChartSection({ title, rows }: { title: string; rows: readonly ChartRow[
 }
 
 export default function NumberConverter(): ReactElement {
-  const [amountInput, setAmountInput] = useState('');
-  const [amountResult, setAmountResult] = useState('');
+  // The field holds what the user typed; `amountInput` is what it reports, "" until that is a whole number.
+  const [fieldText, setFieldText] = useState('');
+  const amountInput = numberFieldReport(fieldText);
+  const amountResult = amountResultFor(amountInput);
   const { copied, copy } = useCopyFeedback();
-
-  // A number field reports its text only while it is a well-formed number, and "" otherwise.
-  const handleChange = (event: ChangeEvent<HTMLInputElement>) => {
-    const reported = event.target.value;
-    setAmountInput(reported);
-    setAmountResult(amountResultFor(reported));
-  };
 
   return (
     <div className="mx-auto flex h-full max-w-4xl flex-col gap-6 p-4 lg:flex-row">
@@ -42,9 +43,10 @@ export default function NumberConverter(): ReactElement {
         <label className="block">
           <span className="mb-2 block text-sm text-slate-500">输入金额/数字</span>
           <input
-            type="number"
-            value={amountInput}
-            onChange={handleChange}
+            type="text"
+            inputMode="decimal"
+            value={fieldText}
+            onChange={(event) => setFieldText(event.target.value)}
             placeholder="例如: 1234.56"
             className="w-full rounded-lg border border-slate-200 p-4 text-lg outline-none focus:border-transparent focus:ring-2 focus:ring-emerald-500"
           />
@@ -59,14 +61,13 @@ export default function NumberConverter(): ReactElement {
               {amountResult === '' ? '等待输入...' : amountResult}
             </p>
             {amountResult !== '' && (
-              <button
-                type="button"
+              <CopyButton
+                copied={copied}
+                onCopy={() => copy(amountResult)}
                 title="复制结果"
-                onClick={() => copy(amountResult)}
+                iconSize={20}
                 className="absolute right-2 top-1 rounded-full p-2 text-emerald-600 transition-colors hover:bg-emerald-100"
-              >
-                {copied ? <Check size={20} /> : <Copy size={20} />}
-              </button>
+              />
             )}
           </div>
         </div>

@@ -2,9 +2,11 @@ import { useState, type ReactElement } from 'react';
 import rotateCcwNode from 'lucide-node:rotate-ccw';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { createIcon } from '../../../shell/icons/createIcon';
-import { Check, Type } from '../../../shell/icons';
+import { Type } from '../../../shell/icons';
 import { ArrowDown } from '../../../shell/icons/shared/arrow-down';
-import { Copy } from '../../../shell/icons/shared/copy';
+import { CopyButton } from '../../common/CopyButton';
+import { TextPanel } from '../../common/TextPanel';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import { caseModeButtons, convertCase } from './TextCaseConverter.logic';
 
 const RotateCcw = createIcon('rotate-ccw', rotateCcwNode);
@@ -22,25 +24,24 @@ export default function TextCaseConverter(): ReactElement {
   return (
     <div className="mx-auto flex h-full max-w-4xl flex-col p-4">
       <div className="flex flex-1 flex-col overflow-y-auto rounded-2xl border border-slate-200 bg-white p-6 shadow-sm">
-        <div className="mb-6 flex shrink-0 items-center gap-3">
-          <div className="rounded-xl bg-indigo-100 p-3">
-            <Type size={24} className="text-indigo-600" />
-          </div>
-          <div>
-            <h2 className="text-xl font-bold text-slate-800">字母大小写转换</h2>
-            <p className="text-sm text-slate-500">快速转换英文文本的大小写格式</p>
-          </div>
-        </div>
+        <ToolCardHead
+          className="mb-6 flex shrink-0 items-center gap-3"
+          icon={<Type size={24} className="text-indigo-600" />}
+          tileClassName="rounded-xl bg-indigo-100 p-3"
+          title="字母大小写转换"
+          titleClassName="text-xl font-bold text-slate-800"
+          subtitle="快速转换英文文本的大小写格式"
+        />
 
         <div className="flex flex-1 flex-col gap-6">
           <div className="flex flex-1 flex-col">
             <label htmlFor="text-case-input" className="mb-2 text-xs font-bold text-slate-500">
               输入文本
             </label>
-            <textarea
+            <TextPanel
               id="text-case-input"
               value={inputText}
-              onChange={(event) => setInputText(event.target.value)}
+              onTextChange={setInputText}
               placeholder="在此输入或粘贴需要转换的文本..."
               className="h-40 w-full resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-sm leading-relaxed outline-none focus:ring-2 focus:ring-indigo-500"
             />
@@ -73,18 +74,16 @@ export default function TextCaseConverter(): ReactElement {
                 <ArrowDown size={14} />
                 {' 转换结果'}
               </span>
-              <button
-                type="button"
+              <CopyButton
+                copied={copied}
+                onCopy={() => copy(resultText)}
                 disabled={resultText === ''}
-                onClick={() => copy(resultText)}
+                iconSize={12}
+                label="复制结果"
                 className="flex items-center gap-1 rounded-md bg-indigo-100 px-3 py-1 text-xs font-medium text-indigo-700 transition-colors hover:bg-indigo-200 disabled:cursor-not-allowed disabled:bg-slate-100 disabled:text-slate-400"
-              >
-                {copied ? <Check size={12} /> : <Copy size={12} />}
-                {copied ? '已复制' : '复制结果'}
-              </button>
+              />
             </div>
-            <textarea
-              readOnly
+            <TextPanel
               value={resultText}
               placeholder="转换后的结果将显示在这里..."
               className="h-40 w-full resize-none rounded-xl border border-indigo-100 bg-indigo-50/30 p-4 font-mono text-sm leading-relaxed text-slate-800 outline-none"

@@ -1,7 +1,9 @@
 import { useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
-import { Check, Languages, X } from '../../../shell/icons';
-import { Copy } from '../../../shell/icons/shared/copy';
+import { Languages, X } from '../../../shell/icons';
+import { CopyButton } from '../../common/CopyButton';
+import { TextPanel } from '../../common/TextPanel';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import { SPACINGS, TONE_STYLES, toPinyin, type Spacing, type ToneStyle } from './TextPinyin.logic';
 
 const CHOSEN_OPTION = 'rounded-lg border border-emerald-500 bg-emerald-50 px-3 py-1.5 text-sm text-emerald-700';
@@ -61,17 +63,17 @@ export default function TextPinyin(): ReactElement {
   return (
     <div className="mx-auto flex h-full max-w-5xl flex-col gap-6 p-4 lg:flex-row">
       <div className="flex flex-1 flex-col rounded-2xl border border-slate-100 bg-white p-6 shadow-sm">
-        <div className="mb-4 flex items-center gap-3">
-          <div className="rounded-lg bg-emerald-100 p-2">
-            <Languages size={20} className="text-emerald-600" />
-          </div>
-          <h2 className="text-lg font-bold text-slate-800">汉字转拼音</h2>
-        </div>
-        <textarea
+        <ToolCardHead
+          className="mb-4 flex items-center gap-3"
+          icon={<Languages size={20} className="text-emerald-600" />}
+          tileClassName="rounded-lg bg-emerald-100 p-2"
+          title="汉字转拼音"
+        />
+        <TextPanel
           className="w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-base focus:outline-none focus:ring-2 focus:ring-emerald-500"
           placeholder="请输入中文汉字..."
           value={chineseText}
-          onChange={(event) => changeText(event.target.value)}
+          onTextChange={changeText}
         />
         <div className="mt-4 flex justify-end">
           <button
@@ -102,15 +104,14 @@ export default function TextPinyin(): ReactElement {
           >
             {pinyinText === '' ? <span className="text-sm font-normal text-slate-400">等待输入...</span> : pinyinText}
           </div>
-          <button
-            type="button"
+          <CopyButton
+            copied={copied}
+            onCopy={() => copy(pinyinText)}
             title="复制结果"
             disabled={pinyinText === ''}
+            iconSize={18}
             className="absolute right-6 top-6 rounded-lg border border-slate-200 bg-white p-2 text-slate-600 shadow-sm transition-all hover:border-emerald-200 hover:bg-emerald-50 hover:text-emerald-600 disabled:opacity-50"
-            onClick={() => copy(pinyinText)}
-          >
-            {copied ? <Check size={18} /> : <Copy size={18} />}
-          </button>
+          />
         </div>
       </div>
     </div>

@@ -2,8 +2,10 @@ import { useState, type ReactElement } from 'react';
 import fileTextNode from 'lucide-node:file-text';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { createIcon } from '../../../shell/icons/createIcon';
-import { Check, TextAlignStart, X } from '../../../shell/icons';
-import { Copy } from '../../../shell/icons/shared/copy';
+import { TextAlignStart, X } from '../../../shell/icons';
+import { CopyButton } from '../../common/CopyButton';
+import { TextPanel } from '../../common/TextPanel';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import { computeTextStats } from './WordCount.logic';
 
 const FileText = createIcon('file-text', fileTextNode);
@@ -66,12 +68,11 @@ export default function WordCount(): ReactElement {
       <div className="flex flex-1 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:flex-row">
         <div className="flex min-w-0 flex-1 flex-col">
           <div className="mb-4 flex items-center justify-between">
-            <div className="flex items-center gap-3">
-              <div className="rounded-lg bg-blue-100 p-2">
-                <TextAlignStart size={20} className="text-blue-600" />
-              </div>
-              <h2 className="text-lg font-bold text-slate-800">字数统计</h2>
-            </div>
+            <ToolCardHead
+              icon={<TextAlignStart size={20} className="text-blue-600" />}
+              tileClassName="rounded-lg bg-blue-100 p-2"
+              title="字数统计"
+            />
             <div className="flex items-center gap-2">
               <button
                 type="button"
@@ -81,24 +82,20 @@ export default function WordCount(): ReactElement {
               >
                 <X size={18} />
               </button>
-              <button
-                type="button"
+              <CopyButton
+                copied={copied}
+                onCopy={() => copy(inputText)}
                 title="复制"
                 disabled={inputText === ''}
-                onClick={() => copy(inputText)}
-                className={
-                  copied
-                    ? 'rounded-lg bg-green-50 p-2 text-green-600 transition-colors'
-                    : 'rounded-lg p-2 text-slate-400 transition-colors hover:bg-blue-50 hover:text-blue-600'
-                }
-              >
-                {copied ? <Check size={18} /> : <Copy size={18} />}
-              </button>
+                iconSize={18}
+                className="rounded-lg p-2 text-slate-400 transition-colors hover:bg-blue-50 hover:text-blue-600"
+                copiedClassName="rounded-lg bg-green-50 p-2 text-green-600 transition-colors"
+              />
             </div>
           </div>
-          <textarea
+          <TextPanel
             value={inputText}
-            onChange={(event) => setInputText(event.target.value)}
+            onTextChange={setInputText}
             placeholder="在此输入或粘贴需要统计的文本..."
             className="min-h-[200px] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-base leading-relaxed outline-none focus:ring-2 focus:ring-blue-500"
           />
