@@ -1,7 +1,8 @@
 import { useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
-import { Check, Heart, RefreshCw } from '../../../shell/icons';
-import { Copy } from '../../../shell/icons/shared/copy';
+import { Heart, RefreshCw } from '../../../shell/icons';
+import { CopyButton } from '../../common/CopyButton';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import { blessingCategories, type BlessingCategoryId } from './BlessingGenerator.content';
 import { drawBlessing, INITIAL_BLESSING, INITIAL_CATEGORY } from './BlessingGenerator.logic';
 
@@ -18,17 +19,16 @@ export default function BlessingGenerator(): ReactElement {
 
   return (
     <div className="mx-auto flex max-w-4xl flex-col gap-6 rounded-2xl border border-slate-200 bg-white p-6 shadow-sm md:p-8">
-      <div className="flex items-center gap-3">
-        <div className="rounded-xl bg-rose-100 p-3 text-rose-600">
-          <Heart size={24} />
-        </div>
-        <div>
-          <h2 className="text-xl font-bold text-slate-800">祝福语生成</h2>
-          <p className="text-sm text-slate-500">暖心文案，一键生成，传递美好心意</p>
-        </div>
-      </div>
+      <ToolCardHead
+        icon={<Heart size={24} />}
+        tileClassName="rounded-xl bg-rose-100 p-3 text-rose-600"
+        title="祝福语生成"
+        titleClassName="text-xl font-bold text-slate-800"
+        subtitle="暖心文案，一键生成，传递美好心意"
+      />
 
-      <div className="grid grid-cols-2 gap-3 md:grid-cols-5">
+      {/* Five in a row only where each label fits on one line beside the sidebar (the window starts at 800 px). */}
+      <div className="grid grid-cols-2 gap-3 lg:grid-cols-5">
         {blessingCategories.map(({ id, label, icon: Icon }) => (
           <button
             key={id}
@@ -41,7 +41,7 @@ export default function BlessingGenerator(): ReactElement {
                 : 'flex items-center justify-center gap-2 rounded-xl border bg-white border-slate-200 text-slate-600 hover:bg-slate-50 p-3 text-sm font-medium transition-all'
             }
           >
-            <Icon size={18} />
+            <Icon size={18} className="shrink-0" />
             {label}
           </button>
         ))}
@@ -63,18 +63,14 @@ export default function BlessingGenerator(): ReactElement {
               <RefreshCw size={16} />
               换一句
             </button>
-            <button
-              type="button"
-              onClick={() => copy(blessing)}
-              className={
-                copied
-                  ? 'flex items-center gap-2 rounded-full bg-green-50 px-5 py-2 text-sm font-medium text-green-600 transition-colors'
-                  : 'flex items-center gap-2 rounded-full bg-slate-100 px-5 py-2 text-sm font-medium text-slate-600 transition-colors hover:bg-slate-200'
-              }
-            >
-              {copied ? <Check size={16} /> : <Copy size={16} />}
-              {copied ? '已复制' : '复制'}
-            </button>
+            <CopyButton
+              copied={copied}
+              onCopy={() => copy(blessing)}
+              iconSize={16}
+              label="复制"
+              className="flex items-center gap-2 rounded-full bg-slate-100 px-5 py-2 text-sm font-medium text-slate-600 transition-colors hover:bg-slate-200"
+              copiedClassName="flex items-center gap-2 rounded-full bg-green-50 px-5 py-2 text-sm font-medium text-green-600 transition-colors"
+            />
           </div>
         </div>
       </div>

@@ -3,9 +3,8 @@ import externalLinkNode from 'lucide-node:external-link';
 import loaderCircleNode from 'lucide-node:loader-circle';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { createIcon } from '../../../shell/icons/createIcon';
-import { Check, Quote as QuoteIcon } from '../../../shell/icons';
+import { Quote as QuoteIcon } from '../../../shell/icons';
 import { Calendar } from '../../../shell/icons/shared/calendar';
-import { Copy } from '../../../shell/icons/shared/copy';
 import { Search } from '../../../shell/icons/shared/search';
 import { serviceAddress } from '../../../shell/serviceAddress';
 import {
@@ -26,6 +25,7 @@ import {
   type Quote,
   type QuoteLoadPorts,
 } from './DailyQuote.logic';
+import { CopyButton } from '../../common/CopyButton';
 
 const ExternalLink = createIcon('external-link', externalLinkNode);
 const LoaderCircle = createIcon('loader-circle', loaderCircleNode);
@@ -127,18 +127,14 @@ export default function DailyQuote(): ReactElement {
               详解
               <ExternalLink size={14} className="opacity-50" />
             </button>
-            <button
-              type="button"
-              onClick={copyQuote}
-              className={
-                copied
-                  ? 'flex items-center gap-2 rounded-full bg-green-50 px-6 py-2.5 font-medium text-green-600 transition-colors'
-                  : 'flex items-center gap-2 rounded-full bg-slate-100 px-6 py-2.5 font-medium text-slate-600 transition-colors hover:bg-slate-200'
-              }
-            >
-              {copied ? <Check size={16} /> : <Copy size={16} />}
-              {copied ? '已复制' : '复制'}
-            </button>
+            <CopyButton
+              copied={copied}
+              onCopy={copyQuote}
+              iconSize={16}
+              label="复制"
+              className="flex items-center gap-2 rounded-full bg-slate-100 px-6 py-2.5 font-medium text-slate-600 transition-colors hover:bg-slate-200"
+              copiedClassName="flex items-center gap-2 rounded-full bg-green-50 px-6 py-2.5 font-medium text-green-600 transition-colors"
+            />
           </div>
         </div>
 

@@ -1,7 +1,7 @@
 import { useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
-import { Check, RefreshCw, Smile } from '../../../shell/icons';
-import { Copy } from '../../../shell/icons/shared/copy';
+import { RefreshCw, Smile } from '../../../shell/icons';
+import { CopyButton } from '../../common/CopyButton';
 import { drawNextJoke, FIRST_JOKE } from './RandomJoke.logic';
 
 export default function RandomJoke(): ReactElement {
@@ -43,18 +43,14 @@ export default function RandomJoke(): ReactElement {
             <RefreshCw size={20} />
             再来一个
           </button>
-          <button
-            type="button"
-            onClick={() => copy(joke)}
-            className={
-              copied
-                ? 'flex items-center gap-2 rounded-xl border border-green-100 bg-green-50 px-6 py-3 font-medium text-green-600 transition-colors'
-                : 'flex items-center gap-2 rounded-xl border border-slate-200 bg-white px-6 py-3 font-medium text-slate-500 transition-colors hover:bg-slate-50'
-            }
-          >
-            {copied ? <Check size={20} /> : <Copy size={20} />}
-            {copied ? '已复制' : '复制'}
-          </button>
+          <CopyButton
+            copied={copied}
+            onCopy={() => copy(joke)}
+            iconSize={20}
+            label="复制"
+            className="flex items-center gap-2 rounded-xl border border-slate-200 bg-white px-6 py-3 font-medium text-slate-500 transition-colors hover:bg-slate-50"
+            copiedClassName="flex items-center gap-2 rounded-xl border border-green-100 bg-green-50 px-6 py-3 font-medium text-green-600 transition-colors"
+          />
         </div>
       </div>
     </div>

@@ -4,7 +4,7 @@ import { installFakeClipboard } from '../../text/fakeClipboard';
 import RandomNickname from './RandomNickname';
 
 const names = () => screen.queryAllByRole('listitem').map((item) => item.textContent);
-const copyButtons = () => screen.getAllByRole('button', { name: '复制' });
+const copyButtons = () => screen.getAllByRole('listitem').map((item) => item.querySelector('button')!);
 const copiedTiles = () =>
   screen.queryAllByRole('listitem').flatMap((item, position) => (item.querySelector('svg.lucide-check') ? [position] : []));
 const newBatch = () => fireEvent.click(screen.getByRole('button', { name: '换一批' }));

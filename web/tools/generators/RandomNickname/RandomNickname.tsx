@@ -1,7 +1,8 @@
 import { useEffect, useState, type ReactElement } from 'react';
 import { useListCopyFeedback } from '../../../shell/CopyFeedback';
 import { Check, RefreshCw, Smile } from '../../../shell/icons';
-import { Copy } from '../../../shell/icons/shared/copy';
+import { CopyButton } from '../../common/CopyButton';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import { Hash } from '../../../shell/icons/shared/hash';
 import {
   INITIAL_NICKNAME_COUNT,
@@ -26,15 +27,13 @@ export default function RandomNickname(): ReactElement {
   return (
     <div className="mx-auto max-w-4xl rounded-3xl border border-slate-100 bg-white p-6 shadow-sm md:p-8">
       <div className="mb-6 flex flex-wrap items-center justify-between gap-4">
-        <div className="flex items-center gap-3">
-          <div className="rounded-xl bg-pink-100 p-3 text-pink-600">
-            <Smile size={24} />
-          </div>
-          <div>
-            <h2 className="text-xl font-bold text-slate-800">随机网名生成</h2>
-            <p className="text-sm text-slate-500">还在为起名烦恼吗？</p>
-          </div>
-        </div>
+        <ToolCardHead
+          icon={<Smile size={24} />}
+          tileClassName="bg-pink-100 text-pink-600 rounded-xl p-3"
+          title="随机网名生成"
+          titleClassName="text-xl font-bold text-slate-800"
+          subtitle="还在为起名烦恼吗？"
+        />
         <button
           type="button"
           onClick={makeBatch}
@@ -81,25 +80,21 @@ export default function RandomNickname(): ReactElement {
         </label>
       </div>
 
-      <ul className="grid grid-cols-1 gap-3 sm:grid-cols-2 md:grid-cols-3">
+      {/* Three columns only where a name and its button fit beside the sidebar (the window starts at 800 px). */}
+      <ul className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3">
         {names.map((name, position) => (
           <li
             key={position}
             className="group flex items-center justify-between gap-2 rounded-xl border border-slate-100 bg-white p-4 transition-all hover:border-pink-200 hover:shadow-md"
           >
-            <span className="font-medium text-slate-700">{name}</span>
-            <button
-              type="button"
-              aria-label="复制"
-              onClick={() => copy(name, position)}
-              className={
-                copiedPosition === position
-                  ? 'rounded-lg p-2 transition-colors bg-green-100 text-green-600'
-                  : 'rounded-lg p-2 transition-colors bg-slate-50 text-slate-400 group-hover:bg-pink-50 group-hover:text-pink-600'
-              }
-            >
-              {copiedPosition === position ? <Check size={18} /> : <Copy size={18} />}
-            </button>
+            <span className="min-w-0 font-medium text-slate-700">{name}</span>
+            <CopyButton
+              copied={copiedPosition === position}
+              onCopy={() => copy(name, position)}
+              iconSize={18}
+              className="shrink-0 rounded-lg p-2 transition-colors bg-slate-50 text-slate-400 group-hover:bg-pink-50 group-hover:text-pink-600"
+              copiedClassName="shrink-0 rounded-lg p-2 transition-colors bg-green-100 text-green-600"
+            />
           </li>
         ))}
       </ul>
