@@ -1,26 +1,5 @@
-import briefcaseNode from 'lucide-node:briefcase';
-import coffeeNode from 'lucide-node:coffee';
-import giftNode from 'lucide-node:gift';
-import { createIcon, type IconView } from '../../../shell/icons/createIcon';
-import { Heart } from '../../../shell/icons';
-import { Calendar } from '../../../shell/icons/shared/calendar';
-
-/** The occasions, in button order; each id keys its list in `blessingTexts`. */
+/** The occasions; each id keys its list in `blessingTexts`. */
 export type BlessingCategoryId = 'birthday' | 'newyear' | 'wedding' | 'work' | 'daily';
-
-export interface BlessingCategory {
-  id: BlessingCategoryId;
-  label: string;
-  icon: IconView;
-}
-
-export const blessingCategories: readonly BlessingCategory[] = [
-  { id: 'birthday', label: '生日祝福', icon: createIcon('gift', giftNode) },
-  { id: 'newyear', label: '节日庆典', icon: Calendar },
-  { id: 'wedding', label: '婚礼喜庆', icon: Heart },
-  { id: 'work', label: '职场事业', icon: createIcon('briefcase', briefcaseNode) },
-  { id: 'daily', label: '日常问候', icon: createIcon('coffee', coffeeNode) },
-];
 
 /**
  * Greetings by occasion, 18 each; the first birthday greeting is the one a new view shows. A wedding

@@ -15,6 +15,19 @@ describe('BlessingGenerator', () => {
     vi.restoreAllMocks();
   });
 
+  it('shows the five occasions in order, each with its icon', () => {
+    render(<BlessingGenerator />);
+    const buttons = screen.getAllByRole('button').filter((button) => button.hasAttribute('aria-pressed'));
+    expect(buttons.map((button) => button.textContent)).toEqual(['生日祝福', '节日庆典', '婚礼喜庆', '职场事业', '日常问候']);
+    expect(buttons.map((button) => button.querySelector('svg')?.classList[1])).toEqual([
+      'lucide-gift',
+      'lucide-calendar',
+      'lucide-heart',
+      'lucide-briefcase',
+      'lucide-coffee',
+    ]);
+  });
+
   it('opens on the first birthday greeting and copies it without its frame', () => {
     const clipboard = installFakeClipboard();
     render(<BlessingGenerator />);

@@ -1,10 +1,30 @@
 import { useState, type ReactElement } from 'react';
+import briefcaseNode from 'lucide-node:briefcase';
+import coffeeNode from 'lucide-node:coffee';
+import giftNode from 'lucide-node:gift';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
+import { createIcon, type IconView } from '../../../shell/icons/createIcon';
 import { Heart, RefreshCw } from '../../../shell/icons';
+import { Calendar } from '../../../shell/icons/shared/calendar';
 import { CopyButton } from '../../common/CopyButton';
 import { ToolCardHead } from '../../common/ToolCardHead';
-import { blessingCategories, type BlessingCategoryId } from './BlessingGenerator.content';
+import type { BlessingCategoryId } from './BlessingGenerator.content';
 import { drawBlessing, INITIAL_BLESSING, INITIAL_CATEGORY } from './BlessingGenerator.logic';
+
+interface BlessingCategory {
+  id: BlessingCategoryId;
+  label: string;
+  icon: IconView;
+}
+
+/** The occasions in button order. */
+const blessingCategories: readonly BlessingCategory[] = [
+  { id: 'birthday', label: '生日祝福', icon: createIcon('gift', giftNode) },
+  { id: 'newyear', label: '节日庆典', icon: Calendar },
+  { id: 'wedding', label: '婚礼喜庆', icon: Heart },
+  { id: 'work', label: '职场事业', icon: createIcon('briefcase', briefcaseNode) },
+  { id: 'daily', label: '日常问候', icon: createIcon('coffee', coffeeNode) },
+];
 
 export default function BlessingGenerator(): ReactElement {
   const [category, setCategory] = useState<BlessingCategoryId>(INITIAL_CATEGORY);
