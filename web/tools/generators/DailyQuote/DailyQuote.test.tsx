@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
+import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeClipboard } from '../../text/fakeClipboard';
 import DailyQuote from './DailyQuote';
@@ -29,6 +30,17 @@ describe('DailyQuote', () => {
     expect(screen.queryByText('正在寻找灵感...')).toBeNull();
     expect(explainButton()).toBeEnabled();
     expect(fetchMock).not.toHaveBeenCalled();
+  });
+
+  it('asks the service once under strict mode, whose effects run twice', async () => {
+    render(
+      <StrictMode>
+        <DailyQuote />
+      </StrictMode>,
+    );
+    await advance(0);
+    expect(screen.getByText('服务的话。')).toBeInTheDocument();
+    expect(fetchMock).toHaveBeenCalledOnce();
   });
 
   it('fetches while busy, copies nothing before the first quote, then copies the quote with an empty author', async () => {
