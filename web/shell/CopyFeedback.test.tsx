@@ -3,8 +3,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useCopyFeedback, useListCopyFeedback } from './CopyFeedback';
 
 function SingleResult() {
-  const { copied, copy } = useCopyFeedback();
-  return <button onClick={() => copy('结果')}>{copied ? '已复制' : '复制'}</button>;
+  const { copied, copy, reset } = useCopyFeedback();
+  return (
+    <>
+      <button onClick={() => copy('结果')}>{copied ? '已复制' : '复制'}</button>
+      <button onClick={reset}>new result</button>
+    </>
+  );
 }
 
 function ListResults() {
@@ -42,19 +47,35 @@ afterEach(() => {
 describe('useCopyFeedback', () => {
   it('ends the copied state 2,000 ms after the first of two copies 1,000 ms apart', () => {
     render(<SingleResult />);
-    fireEvent.click(screen.getByRole('button', { hidden: true }));
+    fireEvent.click(screen.getByRole('button', { name: /复制/, hidden: true }));
     expect(writeText).toHaveBeenCalledWith('结果');
-    expect(screen.getByRole('button', { hidden: true })).toHaveTextContent('已复制');
+    expect(screen.getByRole('button', { name: /复制/, hidden: true })).toHaveTextContent('已复制');
     advance(1000);
-    fireEvent.click(screen.getByRole('button', { hidden: true }));
+    fireEvent.click(screen.getByRole('button', { name: /复制/, hidden: true }));
     advance(999);
-    expect(screen.getByRole('button', { hidden: true })).toHaveTextContent('已复制');
+    expect(screen.getByRole('button', { name: /复制/, hidden: true })).toHaveTextContent('已复制');
     advance(1);
-    expect(screen.getByRole('button', { hidden: true })).toHaveTextContent(/^复制$/);
+    expect(screen.getByRole('button', { name: /复制/, hidden: true })).toHaveTextContent(/^复制$/);
     // The second copy's timer is still running: it ends a copy made after the state had ended.
-    fireEvent.click(screen.getByRole('button', { hidden: true }));
+    fireEvent.click(screen.getByRole('button', { name: /复制/, hidden: true }));
     advance(1000);
-    expect(screen.getByRole('button', { hidden: true })).toHaveTextContent(/^复制$/);
+    expect(screen.getByRole('button', { name: /复制/, hidden: true })).toHaveTextContent(/^复制$/);
+  });
+
+  it('a reset ends the copied state at once, and the first copy\'s timer still ends a later one', () => {
+    render(<SingleResult />);
+    const copyButton = () => screen.getByRole('button', { name: /复制/, hidden: true });
+    fireEvent.click(copyButton());
+    advance(500);
+    fireEvent.click(screen.getByRole('button', { name: 'new result', hidden: true }));
+    expect(copyButton()).toHaveTextContent(/^复制$/);
+    advance(500);
+    fireEvent.click(copyButton());
+    expect(copyButton()).toHaveTextContent('已复制');
+    advance(999);
+    expect(copyButton()).toHaveTextContent('已复制');
+    advance(1);
+    expect(copyButton()).toHaveTextContent(/^复制$/);
   });
 
   it.each([
@@ -64,8 +85,8 @@ describe('useCopyFeedback', () => {
   ])('shows the copied state with %s', (_, clipboard) => {
     setClipboard(clipboard);
     render(<SingleResult />);
-    fireEvent.click(screen.getByRole('button', { hidden: true }));
-    expect(screen.getByRole('button', { hidden: true })).toHaveTextContent('已复制');
+    fireEvent.click(screen.getByRole('button', { name: /复制/, hidden: true }));
+    expect(screen.getByRole('button', { name: /复制/, hidden: true })).toHaveTextContent('已复制');
   });
 });
 

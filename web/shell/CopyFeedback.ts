@@ -21,16 +21,18 @@ export function writeClipboard(text: string): void {
 /**
  * Copy with feedback for a tool with one result. `copy(text)` writes the text to the clipboard and sets
  * `copied` for 2,000 ms. Every copy starts its own timer and none is cancelled, so two copies 1,000 ms
- * apart end the copied state 2,000 ms after the first.
+ * apart end the copied state 2,000 ms after the first. `reset()` ends the copied state at once (a tool
+ * that shows a new result); running timers still fire at their own time.
  */
-export function useCopyFeedback(): { copied: boolean; copy: (text: string) => void } {
+export function useCopyFeedback(): { copied: boolean; copy: (text: string) => void; reset: () => void } {
   const [copied, setCopied] = useState(false);
   const copy = useCallback((text: string) => {
     writeClipboard(text);
     setCopied(true);
     setTimeout(() => setCopied(false), SINGLE_COPY_FEEDBACK_MS);
   }, []);
-  return { copied, copy };
+  const reset = useCallback(() => setCopied(false), []);
+  return { copied, copy, reset };
 }
 
 /**

@@ -282,3 +282,32 @@ export async function answerDialog(options: {
   await run('xdotool', ['key', '--clearmodifiers', options.key]);
   await waitFor(async () => !(await findWindows(options.title)).includes(window), `"${options.title}" to close`);
 }
+
+/**
+ * Makes a stand-in the user's default web browser in `dirs`, registered the desktop's usual way (a
+ * desktop entry for the http and https schemes in the XDG data folder, chosen in mimeapps.list). It
+ * writes each address it is given as one line; the function returns a reader of those lines.
+ */
+export function installStandInBrowser(dirs: TollenDirs): () => string[] {
+  const opened = join(dirs.root, 'opened.txt');
+  const script = join(dirs.root, 'browser.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  mkdirSync(join(dirs.data, 'applications'), { recursive: true });
+  writeFileSync(
+    join(dirs.data, 'applications', 'stand-in-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Stand-in browser\nExec=${script} %u\n` +
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;\n',
+  );
+  writeFileSync(
+    join(dirs.config, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\n' +
+      'x-scheme-handler/https=stand-in-browser.desktop\n',
+  );
+  return () => {
+    try {
+      return readFileSync(opened, 'utf8').split('\n').filter(Boolean);
+    } catch {
+      return [];
+    }
+  };
+}

@@ -1,32 +1,19 @@
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchTollen, makeDirs, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
+import { installStandInBrowser, launchTollen, makeDirs, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
 // What the shell does with a page's downloads and its requests for new windows. The user's default
 // browser is a stand-in registered in the program's own XDG folders that writes down each address it gets.
 
 describe('downloads and new windows in the real window', () => {
   let app: TollenApp;
-  let opened: string;
+  let openedAddresses: () => string[];
 
   beforeAll(async () => {
     const dirs = makeDirs();
-    opened = join(dirs.root, 'opened.txt');
-    const script = join(dirs.root, 'browser.sh');
-    writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
-    mkdirSync(join(dirs.data, 'applications'), { recursive: true });
-    writeFileSync(
-      join(dirs.data, 'applications', 'stand-in-browser.desktop'),
-      `[Desktop Entry]\nType=Application\nName=Stand-in browser\nExec=${script} %u\n` +
-        'MimeType=x-scheme-handler/http;x-scheme-handler/https;\n',
-    );
-    writeFileSync(
-      join(dirs.config, 'mimeapps.list'),
-      '[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\n' +
-        'x-scheme-handler/https=stand-in-browser.desktop\n',
-    );
+    openedAddresses = installStandInBrowser(dirs);
     app = await launchTollen({ dirs });
     await waitForPage(app.driver);
   });
@@ -89,8 +76,7 @@ describe('downloads and new windows in the real window', () => {
       'http://links.example.invalid/page',
     );
     const lines = await waitFor(() => {
-      const text = existsSync(opened) ? readFileSync(opened, 'utf8') : '';
-      const received = text.split('\n').filter(Boolean);
+      const received = openedAddresses();
       return received.length >= 2 ? received : undefined;
     }, 'the default browser to receive both web addresses');
     expect(lines.sort()).toEqual(['http://links.example.invalid/page', 'https://quotes.example.invalid/?s=1&q=%E4%BD%A0']);

@@ -1,0 +1,49 @@
+import { describe, expect, it } from 'vitest';
+import { pinnedSource } from '../pinnedSource';
+import { blessingTexts, type BlessingCategoryId } from './BlessingGenerator.content';
+import { drawBlessing, INITIAL_BLESSING, INITIAL_CATEGORY } from './BlessingGenerator.logic';
+
+const ids: BlessingCategoryId[] = ['birthday', 'newyear', 'wedding', 'work', 'daily'];
+const allTexts = ids.flatMap((id) => blessingTexts[id]);
+
+describe('greetings', () => {
+  it('has a list for each of the five occasions', () => {
+    expect(Object.keys(blessingTexts).sort()).toEqual([...ids].sort());
+  });
+
+  it('holds 18 greetings per occasion, 90 in all, no two alike', () => {
+    for (const id of ids) expect(blessingTexts[id], id).toHaveLength(18);
+    expect(new Set(allTexts).size).toBe(90);
+  });
+
+  it('starts on the first birthday greeting', () => {
+    expect(INITIAL_CATEGORY).toBe('birthday');
+    expect(INITIAL_BLESSING).toBe('祝你生日快乐，愿你每一天都充满阳光，笑容常在！');
+  });
+
+  it.each(allTexts)('%s is one line of one or two sentences of short clauses', (text) => {
+    expect([...text].length).toBeGreaterThanOrEqual(10);
+    expect([...text].length).toBeLessThanOrEqual(31);
+    // Only Chinese characters and the full-width comma, full stop and exclamation mark: no blank,
+    // line break, Latin letter, digit or emoji.
+    expect(text).toMatch(/^[\u4e00-\u9fff，。！]+$/u);
+    const sentences = text.match(/[^。！]+[。！]/gu) ?? [];
+    expect(sentences.join('')).toBe(text);
+    expect(sentences.length).toBeGreaterThanOrEqual(1);
+    expect(sentences.length).toBeLessThanOrEqual(2);
+    expect(text.split(/[，。！]/u).filter(Boolean).length).toBeLessThanOrEqual(5);
+  });
+
+  it('speaks to the couple in every wedding greeting', () => {
+    for (const text of blessingTexts.wedding) expect(text).toContain('你们');
+  });
+});
+
+describe('drawing a greeting', () => {
+  it.each(ids.flatMap((id) => [[id, 0, 0], [id, 0.5, 9], [id, 0.99999, 17]] as const))(
+    '%s with r = %d gives entry %d',
+    (id, r, index) => {
+      expect(drawBlessing(id, pinnedSource(r))).toBe(blessingTexts[id][index]);
+    },
+  );
+});
