@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "context/window_icon.hpp"
-#include "shell/gtk/handles.hpp"
+#include "support/glib_handles.hpp"
 
 namespace {
 
-using tollen::shell::gtk::adopt;
-using tollen::shell::gtk::GErrorPtr;
+using tollen::glib::adopt;
+using tollen::glib::GErrorPtr;
 
 bool write_icon(const char* path, std::uint32_t size) {
     const auto pixels = tollen::context::draw_program_icon(size);
