@@ -152,7 +152,8 @@ void present_message(GtkWindow* owner, const MessageBoxRequest& request, DialogP
 void present_save(GtkWindow* owner, SaveDialogRequest request, DialogProvider::SaveDone done);
 
 // The user typed a name without an extension and the default one names an existing file: ask the same
-// question GTK asks before replacing a file; "Cancel" goes back to the save dialog.
+// question GTK asks before replacing a file; "Cancel" goes back to the save dialog. GTK 3's chooser checks
+// only the name as typed; this can go with a chooser that adds the default extension before its check.
 void confirm_replace(GtkWindow* owner, SaveDialogRequest request, std::filesystem::path path,
                      DialogProvider::SaveDone done) {
     const std::string name = path.filename().string();
