@@ -7,7 +7,7 @@
 namespace tollen::shell {
 namespace {
 
-// Runs first, at document start, in every frame of every page. Defines the global function
+// Runs first, at document start, in the top-level frame of every page. Defines the global function
 // `HostBridge(cmd, args = {}, options)` (with `HostBridge.metadata`: the labels of the page's window and
 // web view) and the read-only flag `isTollenShell`. Each call registers two one-shot callbacks under
 // fresh 32-bit ids from crypto.getRandomValues and POSTs to the bridge scheme with the command in the
