@@ -64,8 +64,8 @@ void counted_delete(void* block) noexcept {
 
 }  // namespace tollen::test
 
-// Every form that takes memory from the default allocator is replaced, so each block is taken back by the
-// same allocator that gave it.
+// Every form that takes memory from the default allocator (all but the aligned ones) is replaced, so each
+// block is taken back by the same allocator that gave it (AddressSanitizer checks that pairing).
 void* operator new(std::size_t size) {
     return tollen::test::counted_new(size);
 }
@@ -82,5 +82,25 @@ void operator delete(void* block, std::size_t /*size*/) noexcept {
     tollen::test::counted_delete(block);
 }
 void operator delete[](void* block, std::size_t /*size*/) noexcept {
+    tollen::test::counted_delete(block);
+}
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+    try {
+        return tollen::test::counted_new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+    try {
+        return tollen::test::counted_new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* block, const std::nothrow_t& /*tag*/) noexcept {
+    tollen::test::counted_delete(block);
+}
+void operator delete[](void* block, const std::nothrow_t& /*tag*/) noexcept {
     tollen::test::counted_delete(block);
 }
