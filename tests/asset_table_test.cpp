@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/pack/packer.hpp"
+#include "support/glib_handles.hpp"
 #include "tests/web_dist_files.hpp"
 
 namespace tollen::context {
@@ -57,10 +58,8 @@ std::string base64_of_hex(std::string_view hex) {
 }
 
 std::string expected_digest(const Bytes& bytes) {
-    gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, bytes.data(), bytes.size());
-    std::string digest = "'sha256-" + base64_of_hex(hex) + "'";
-    g_free(hex);
-    return digest;
+    const glib::GCharPtr hex(g_compute_checksum_for_data(G_CHECKSUM_SHA256, bytes.data(), bytes.size()));
+    return "'sha256-" + base64_of_hex(hex.get()) + "'";
 }
 
 const WebAssetTable& embedded_table() {

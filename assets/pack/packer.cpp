@@ -16,6 +16,8 @@
 #include <system_error>
 #include <thread>
 
+#include "support/glib_handles.hpp"
+
 namespace tollen::context::pack {
 namespace {
 
@@ -24,14 +26,8 @@ namespace fs = std::filesystem;
 constexpr int brotli_quality = BROTLI_MAX_QUALITY;  // 11
 constexpr int brotli_window_bits = 22;
 
-struct ChecksumDeleter {
-    void operator()(GChecksum* checksum) const { g_checksum_free(checksum); }
-};
 struct EncoderDeleter {
     void operator()(BrotliEncoderState* state) const { BrotliEncoderDestroyInstance(state); }
-};
-struct GFreeDeleter {
-    void operator()(gchar* text) const { g_free(text); }
 };
 
 std::expected<std::vector<std::uint8_t>, std::string> read_file(const fs::path& path) {
@@ -179,12 +175,12 @@ std::expected<std::vector<std::uint8_t>, std::string> compress_stream(std::span<
 }
 
 std::string script_digest(std::span<const std::uint8_t> bytes) {
-    const std::unique_ptr<GChecksum, ChecksumDeleter> checksum(g_checksum_new(G_CHECKSUM_SHA256));
+    const glib::GChecksumPtr checksum(g_checksum_new(G_CHECKSUM_SHA256));
     g_checksum_update(checksum.get(), bytes.data(), static_cast<gssize>(bytes.size()));
     std::array<guint8, 32> digest{};
     gsize digest_length = digest.size();
     g_checksum_get_digest(checksum.get(), digest.data(), &digest_length);
-    const std::unique_ptr<gchar, GFreeDeleter> base64(g_base64_encode(digest.data(), digest_length));
+    const glib::GCharPtr base64(g_base64_encode(digest.data(), digest_length));
     return std::string("'sha256-") + base64.get() + "'";
 }
 

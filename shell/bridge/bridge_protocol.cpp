@@ -8,6 +8,7 @@
 #include "shell/bridge/compact_json.hpp"
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/percent_decode.hpp"
+#include "shell/json_text.hpp"
 
 namespace tollen::shell::bridge {
 namespace {
@@ -62,11 +63,6 @@ std::optional<std::uint32_t> id_from_json(const json& value) {
 
 // Nesting deeper than this is refused: copying and writing JSON values recurse once per level.
 constexpr std::size_t max_json_depth = 256;
-
-// JSON text that never throws on text that is not UTF-8 (such bytes become U+FFFD).
-std::string dump(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
 
 std::optional<Refusal> check_key(std::optional<std::string_view> presented, const BridgeKey& key) {
     if (!presented) {
@@ -246,7 +242,7 @@ TransportReply make_transport_reply(const CommandReply& reply) {
             using Value = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Value, json>) {
                 transport.content_type = json_type;
-                const std::string text = dump(value);
+                const std::string text = json_text(value);
                 transport.body.assign(text.begin(), text.end());
             } else if constexpr (std::is_same_v<Value, TextReply>) {
                 transport.content_type = text_type;
@@ -291,7 +287,7 @@ std::string make_channel_reply(const CommandReply& reply) {
             }
         },
         reply.payload);
-    return dump(message);
+    return json_text(message);
 }
 
 void note_refusal(Refusal refusal, std::ostream& out) {

@@ -1,15 +1,13 @@
 #include "shell/bridge/start_scripts.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "shell/bridge/bridge_protocol.hpp"
+#include "shell/bridge/script_template.hpp"
 #include "shell/commands/command_router.hpp"
-#include "shell/services/os_info_service.hpp"
 
 namespace tollen::shell {
 namespace {
 
-// Runs first, at document start, in every frame of every page. Defines the global function
+// Runs first, at document start, in the top-level frame of every page. Defines the global function
 // `HostBridge(cmd, args = {}, options)` (with `HostBridge.metadata`: the labels of the page's window and
 // web view) and the read-only flag `isTollenShell`. Each call registers two one-shot callbacks under
 // fresh 32-bit ids from crypto.getRandomValues and POSTs to the bridge scheme with the command in the
@@ -179,79 +177,14 @@ constexpr std::string_view bridge_script_template = R"js((function () {
 })();
 )js";
 
-// Runs at document start after the bridge. Replaces the page's alert (sends the text to the dialog
-// service's message command and returns at once, not waiting for the box) and confirm (an async function
-// whose promise resolves to true only for OK). Both refuse a missing or null argument with a TypeError
-// and then show no box.
-constexpr std::string_view dialog_script = R"js((function () {
-  'use strict';
-  var bridge = window.HostBridge;
-  if (typeof bridge !== 'function') return;
-  window.alert = function alert(message) {
-    if (message === undefined || message === null) throw new TypeError('alert needs a message');
-    bridge('plugin:dialog|message', { message: String(message) }).catch(function () {});
-  };
-  window.confirm = async function confirm(message) {
-    if (message === undefined || message === null) throw new TypeError('confirm needs a message');
-    return (await bridge('plugin:dialog|confirm', { message: String(message) })) === true;
-  };
-})();
-)js";
-
-// Runs at document start after the dialog script, before any page script. Defines the global
-// `HostOsInfo`, a frozen object with the running system's facts; the page cannot replace it.
-constexpr std::string_view os_info_script_template = R"js((function () {
-  'use strict';
-  if (Object.prototype.hasOwnProperty.call(window, 'HostOsInfo')) return;
-  Object.defineProperty(window, 'HostOsInfo', {
-    value: Object.freeze(@FACTS@),
-    writable: false,
-    configurable: false,
-    enumerable: true
-  });
-})();
-)js";
-
-std::string js_literal(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string fill(std::string_view script, std::string_view placeholder, const std::string& value) {
-    std::string filled(script);
-    for (auto at = filled.find(placeholder); at != std::string::npos;
-         at = filled.find(placeholder, at + value.size())) {
-        filled.replace(at, placeholder.size(), value);
-    }
-    return filled;
-}
-
 }  // namespace
 
 std::string bridge_start_script(const BridgeScriptValues& values) {
-    std::string script(bridge_script_template);
-    script = fill(script, "@KEY@", js_literal(values.key));
-    script = fill(script, "@WINDOW_LABEL@", js_literal(values.window_label));
-    script = fill(script, "@WEBVIEW_LABEL@", js_literal(values.webview_label));
-    script = fill(script, "@IPC_PREFIX@", js_literal(bridge::ipc_url_prefix));
-    script = fill(script, "@HANDLER@", js_literal(bridge::message_handler_name));
-    return script;
-}
-
-std::string dialog_start_script() {
-    return std::string(dialog_script);
-}
-
-std::string os_info_start_script(const OsFacts& facts) {
-    const nlohmann::json values = {
-        {"eol", facts.eol},
-        {"os_type", facts.os_type},
-        {"platform", facts.platform},
-        {"family", facts.family},
-        {"version", facts.version},
-        {"arch", facts.arch},
-        {"exe_extension", facts.exe_extension},
-    };
-    return fill(os_info_script_template, "@FACTS@", js_literal(values));
+    return fill_script_template(bridge_script_template, {{"@KEY@", values.key},
+                                                         {"@WINDOW_LABEL@", values.window_label},
+                                                         {"@WEBVIEW_LABEL@", values.webview_label},
+                                                         {"@IPC_PREFIX@", bridge::ipc_url_prefix},
+                                                         {"@HANDLER@", bridge::message_handler_name}});
 }
 
 std::vector<std::string> start_scripts(const BridgeScriptValues& values, const CommandRouter& router) {

@@ -20,16 +20,8 @@ struct BridgeScriptValues {
 // The bridge script with its values filled in (JSON-encoded, never pasted raw).
 [[nodiscard]] std::string bridge_start_script(const BridgeScriptValues& values);
 
-// The dialog service's script: replaces the page's alert and confirm.
-[[nodiscard]] std::string dialog_start_script();
-
-// The OS-information service's script: defines HostOsInfo with these values.
-struct OsFacts;
-[[nodiscard]] std::string os_info_start_script(const OsFacts& facts);
-
 // Every start script for one page, in the order they go in at document start: the bridge first, then
-// each registered service's script in registration order (dialog: alert and confirm; OS information:
-// HostOsInfo).
+// each registered service's own script in registration order.
 [[nodiscard]] std::vector<std::string> start_scripts(const BridgeScriptValues& values,
                                                      const CommandRouter& router);
 

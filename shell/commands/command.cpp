@@ -3,6 +3,8 @@
 #include <atomic>
 #include <utility>
 
+#include "shell/json_text.hpp"
+
 namespace tollen::shell {
 
 CommandReply CommandReply::json(nlohmann::json value) {
@@ -30,7 +32,7 @@ std::string CommandReply::error_text() const {
         return {};
     }
     const auto& value = std::get<nlohmann::json>(payload);
-    return value.is_string() ? value.get<std::string>() : value.dump();
+    return value.is_string() ? value.get<std::string>() : json_text(value);
 }
 
 struct Responder::State {

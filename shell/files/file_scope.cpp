@@ -1,11 +1,9 @@
 #include "shell/files/file_scope.hpp"
 
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <deque>
 
@@ -17,16 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int max_link_hops = 40;
-
-struct Variable {
-    std::string_view text;
-    BaseFolder folder;
-};
-constexpr std::array variables{
-    Variable{"$APPDATA", BaseFolder::AppData},   Variable{"$DOWNLOAD", BaseFolder::Download},
-    Variable{"$PICTURE", BaseFolder::Picture},   Variable{"$DOCUMENT", BaseFolder::Document},
-    Variable{"$RESOURCE", BaseFolder::Resource},
-};
 
 std::string forbidden(std::string_view path) {
     return "forbidden path: " + std::string(path);
@@ -122,59 +110,7 @@ std::vector<std::string> pattern_forms(const fs::path& path, std::string_view su
     return forms;
 }
 
-std::optional<fs::path> data_home_folder(const std::string& identifier) {
-    const char* data_home = g_get_user_data_dir();
-    if (data_home == nullptr || *data_home == '\0' || identifier.empty()) {
-        return std::nullopt;
-    }
-    return fs::path(data_home) / identifier;
-}
-
-std::optional<fs::path> special_folder(GUserDirectory directory) {
-    const char* folder = g_get_user_special_dir(directory);
-    if (folder == nullptr || *folder == '\0') {
-        return std::nullopt;
-    }
-    return fs::path(folder);
-}
-
-std::optional<fs::path> executable_folder() {
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (error || !executable.has_parent_path()) {
-        return std::nullopt;
-    }
-    return executable.parent_path();
-}
-
 }  // namespace
-
-std::optional<BaseFolder> base_folder_of_variable(std::string_view variable) {
-    for (const auto& entry : variables) {
-        if (entry.text == variable) {
-            return entry.folder;
-        }
-    }
-    return std::nullopt;
-}
-
-BaseFolderResolver system_base_folders(std::string identifier) {
-    return [identifier = std::move(identifier)](BaseFolder folder) -> std::optional<fs::path> {
-        switch (folder) {
-            case BaseFolder::AppData:
-                return data_home_folder(identifier);
-            case BaseFolder::Download:
-                return special_folder(G_USER_DIRECTORY_DOWNLOAD);
-            case BaseFolder::Picture:
-                return special_folder(G_USER_DIRECTORY_PICTURES);
-            case BaseFolder::Document:
-                return special_folder(G_USER_DIRECTORY_DOCUMENTS);
-            case BaseFolder::Resource:
-                return executable_folder();
-        }
-        return std::nullopt;
-    };
-}
 
 std::optional<fs::path> resolve_links(const fs::path& path) {
     std::deque<std::string> remaining;

@@ -10,20 +10,10 @@
 #include <vector>
 
 #include "shell/commands/access_authority.hpp"
+#include "shell/files/base_folders.hpp"
 #include "shell/files/wildcard_pattern.hpp"
 
 namespace tollen::shell {
-
-// The base folders that compiled scope patterns start with.
-enum class BaseFolder { AppData, Download, Picture, Document, Resource };
-
-// Resolves a base folder to an absolute path, or none when it cannot be determined (its items then
-// allow nothing). Called at every test, so the answer reflects the folders as they are now.
-using BaseFolderResolver = std::function<std::optional<std::filesystem::path>(BaseFolder)>;
-
-// The Linux base folders: $APPDATA = XDG data home / identifier; $DOWNLOAD, $PICTURE, $DOCUMENT = the XDG
-// user folders; $RESOURCE = the folder of the running executable.
-[[nodiscard]] BaseFolderResolver system_base_folders(std::string identifier);
 
 // What a file command wants to do with a path.
 enum class FileAccess { Read, Write };
@@ -62,9 +52,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<WildcardPattern> allowed_;  // run-time allowed set; guarded by mutex_
 };
-
-// The variable a compiled pattern starts with ("$DOWNLOAD" -> Download), or none.
-[[nodiscard]] std::optional<BaseFolder> base_folder_of_variable(std::string_view variable);
 
 // Resolves symbolic links along an absolute path as far as it exists (a dangling link is followed to its
 // target's text); none when a link cannot be read or links loop.

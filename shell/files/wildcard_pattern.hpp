@@ -13,6 +13,7 @@ namespace tollen::shell {
 // byte, letter case included ("\" is an ordinary character of a name, and REPORT.TXT is another file than
 // report.txt). A name that begins with a dot needs no literal dot. Wildcard characters are matched
 // literally when escaped as "[*]", "[?]", "[[]" and "[]]".
+// Separate from the access table's LabelPattern: paths match name by name, and "\" escapes nothing.
 class WildcardPattern {
 public:
     // Fails with a message for an unclosed "[" or a "**" that is not a whole name.

@@ -106,7 +106,7 @@ void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointe
         transport->refused_.hold(
             held,
             [held] {
-                const GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "refused"));
+                const glib::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "refused"));
                 webkit_uri_scheme_request_finish_error(held.get(), error.get());
             },
             has_body);
