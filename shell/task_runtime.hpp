@@ -27,9 +27,9 @@ public:
     // caught and noted on standard error; the task object is destroyed either way.
     void spawn(Task task);
 
-    // Stops taking tasks, lets running tasks finish and destroys the queued ones unrun: a queued
-    // command's request is then answered by its responder with the unanswered error. Returns when every
-    // worker has ended; later calls do nothing.
+    // Stops taking tasks, destroys the queued ones unrun (a queued command's request is then answered by
+    // its responder with the unanswered error) and waits for the running ones to finish. Returns when
+    // every worker has ended; later calls do nothing.
     void stop();
 
 private:

@@ -250,7 +250,9 @@ TEST_F(StartScriptsInNode, BridgeDialogAndOsScriptsKeepTheContract) {
     EXPECT_EQ(raw->headers.at("options"), "undefined");
     const auto* mapped = call_named("plugin:test|mapped");
     ASSERT_NE(mapped, nullptr);
-    EXPECT_EQ(mapped->body, shell::CommandBody(json{{"m", {{"k", 1}}}, {"u", {9, 8}}, {"b", {7}}}));
+    // Byte arrays inside the arguments arrive as lists of numbers, which the host keeps as bytes.
+    EXPECT_EQ(mapped->body, shell::CommandBody(json{
+                                {"m", {{"k", 1}}}, {"u", json::binary({9, 8})}, {"b", json::binary({7})}}));
 
     // alert and confirm.
     EXPECT_EQ(results["alertNull"], "TypeError");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,8 +86,21 @@ struct Preflight {
 
 using ParsedRequest = std::variant<BridgeCall, Refusal, MalformedCall, Preflight>;
 
+// The most a call's body (or a message of the channel) may hold: room for the largest image a tool saves,
+// sent as raw bytes (an uncompressed 24-bit bitmap of 8192 x 8192 pixels is 192 MiB). A call with a larger
+// body is answered with an error, and the body is not read past this size. A byte array sent as a JSON list
+// of numbers takes about four bytes of text per byte, so its data may be a quarter of this.
+inline constexpr std::size_t max_body_size = std::size_t{256} * 1024 * 1024;
+// The error that answers a call whose body is larger.
+[[nodiscard]] std::string body_too_large_error();
+
+// The first look at a transport request, by its method and headers alone, before its body is read: a
+// preflight, or a refusal for a missing, wrong or repeated key; none when the call goes on.
+[[nodiscard]] std::optional<ParsedRequest> judge_transport_head(const TransportRequest& request,
+                                                                const BridgeKey& key);
+
 // Parses one transport request. The key is checked first, before anything else is looked at.
-[[nodiscard]] ParsedRequest parse_transport_request(const TransportRequest& request, const BridgeKey& key);
+[[nodiscard]] ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key);
 
 // Parses one message of the message channel: a JSON object {"cmd", "callback", "error", "payload",
 // "payloadKind" ("json" | "bytes", bytes as an array of numbers), "headers", "key"}.

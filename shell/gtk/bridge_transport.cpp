@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/bridge/bridge_protocol.hpp"
+#include "shell/bridge/stream_body.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/scheme_response.hpp"
 
@@ -27,24 +28,8 @@ void unref_context(JSCContext* context) {
     g_object_unref(context);
 }
 
-Bytes read_body(WebKitURISchemeRequest* request) {
-    Bytes body;
-    const auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
-    if (stream == nullptr) {
-        return body;
-    }
-    std::array<std::uint8_t, 64 * 1024> chunk{};
-    while (true) {
-        const gssize count = g_input_stream_read(stream.get(), chunk.data(), chunk.size(), nullptr, nullptr);
-        if (count <= 0) {
-            break;
-        }
-        body.insert(body.end(), chunk.begin(), chunk.begin() + count);
-    }
-    return body;
-}
-
-bridge::TransportRequest read_request(WebKitURISchemeRequest* request) {
+// The method, address and headers of a request; its body is read only once the key has been checked.
+bridge::TransportRequest read_head(WebKitURISchemeRequest* request) {
     bridge::TransportRequest transport;
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     transport.method = method != nullptr ? method : "GET";
@@ -59,7 +44,6 @@ bridge::TransportRequest read_request(WebKitURISchemeRequest* request) {
             transport.headers.emplace_back(name, value);
         }
     }
-    transport.body = read_body(request);
     return transport;
 }
 
@@ -104,17 +88,28 @@ bridge::PageCaller BridgeTransport::caller_of(const bridge::TransportRequest& re
 void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
     auto* transport = static_cast<BridgeTransport*>(self);
     auto held = main_thread_owned(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), &unref_object);
-    auto transport_request = read_request(request);
-    const auto caller = transport->caller_of(transport_request);
-    const bool answered =
-        transport->bridge_.handle_transport(transport_request, caller, [held](bridge::TransportReply reply) {
+    auto head = read_head(request);
+    const auto caller = transport->caller_of(head);
+    const auto read_body = [request](std::size_t limit) {
+        const auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
+        return read_stream_bounded(stream.get(), limit);
+    };
+    const bool answered = transport->bridge_.handle_transport(
+        std::move(head), read_body, caller, [held](bridge::TransportReply reply) {
             run_on_main_thread([held, reply = std::move(reply)]() mutable {
                 finish_scheme_request(held.get(), reply.status, reply.content_type, reply.headers,
                                       std::move(reply.body));
             });
         });
     if (!answered) {
-        transport->refused_.push_back(held);
+        const bool has_body = adopt(webkit_uri_scheme_request_get_http_body(request)) != nullptr;
+        transport->refused_.hold(
+            held,
+            [held] {
+                const glib::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "refused"));
+                webkit_uri_scheme_request_finish_error(held.get(), error.get());
+            },
+            has_body);
     }
 }
 
@@ -136,7 +131,9 @@ gboolean BridgeTransport::on_channel_message(WebKitUserContentManager*, JSCValue
             });
         });
     if (!answered) {
-        transport->refused_.push_back(held_reply);
+        // Letting a message go drops its reply handle unused.
+        transport->refused_.hold(
+            held_reply, [] {}, false);
     }
     return TRUE;
 }

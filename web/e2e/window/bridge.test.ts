@@ -202,15 +202,55 @@ describe('the page-to-host contract in the real window', () => {
       () => app.stderr().split('refused a bridge call').length - 1 - refusalsBefore >= 1010,
       'the host to note every refused call',
     );
-    const states = await app.driver.executeScript<string[]>(
-      'return arguments[0].map((id) => window.__calls[id].state)',
+    // No answer reaches the caller: a refused call stays pending, or, when it came with a body (which the
+    // host does not keep), fails as a load that failed, with nothing from the host in it.
+    const states = await app.driver.executeScript<Settled[]>(
+      'return arguments[0].map((id) => window.__calls[id])',
       ids,
     );
-    expect(states.filter((state) => state !== 'pending')).toEqual([]);
+    const answered = states.filter(
+      (call) => call.state === 'fulfilled' || (call.state === 'rejected' && !String(call.reason).startsWith('TypeError')),
+    );
+    expect(answered).toEqual([]);
     expect(readdirNames(downloads)).toEqual([]);
 
     const after = await start(`HostBridge('scan_media_file', { path: 'y' })`);
     expect(await settled(after)).toEqual({ state: 'fulfilled', value: null });
+  });
+
+  it('lets go of large refused calls, so their bodies do not stay in the host', async () => {
+    const residentBytes = () =>
+      Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${app.pid}/status`, 'utf8'))?.[1]) * 1024;
+    const refusalsBefore = app.stderr().split('refused a bridge call').length - 1;
+    const before = residentBytes();
+    const ids = await app.driver.executeScript<number[]>(
+      `${pageHelpers}
+       const ids = [];
+       for (let i = 0; i < 3; i++) {
+         const body = new Uint8Array(64 * 1024 * 1024).fill(i + 1);
+         const headers = { 'Content-Type': 'application/octet-stream', 'Tollen-Callback': '1', 'Tollen-Error': '2' };
+         ids.push(window.__start(() => fetch('tollen-ipc://localhost/' + encodeURIComponent('plugin:fs|write_file'),
+                                             { method: 'POST', body, headers })));
+       }
+       return ids;`,
+    );
+    await waitFor(
+      () => app.stderr().split('refused a bridge call').length - 1 - refusalsBefore >= 3,
+      'the host to note the refused calls',
+    );
+    const states = await waitFor(async () => {
+      const calls = await app.driver.executeScript<Settled[]>(
+        'return arguments[0].map((id) => window.__calls[id])',
+        ids,
+      );
+      return calls.every((call) => call.state !== 'pending') ? calls : undefined;
+    }, 'the refused calls to be let go');
+    expect(states.every((call) => call.state === 'rejected' && String(call.reason).startsWith('TypeError'))).toBe(
+      true,
+    );
+    // Three bodies of 64 MiB were sent; the host keeps none of them (its allocator may take a moment to
+    // give the pages back).
+    await waitFor(() => residentBytes() - before < 64 * 1024 * 1024, 'the host to hold no refused body', 30_000);
   });
 
   it('carries calls over the message channel once the bridge scheme fails', async () => {
