@@ -144,6 +144,18 @@ function descendantsOf(pid: number): number[] {
   return children.flatMap((child) => [child, ...descendantsOf(child)]);
 }
 
+/** Process ids of the web processes that draw the program's page (WebKit's children of the program). */
+export function webProcessesOf(pid: number): number[] {
+  return descendantsOf(pid).filter((child) => {
+    try {
+      // The kernel keeps the first 15 characters of the name.
+      return readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces';
+    } catch {
+      return false;
+    }
+  });
+}
+
 function isRunning(pid: number): boolean {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
