@@ -1,4 +1,4 @@
-#include "shell/web_view_folders.hpp"
+#include "shell/files/web_view_folders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "shell/file_scope.hpp"
+#include "shell/files/file_scope.hpp"
 #include "tests/command_capture.hpp"
 #include "tests/scope_folders.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/bridge_protocol.hpp"
+#include "shell/bridge/bridge_protocol.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/gtk/webkit_handles.hpp"

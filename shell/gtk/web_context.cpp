@@ -3,8 +3,8 @@
 #include <iostream>
 #include <string>
 
-#include "shell/bridge_protocol.hpp"
-#include "shell/web_view_folders.hpp"
+#include "shell/bridge/bridge_protocol.hpp"
+#include "shell/files/web_view_folders.hpp"
 
 namespace tollen::shell::gtk {
 
