@@ -4,6 +4,7 @@
 
 #include "shell/bridge/bridge_protocol.hpp"
 #include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/own_page_scripts.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/gtk/webkit_handles.hpp"
 
@@ -74,15 +75,12 @@ void apply_icon(GtkWindow* window, const std::optional<context::WindowIconImage>
     gtk_window_set_icon(window, pixbuf.get());
 }
 
-// The start scripts carry this run's bridge key, so they go into the top-level page only: a frame of
-// another origin inside the page gets neither the bridge nor the key.
+// The start scripts carry this run's bridge key, so they go into the top-level page of our own origin
+// only: a frame inside the page, or a page of another origin, gets neither the bridge nor the key.
 GObjectPtr<WebKitUserContentManager> make_content_manager(const std::vector<std::string>& scripts) {
     auto manager = adopt(webkit_user_content_manager_new());
     for (const auto& source : scripts) {
-        const UserScriptPtr script(
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-        webkit_user_content_manager_add_script(manager.get(), script.get());
+        webkit_user_content_manager_add_script(manager.get(), own_page_script(source).get());
     }
     return manager;
 }
@@ -113,7 +111,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
         self->automation_.emplace(self->context_.get(), self->web_view_.get(),
                                   configuration.product_name.c_str(), configuration.version.c_str());
     }
-    self->external_links_.emplace(self->web_view_.get());
+    self->external_links_.emplace(self->web_view_.get(), self->start_address_);
     self->transport_->attach(self->web_view_.get());
 
     self->window_ = retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));

@@ -181,6 +181,8 @@ export interface TollenApp {
 export interface LaunchOptions {
   binary?: string;
   dirs?: TollenDirs;
+  /** Variables added to the program's environment (LANG, for one). */
+  env?: NodeJS.ProcessEnv;
 }
 
 export async function launchTollen(options: LaunchOptions = {}): Promise<TollenApp> {
@@ -226,7 +228,7 @@ export async function launchTollen(options: LaunchOptions = {}): Promise<TollenA
     const port = await freePort();
     // The program inherits the driver's folder: a save dialog without a folder opens in the home.
     const spawned = spawn(driverBinary, [`--port=${port}`], {
-      env: environmentFor(dirs),
+      env: { ...environmentFor(dirs), ...options.env },
       cwd: dirs.home,
       stdio: ['ignore', 'ignore', 'pipe'],
     });
