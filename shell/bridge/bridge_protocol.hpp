@@ -28,8 +28,17 @@ inline constexpr std::string_view callback_header = "tollen-callback";
 inline constexpr std::string_view error_header = "tollen-error";
 inline constexpr std::string_view content_type_header = "content-type";
 
-// The web view's message channel that serves as the fallback transport.
+// Address pattern of the program's own pages: the start scripts go into no other page.
+inline constexpr std::string_view own_pages_pattern = "tollen://localhost/*";
+
+// The web view's message channel that serves as the fallback transport. Its handler lives in a script
+// world of its own, which only the relay script enters, and only in the top frame of our own pages: no
+// script of the page's world, and no frame, can reach the channel directly. The bridge reaches the relay
+// through two events on the document, each carrying JSON text.
 inline constexpr std::string_view message_handler_name = "tollenIpc";
+inline constexpr std::string_view channel_world_name = "tollen-bridge";
+inline constexpr std::string_view channel_call_event = "tollen-channel-call";
+inline constexpr std::string_view channel_reply_event = "tollen-channel-reply";
 
 inline constexpr std::string_view json_type = "application/json";
 inline constexpr std::string_view text_type = "text/plain";
