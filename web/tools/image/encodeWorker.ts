@@ -39,7 +39,9 @@ class UnreadableFile extends Error {}
 function encodePixels(type: 'image/webp' | 'image/bmp', quality: number, width: number, height: number, pixels: Uint8ClampedArray<ArrayBuffer>): Promise<ArrayBuffer> | ArrayBuffer {
   if (type === 'image/bmp') return encodeBmp(pixels, width, height).buffer;
   const image = { data: pixels, width, height, colorSpace: 'srgb' } as ImageData;
-  return encodeWebp(image, { quality: Math.round(Math.min(1, Math.max(0, quality)) * 100) });
+  // Method 3 of libwebp's 0 (fastest) to 6 (smallest): the speed-for-size trade-off that browsers' own
+  // canvas WebP encoders make, one step faster than libwebp's default.
+  return encodeWebp(image, { quality: Math.round(Math.min(1, Math.max(0, quality)) * 100), method: 3 });
 }
 
 async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }>): Promise<ArrayBuffer> {
