@@ -2,7 +2,9 @@ import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { type EncodeRunResult, encodeRunAsyncScript } from '../bench/imageEncodeRun';
 import { bmpPixel, formatOf, pictureSize, samplePng } from '../harness/imageFiles';
+import { encodePng } from '../harness/png';
 import { launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
 // The compression and conversion tools in the real window: every format is really written (the web
@@ -133,5 +135,29 @@ describe('image compression and conversion in the real window', () => {
       expect(await app.driver.findElement(By.xpath("//button[normalize-space(.)='开始转换']")).isEnabled()).toBe(true);
     }
     expect(existsSync(app.dirs.downloads) && downloadsMatching(app, /broken/)).toEqual([]);
+  });
+
+  it('keeps the page\'s thread free of long tasks while a 12-megapixel picture is converted to WebP', async () => {
+    const width = 4000;
+    const height = 3000;
+    const rgba = new Uint8Array(width * height * 4);
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) rgba.set([(x * 255) / width, (y * 255) / height, ((x + y) * 127) / (width + height), 255], (y * width + x) * 4);
+    }
+    const picture = encodePng(width, height, rgba);
+    await openTool(app.driver, 'img-convert');
+    const result = (await app.driver.executeAsyncScript(encodeRunAsyncScript, 'convert-webp', picture.toString('base64'), 'large.png', 'image/png')) as EncodeRunResult & {
+      error?: string;
+    };
+    expect(result.error).toBeUndefined();
+    expect(result.longestTaskMs).toBeLessThan(200);
+    const head = (await app.driver.executeAsyncScript(
+      `const done = arguments[0];
+       fetch(document.querySelector('a[download]').href).then((r) => r.arrayBuffer()).then((b) => done(Array.from(new Uint8Array(b, 0, 30))));`,
+    )) as number[];
+    const bytes = Buffer.from(head);
+    expect(formatOf(bytes)).toBe('webp');
+    expect(bytes.toString('latin1', 12, 16)).toBe('VP8 ');
+    expect([bytes.readUInt16LE(26) & 0x3fff, bytes.readUInt16LE(28) & 0x3fff]).toEqual([width, height]);
   });
 });
