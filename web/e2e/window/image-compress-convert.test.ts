@@ -1,4 +1,4 @@
-import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -101,6 +101,35 @@ describe('image compression and conversion in the real window', () => {
       expect(bmpPixel(bytes, WIDTH - 1, 0)).toEqual([255, 255, 255]);
       expect(bmpPixel(bytes, 0, 0)).toEqual([128, 0, 0]);
     }
+  });
+
+  it.each([
+    ['image/webp', 'WEBP', 'webp'],
+    ['image/png', 'PNG', 'png'],
+  ] as const)('turns a photo upright by its own orientation when converting to %s', async (value, label, ext) => {
+    for (const name of downloadsMatching(app, /^converted_/)) rmSync(join(app.dirs.downloads, name));
+    await openTool(app.driver, 'img-convert');
+    const base64 = (await app.driver.executeAsyncScript(
+      `const done = arguments[0];
+       const canvas = document.createElement('canvas');
+       canvas.width = ${WIDTH};
+       canvas.height = ${HEIGHT};
+       canvas.getContext('2d').fillRect(0, 0, 10, 10);
+       canvas.toBlob((blob) => blob.arrayBuffer().then((b) => done(btoa(String.fromCharCode(...new Uint8Array(b))))), 'image/jpeg', 0.9);`,
+    )) as string;
+    const jpeg = Buffer.from(base64, 'base64');
+    // An Exif segment right after the start marker: orientation 6, stored turned a quarter to the left.
+    const exif = Buffer.concat([
+      Buffer.from([0xff, 0xe1, 0x00, 0x22]),
+      Buffer.from('Exif\0\0', 'latin1'),
+      Buffer.from([0x4d, 0x4d, 0x00, 0x2a, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0]),
+    ]);
+    await pick(app.driver, 'phone.jpg', 'image/jpeg', Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]));
+    await chooseTarget(app.driver, value);
+    await clickText(app.driver, 'button', '开始转换');
+    await clickText(app.driver, 'a', `下载 ${label}`);
+    const [bytes] = await waitForDownload(app, new RegExp(`^converted_\\d{13}\\.${ext}$`));
+    expect(pictureSize(bytes)).toEqual({ width: HEIGHT, height: WIDTH });
   });
 
   it('compresses twice to the same name and keeps both downloads', async () => {

@@ -47,7 +47,8 @@ function encodePixels(type: 'image/webp' | 'image/bmp', quality: number, width: 
 async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }>): Promise<ArrayBuffer> {
   let bitmap: ImageBitmap;
   try {
-    bitmap = await createImageBitmap(request.file);
+    // Turned upright by the picture's own orientation, as the page's image elements show it.
+    bitmap = await createImageBitmap(request.file, { imageOrientation: 'from-image' });
   } catch {
     throw new UnreadableFile('The file is not a picture that can be decoded');
   }
