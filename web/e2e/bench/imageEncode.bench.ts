@@ -76,21 +76,24 @@ it('compresses and converts a 4000 × 3000 photo in both browsers', { timeout: 1
   }
   const figure = (key: string) => ({
     ms: median(samples[key].map((s) => s.ms)),
-    longest: Math.max(...samples[key].map((s) => s.longestTaskMs)),
+    longest: median(samples[key].map((s) => s.longestTaskMs)),
+    worst: Math.max(...samples[key].map((s) => s.longestTaskMs)),
   });
+  const tasks = (a: ReturnType<typeof figure>, b: ReturnType<typeof figure>) =>
+    `${a.longest.toFixed(0)} (${a.worst.toFixed(0)}) / ${b.longest.toFixed(0)} (${b.worst.toFixed(0)})`;
   const lines = [
-    `photo: 4000 × 3000 JPEG, ${(photo.length / 1024 / 1024).toFixed(1)} MiB; ${ROUNDS} rounds; medians, longest task = worst round`,
-    '| run | window ms | Chromium ms | ratio | longest task window / Chromium ms |',
+    `photo: 4000 × 3000 JPEG, ${(photo.length / 1024 / 1024).toFixed(1)} MiB; ${ROUNDS} rounds; medians (worst round in brackets)`,
+    '| run | window ms | Chromium ms | ratio | longest task on the page thread, window / Chromium ms |',
     '|---|---|---|---|---|',
   ];
   for (const kind of ['compress-jpeg', 'convert-webp'] as const) {
     const w = figure(`window ${kind}`);
     const c = figure(`chromium ${kind}`);
-    lines.push(`| ${kind} (page's path in both) | ${w.ms.toFixed(0)} | ${c.ms.toFixed(0)} | ${(w.ms / c.ms).toFixed(2)} | ${w.longest.toFixed(0)} / ${c.longest.toFixed(0)} |`);
+    lines.push(`| ${kind} (page's path in both) | ${w.ms.toFixed(0)} | ${c.ms.toFixed(0)} | ${(w.ms / c.ms).toFixed(2)} | ${tasks(w, c)} |`);
   }
   const w = figure('window convert-webp');
   const n = figure('chromium native-webp');
-  lines.push(`| convert-webp against Chromium's own canvas WebP | ${w.ms.toFixed(0)} | ${n.ms.toFixed(0)} | ${(w.ms / n.ms).toFixed(2)} | ${w.longest.toFixed(0)} / ${n.longest.toFixed(0)} |`);
+  lines.push(`| convert-webp against Chromium's own canvas WebP | ${w.ms.toFixed(0)} | ${n.ms.toFixed(0)} | ${(w.ms / n.ms).toFixed(2)} | ${tasks(w, n)} |`);
   const report = lines.join('\n');
   console.log(report);
   if (process.env.TOLLEN_BENCH_REPORT) writeFileSync(process.env.TOLLEN_BENCH_REPORT, `${report}\n`);
