@@ -81,6 +81,22 @@ describe('image compression and conversion in the real window', () => {
     await app?.stop();
   });
 
+  it('serves the packed WebAssembly encoders as application/wasm', async () => {
+    const dist = process.env.TOLLEN_WEB_DIST;
+    if (!dist) throw new Error('TOLLEN_WEB_DIST is not set');
+    const modules = readdirSync(join(dist, 'assets')).filter((name) => name.endsWith('.wasm'));
+    expect(modules.length).toBeGreaterThan(0);
+    await openTool(app.driver, 'img-convert');
+    for (const name of modules) {
+      const answer = (await app.driver.executeAsyncScript(
+        `const done = arguments[1];
+         fetch('/assets/' + arguments[0]).then(async (r) => done([r.headers.get('Content-Type'), WebAssembly.validate(await r.arrayBuffer())]));`,
+        name,
+      )) as [string, boolean];
+      expect(answer, name).toEqual(['application/wasm', true]);
+    }
+  });
+
   it.each([
     ['image/jpeg', 'JPG / JPEG', 'jpg', 'jpeg'],
     ['image/png', 'PNG', 'png', 'png'],
