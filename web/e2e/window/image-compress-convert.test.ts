@@ -148,6 +148,27 @@ describe('image compression and conversion in the real window', () => {
     expect(pictureSize(bytes)).toEqual({ width: HEIGHT, height: WIDTH });
   });
 
+  // The worker cannot decode an SVG itself: the page draws it, and the canvas's pixels go to the worker.
+  it.each([
+    ['image/bmp', 'BMP', 'bmp'],
+    ['image/webp', 'WEBP', 'webp'],
+  ] as const)('converts an SVG drawn in the page to %s', async (value, label, ext) => {
+    for (const name of downloadsMatching(app, /^converted_/)) rmSync(join(app.dirs.downloads, name));
+    const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="${WIDTH}" height="${HEIGHT}"><rect width="10" height="${HEIGHT}" fill="#ff0000"/></svg>`;
+    await openTool(app.driver, 'img-convert');
+    await pick(app.driver, 'drawing.svg', 'image/svg+xml', Buffer.from(svg));
+    await chooseTarget(app.driver, value);
+    await clickText(app.driver, 'button', '开始转换');
+    await clickText(app.driver, 'a', `下载 ${label}`);
+    const [bytes] = await waitForDownload(app, new RegExp(`^converted_\\d{13}\\.${ext}$`));
+    expect(formatOf(bytes)).toBe(ext);
+    expect(pictureSize(bytes)).toEqual({ width: WIDTH, height: HEIGHT });
+    if (ext === 'bmp') {
+      expect(bmpPixel(bytes, 0, HEIGHT - 1)).toEqual([0, 0, 255]);
+      expect(bmpPixel(bytes, WIDTH - 1, 0)).toEqual([255, 255, 255]);
+    }
+  });
+
   it('compresses twice to the same name and keeps both downloads', async () => {
     await openTool(app.driver, 'img-compress');
     await pick(app.driver, 'holiday.png', 'image/png', sample);
