@@ -1,7 +1,8 @@
 // One way to encode a canvas for every image tool, so that a result always holds the format its type
-// names: JPEG and PNG through the canvas itself; WebP and BMP, which the web view's canvas cannot write
-// (WebP falls back to PNG bytes, BMP gives none), in a worker off the page's thread.
-import type { WorkerEncodeReply, WorkerEncodeRequest } from './encodeWorker';
+// names: JPEG and PNG through the canvas's own encoder; WebP and BMP, which the web view's canvas cannot
+// write (WebP falls back to PNG bytes, BMP gives none), through encoders of the page in a worker, so a
+// large picture never holds up the page's thread.
+import type { WorkerEncodeReply, WorkerPicture } from './encodeWorker';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
 
 export { type ImageOutputType, sniffImageType } from './imageSignature';
@@ -44,20 +45,26 @@ function encoderWorker(): Worker {
   return started;
 }
 
-function encodeInWorker(request: Omit<WorkerEncodeRequest, 'id'>): Promise<ArrayBuffer> {
+function encodeInWorker(type: 'image/webp' | 'image/bmp', quality: number, picture: WorkerPicture): Promise<Blob> {
   const id = nextRequestId++;
+  const transfer = 'bitmap' in picture ? [picture.bitmap] : [picture.pixels.buffer];
   return new Promise((resolve, reject) => {
-    pending.set(id, (reply) => ('bytes' in reply ? resolve(reply.bytes) : reject(new Error(reply.error))));
-    encoderWorker().postMessage({ ...request, id }, [request.pixels.buffer]);
+    pending.set(id, (reply) => ('bytes' in reply ? resolve(new Blob([reply.bytes], { type })) : reject(new Error(reply.error))));
+    encoderWorker().postMessage({ id, type, quality, ...picture }, transfer);
   });
 }
 
-async function encodePixels(canvas: HTMLCanvasElement, type: 'image/webp' | 'image/bmp', quality: number): Promise<Blob> {
+// Where the worker has a canvas of its own (OffscreenCanvas), the picture goes there as a bitmap, so the
+// page's thread never waits for a large read-back of pixels (most of a second for 12 megapixels in the
+// web view); otherwise its pixels are read here.
+const workerHasCanvas = typeof OffscreenCanvas === 'function' && typeof createImageBitmap === 'function';
+
+async function encodeInPage(canvas: HTMLCanvasElement, type: 'image/webp' | 'image/bmp', quality: number): Promise<Blob> {
+  if (workerHasCanvas) return encodeInWorker(type, quality, { bitmap: await createImageBitmap(canvas) });
   const context = canvas.getContext('2d');
   if (!context) throw new Error('The canvas gives no 2D context');
-  const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
-  const bytes = await encodeInWorker({ type, width: canvas.width, height: canvas.height, pixels: data, quality });
-  return new Blob([bytes], { type });
+  const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+  return encodeInWorker(type, quality, { width: canvas.width, height: canvas.height, pixels });
 }
 
 async function holdsType(blob: Blob, type: ImageOutputType): Promise<boolean> {
@@ -73,9 +80,10 @@ async function holdsType(blob: Blob, type: ImageOutputType): Promise<boolean> {
 export async function encodeCanvas(canvas: HTMLCanvasElement, type: string, quality?: number): Promise<Blob | null> {
   if (!isOutputType(type) || canvas.width === 0 || canvas.height === 0) return null;
   try {
+    // The canvas's own encoder runs off the page's thread in the web view.
     const blob =
       type === 'image/webp' || type === 'image/bmp'
-        ? await encodePixels(canvas, type, quality ?? DEFAULT_WEBP_QUALITY)
+        ? await encodeInPage(canvas, type, quality ?? DEFAULT_WEBP_QUALITY)
         : await canvasToBlob(canvas, type, quality);
     return blob && (await holdsType(blob, type)) ? blob : null;
   } catch (error) {

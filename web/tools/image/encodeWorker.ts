@@ -3,21 +3,46 @@
 import encodeWebp from '@jsquash/webp/encode';
 import { encodeBmp } from './bmpWriter';
 
-export interface WorkerEncodeRequest {
+/** The picture to encode: its pixels, or a bitmap whose pixels the worker reads itself. */
+export type WorkerPicture =
+  | {
+      width: number;
+      height: number;
+      /** RGBA, not premultiplied, row by row from the top. */
+      pixels: Uint8ClampedArray<ArrayBuffer>;
+    }
+  | { bitmap: ImageBitmap };
+
+export type WorkerEncodeRequest = {
   id: number;
   type: 'image/webp' | 'image/bmp';
-  width: number;
-  height: number;
-  /** RGBA, not premultiplied, row by row from the top. */
-  pixels: Uint8ClampedArray<ArrayBuffer>;
   /** From 0 to 1; WebP only. */
   quality: number;
-}
+} & WorkerPicture;
 
 export type WorkerEncodeReply = { id: number; bytes: ArrayBuffer } | { id: number; error: string };
 
+function canvasOf(bitmap: ImageBitmap): OffscreenCanvas {
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const context = canvas.getContext('2d');
+  if (!context) throw new Error('The worker gives no 2D context');
+  context.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  return canvas;
+}
+
+// Reading a large canvas's pixels takes the web view most of a second, so it happens here, off the
+// page's thread, when the page hands over a bitmap.
+function pixelsOf(picture: WorkerPicture): { width: number; height: number; pixels: Uint8ClampedArray<ArrayBuffer> } {
+  if (!('bitmap' in picture)) return picture;
+  const canvas = canvasOf(picture.bitmap);
+  const context = canvas.getContext('2d') as OffscreenCanvasRenderingContext2D;
+  return { width: canvas.width, height: canvas.height, pixels: context.getImageData(0, 0, canvas.width, canvas.height).data };
+}
+
 async function encode(request: WorkerEncodeRequest): Promise<ArrayBuffer> {
-  const { type, width, height, pixels, quality } = request;
+  const { type, quality } = request;
+  const { width, height, pixels } = pixelsOf(request);
   if (type === 'image/bmp') return encodeBmp(pixels, width, height).buffer;
   const image = { data: pixels, width, height, colorSpace: 'srgb' } as ImageData;
   return encodeWebp(image, { quality: Math.round(Math.min(1, Math.max(0, quality)) * 100) });

@@ -15,16 +15,20 @@ export function readFileAsDataUrl(file: Blob): Promise<string> {
 }
 
 /** Gives `source` to a new image element and resolves with it once the picture has been decoded. */
-export function decodeImage(source: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const image = new Image();
-    image.onload = () => {
-      if (image.naturalWidth > 0 && image.naturalHeight > 0) resolve(image);
-      else reject(new Error('The picture has no size'));
-    };
+export async function decodeImage(source: string): Promise<HTMLImageElement> {
+  const image = new Image();
+  await new Promise<void>((resolve, reject) => {
+    image.onload = () => resolve();
     image.onerror = () => reject(new Error('The file is not a picture that can be decoded'));
     image.src = source;
   });
+  if (image.naturalWidth === 0 || image.naturalHeight === 0) throw new Error('The picture has no size');
+  // Decoded off the page's thread now; drawn without it, a large photo is decoded on the page's thread
+  // in the middle of the draw.
+  await image.decode().catch(() => {
+    throw new Error('The file is not a picture that can be decoded');
+  });
+  return image;
 }
 
 /**

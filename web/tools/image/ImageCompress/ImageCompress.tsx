@@ -64,8 +64,10 @@ export default function ImageCompress(): ReactElement {
 
   const picker = useImagePicker({ onFiles: (files) => setFile(files[0]) });
 
+  // The tool area is the window less the shell's header (3.5 rem, 4 rem from md) and its padding (1 rem,
+  // 2 rem from md) above and below; the shell's wrapper has no fixed height that a percentage could use.
   return (
-    <div className="mx-auto flex min-h-full w-full max-w-6xl flex-col">
+    <div className="mx-auto flex min-h-[calc(100vh-5.5rem)] w-full max-w-6xl flex-col md:min-h-[calc(100vh-8rem)]">
       {picker.input}
       <div className="flex flex-1 flex-col rounded-2xl border border-slate-200 bg-white shadow-sm">
         <div className="flex flex-col gap-4 border-b border-slate-100 p-6 md:flex-row md:items-center md:justify-between">

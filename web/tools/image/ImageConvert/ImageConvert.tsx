@@ -67,8 +67,9 @@ export default function ImageConvert(): ReactElement {
     });
   };
 
+  // Centred in the tool area: the window less the shell's header and padding (see ImageCompress).
   return (
-    <div className="flex min-h-full items-center justify-center">
+    <div className="flex min-h-[calc(100vh-5.5rem)] items-center justify-center md:min-h-[calc(100vh-8rem)]">
       {picker.input}
       <div className="w-full max-w-4xl">
         <div className="overflow-hidden rounded-2xl border border-slate-200 bg-white shadow-sm">
