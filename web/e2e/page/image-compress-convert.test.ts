@@ -119,6 +119,23 @@ describe('format conversion', () => {
     await page.close();
   });
 
+  it.each([
+    [1280, 'side by side'],
+    [800, 'stacked'],
+  ])('lays the file and settings boxes out at %i px %s, inside the card', async (width, layout) => {
+    const page = await openPage(session.chromium.context, session.site, '/?tool=img-convert', { width, height: 900 });
+    const file = (await page.getByTestId('convert-file-box').boundingBox())!;
+    const settings = (await page.getByText('目标格式').locator('..').boundingBox())!;
+    const card = (await page.getByText('图片格式转换', { exact: true }).locator('../..').boundingBox())!;
+    if (layout === 'side by side') expect(settings.y).toBe(file.y);
+    else expect(settings.y).toBeGreaterThanOrEqual(file.y + file.height);
+    for (const box of [file, settings]) {
+      expect(box.x).toBeGreaterThanOrEqual(card.x);
+      expect(box.x + box.width).toBeLessThanOrEqual(card.x + card.width);
+    }
+    await page.close();
+  });
+
   it('ends with the message and an enabled button for a file that is no picture', async () => {
     const page = await openPage(session.chromium.context, session.site, '/?tool=img-convert');
     await pick(page, 'broken.png', Buffer.from('not a picture'));

@@ -1,8 +1,10 @@
-import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { type EncodeRunResult, encodeRunAsyncScript } from '../bench/imageEncodeRun';
 import { bmpPixel, formatOf, pictureSize, samplePng } from '../harness/imageFiles';
+import { encodePng } from '../harness/png';
 import { launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
 // The compression and conversion tools in the real window: every format is really written (the web
@@ -79,6 +81,22 @@ describe('image compression and conversion in the real window', () => {
     await app?.stop();
   });
 
+  it('serves the packed WebAssembly encoders as application/wasm', async () => {
+    const dist = process.env.TOLLEN_WEB_DIST;
+    if (!dist) throw new Error('TOLLEN_WEB_DIST is not set');
+    const modules = readdirSync(join(dist, 'assets')).filter((name) => name.endsWith('.wasm'));
+    expect(modules.length).toBeGreaterThan(0);
+    await openTool(app.driver, 'img-convert');
+    for (const name of modules) {
+      const answer = (await app.driver.executeAsyncScript(
+        `const done = arguments[1];
+         fetch('/assets/' + arguments[0]).then(async (r) => done([r.headers.get('Content-Type'), WebAssembly.validate(await r.arrayBuffer())]));`,
+        name,
+      )) as [string, boolean];
+      expect(answer, name).toEqual(['application/wasm', true]);
+    }
+  });
+
   it.each([
     ['image/jpeg', 'JPG / JPEG', 'jpg', 'jpeg'],
     ['image/png', 'PNG', 'png', 'png'],
@@ -99,6 +117,35 @@ describe('image compression and conversion in the real window', () => {
       expect(bmpPixel(bytes, WIDTH - 1, 0)).toEqual([255, 255, 255]);
       expect(bmpPixel(bytes, 0, 0)).toEqual([128, 0, 0]);
     }
+  });
+
+  it.each([
+    ['image/webp', 'WEBP', 'webp'],
+    ['image/png', 'PNG', 'png'],
+  ] as const)('turns a photo upright by its own orientation when converting to %s', async (value, label, ext) => {
+    for (const name of downloadsMatching(app, /^converted_/)) rmSync(join(app.dirs.downloads, name));
+    await openTool(app.driver, 'img-convert');
+    const base64 = (await app.driver.executeAsyncScript(
+      `const done = arguments[0];
+       const canvas = document.createElement('canvas');
+       canvas.width = ${WIDTH};
+       canvas.height = ${HEIGHT};
+       canvas.getContext('2d').fillRect(0, 0, 10, 10);
+       canvas.toBlob((blob) => blob.arrayBuffer().then((b) => done(btoa(String.fromCharCode(...new Uint8Array(b))))), 'image/jpeg', 0.9);`,
+    )) as string;
+    const jpeg = Buffer.from(base64, 'base64');
+    // An Exif segment right after the start marker: orientation 6, stored turned a quarter to the left.
+    const exif = Buffer.concat([
+      Buffer.from([0xff, 0xe1, 0x00, 0x22]),
+      Buffer.from('Exif\0\0', 'latin1'),
+      Buffer.from([0x4d, 0x4d, 0x00, 0x2a, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0]),
+    ]);
+    await pick(app.driver, 'phone.jpg', 'image/jpeg', Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]));
+    await chooseTarget(app.driver, value);
+    await clickText(app.driver, 'button', '开始转换');
+    await clickText(app.driver, 'a', `下载 ${label}`);
+    const [bytes] = await waitForDownload(app, new RegExp(`^converted_\\d{13}\\.${ext}$`));
+    expect(pictureSize(bytes)).toEqual({ width: HEIGHT, height: WIDTH });
   });
 
   it('compresses twice to the same name and keeps both downloads', async () => {
@@ -133,5 +180,29 @@ describe('image compression and conversion in the real window', () => {
       expect(await app.driver.findElement(By.xpath("//button[normalize-space(.)='开始转换']")).isEnabled()).toBe(true);
     }
     expect(existsSync(app.dirs.downloads) && downloadsMatching(app, /broken/)).toEqual([]);
+  });
+
+  it('keeps the page\'s thread free of long tasks while a 12-megapixel picture is converted to WebP', async () => {
+    const width = 4000;
+    const height = 3000;
+    const rgba = new Uint8Array(width * height * 4);
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) rgba.set([(x * 255) / width, (y * 255) / height, ((x + y) * 127) / (width + height), 255], (y * width + x) * 4);
+    }
+    const picture = encodePng(width, height, rgba);
+    await openTool(app.driver, 'img-convert');
+    const result = (await app.driver.executeAsyncScript(encodeRunAsyncScript, 'convert-webp', picture.toString('base64'), 'large.png', 'image/png')) as EncodeRunResult & {
+      error?: string;
+    };
+    expect(result.error).toBeUndefined();
+    expect(result.longestTaskMs).toBeLessThan(200);
+    const head = (await app.driver.executeAsyncScript(
+      `const done = arguments[0];
+       fetch(document.querySelector('a[download]').href).then((r) => r.arrayBuffer()).then((b) => done(Array.from(new Uint8Array(b, 0, 30))));`,
+    )) as number[];
+    const bytes = Buffer.from(head);
+    expect(formatOf(bytes)).toBe('webp');
+    expect(bytes.toString('latin1', 12, 16)).toBe('VP8 ');
+    expect([bytes.readUInt16LE(26) & 0x3fff, bytes.readUInt16LE(28) & 0x3fff]).toEqual([width, height]);
   });
 });

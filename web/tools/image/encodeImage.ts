@@ -2,7 +2,7 @@
 // names: JPEG and PNG through the canvas's own encoder; WebP and BMP, which the web view's canvas cannot
 // write (WebP falls back to PNG bytes, BMP gives none), through encoders of the page in a worker, so a
 // large picture never holds up the page's thread.
-import type { WorkerEncodeReply, WorkerPicture } from './encodeWorker';
+import type { WorkerEncodeReply, WorkerEncodeRequest } from './encodeWorker';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
 
 export { type ImageOutputType, sniffImageType } from './imageSignature';
@@ -45,26 +45,69 @@ function encoderWorker(): Worker {
   return started;
 }
 
-function encodeInWorker(type: 'image/webp' | 'image/bmp', quality: number, picture: WorkerPicture): Promise<Blob> {
+type WorkerJob = WorkerEncodeRequest extends infer R ? (R extends unknown ? Omit<R, 'id'> : never) : never;
+
+/** A file that the worker could not decode as a picture. */
+export class PictureUnreadableError extends Error {}
+
+function runInWorker(job: WorkerJob, transfer: Transferable[] = []): Promise<Blob> {
   const id = nextRequestId++;
-  const transfer = 'bitmap' in picture ? [picture.bitmap] : [picture.pixels.buffer];
   return new Promise((resolve, reject) => {
-    pending.set(id, (reply) => ('bytes' in reply ? resolve(new Blob([reply.bytes], { type })) : reject(new Error(reply.error))));
-    encoderWorker().postMessage({ id, type, quality, ...picture }, transfer);
+    pending.set(id, (reply) => {
+      if ('bytes' in reply) resolve(new Blob([reply.bytes], { type: job.type }));
+      else reject(reply.unreadable ? new PictureUnreadableError(reply.error) : new Error(reply.error));
+    });
+    encoderWorker().postMessage({ ...job, id }, transfer);
   });
 }
 
-// Where the worker has a canvas of its own (OffscreenCanvas), the picture goes there as a bitmap, so the
-// page's thread never waits for a large read-back of pixels (most of a second for 12 megapixels in the
-// web view); otherwise its pixels are read here.
-const workerHasCanvas = typeof OffscreenCanvas === 'function' && typeof createImageBitmap === 'function';
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-async function encodeInPage(canvas: HTMLCanvasElement, type: 'image/webp' | 'image/bmp', quality: number): Promise<Blob> {
-  if (workerHasCanvas) return encodeInWorker(type, quality, { bitmap: await createImageBitmap(canvas) });
+// About a million pixels per read: in the web view the first read of a freshly drawn canvas also
+// carries out the drawing, and a whole 12-megapixel read-back at once holds the page's thread for most
+// of a second, so the canvas is read in bands, each in a task of its own.
+const PIXELS_PER_BAND = 1 << 20;
+
+async function readPixels(canvas: HTMLCanvasElement): Promise<Uint8ClampedArray<ArrayBuffer>> {
   const context = canvas.getContext('2d');
   if (!context) throw new Error('The canvas gives no 2D context');
-  const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
-  return encodeInWorker(type, quality, { width: canvas.width, height: canvas.height, pixels });
+  const { width, height } = canvas;
+  const pixels = new Uint8ClampedArray(width * height * 4);
+  const rows = Math.max(1, Math.floor(PIXELS_PER_BAND / width));
+  for (let top = 0; top < height; top += rows) {
+    const band = context.getImageData(0, top, width, Math.min(rows, height - top));
+    pixels.set(band.data, top * width * 4);
+    await nextTask();
+  }
+  return pixels;
+}
+
+async function encodePixelsInWorker(canvas: HTMLCanvasElement, type: 'image/webp' | 'image/bmp', quality: number): Promise<Blob> {
+  const pixels = await readPixels(canvas);
+  return runInWorker({ kind: 'pixels', type, quality, width: canvas.width, height: canvas.height, pixels }, [pixels.buffer]);
+}
+
+/** Whether `encodeFile` can work here: the worker decodes and draws on a canvas of its own. */
+export function encodesFilesOffThread(): boolean {
+  return typeof OffscreenCanvas === 'function' && typeof createImageBitmap === 'function' && typeof Worker === 'function';
+}
+
+/**
+ * Decodes `file`, draws it unscaled on a canvas of its natural size (on `background` when given) and
+ * encodes that as `type` at `quality`, all in the worker, so the page's thread never handles the
+ * picture's pixels. Resolves with bytes whose first bytes show `type`, or null when the encoder gave
+ * none; rejects with `PictureUnreadableError` when the file is no picture. Needs `encodesFilesOffThread`.
+ */
+export async function encodeFile(file: Blob, type: ImageOutputType, quality: number, background?: string): Promise<Blob | null> {
+  let blob: Blob;
+  try {
+    blob = await runInWorker({ kind: 'file', type, quality, file, background });
+  } catch (error) {
+    if (error instanceof PictureUnreadableError) throw error;
+    console.error('Encoding failed:', error);
+    return null;
+  }
+  return (await holdsType(blob, type)) ? blob : null;
 }
 
 async function holdsType(blob: Blob, type: ImageOutputType): Promise<boolean> {
@@ -83,7 +126,7 @@ export async function encodeCanvas(canvas: HTMLCanvasElement, type: string, qual
     // The canvas's own encoder runs off the page's thread in the web view.
     const blob =
       type === 'image/webp' || type === 'image/bmp'
-        ? await encodeInPage(canvas, type, quality ?? DEFAULT_WEBP_QUALITY)
+        ? await encodePixelsInWorker(canvas, type, quality ?? DEFAULT_WEBP_QUALITY)
         : await canvasToBlob(canvas, type, quality);
     return blob && (await holdsType(blob, type)) ? blob : null;
   } catch (error) {

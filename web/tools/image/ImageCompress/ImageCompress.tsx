@@ -70,7 +70,7 @@ export default function ImageCompress(): ReactElement {
     <div className="mx-auto flex min-h-[calc(100vh-5.5rem)] w-full max-w-6xl flex-col md:min-h-[calc(100vh-8rem)]">
       {picker.input}
       <div className="flex flex-1 flex-col rounded-2xl border border-slate-200 bg-white shadow-sm">
-        <div className="flex flex-col gap-4 border-b border-slate-100 p-6 md:flex-row md:items-center md:justify-between">
+        <div className="flex flex-col gap-4 border-b border-slate-100 p-6 md:flex-row md:flex-wrap md:items-center md:justify-between">
           <div className="flex items-center gap-3">
             <RefreshCw size={24} className="text-blue-500" />
             <div>

@@ -78,7 +78,9 @@ export default function ImageConvert(): ReactElement {
             <p className="mt-1 text-sm text-slate-500">轻松将图片转换为 JPG, PNG, WEBP 等格式</p>
           </div>
 
-          <div className="flex flex-col items-center justify-center gap-6 p-8 md:flex-row">
+          {/* A row only from 1,024 px: from 768 px on the sidebar takes 256 px, and the two boxes with the
+              arrow need about 650 px, which an 800 px window does not leave. */}
+          <div className="flex flex-col items-center justify-center gap-6 p-8 lg:flex-row">
             <div
               role="button"
               tabIndex={0}
@@ -110,7 +112,7 @@ export default function ImageConvert(): ReactElement {
               )}
             </div>
 
-            <ArrowRight size={32} className="shrink-0 rotate-90 text-slate-300 md:rotate-0" />
+            <ArrowRight size={32} className="shrink-0 rotate-90 text-slate-300 lg:rotate-0" />
 
             <div className="flex h-64 w-64 shrink-0 flex-col justify-center gap-4 rounded-2xl border border-slate-200 bg-white p-6">
               <label htmlFor="convert-target" className="text-sm font-medium text-slate-700">

@@ -1,0 +1,43 @@
+import type { BrowserContext } from 'playwright-core';
+
+/**
+ * A photo-like JPEG of `width` × `height` (smooth colour fields with fine grain, encoded at 0.92),
+ * made in the given browser's canvas; the same bytes then go to every browser measured.
+ */
+export async function makePhotoJpeg(context: BrowserContext, width: number, height: number): Promise<Buffer> {
+  const page = await context.newPage();
+  try {
+    const base64 = await page.evaluate(
+      async ([w, h]) => {
+        const canvas = new OffscreenCanvas(w, h);
+        const context = canvas.getContext('2d');
+        if (!context) throw new Error('no context');
+        const image = context.createImageData(w, h);
+        let seed = 12345;
+        const grain = () => {
+          seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+          return (seed % 17) - 8;
+        };
+        for (let y = 0; y < h; y++) {
+          for (let x = 0; x < w; x++) {
+            const at = (y * w + x) * 4;
+            image.data[at] = 128 + 100 * Math.sin(x / 300) * Math.cos(y / 500) + grain();
+            image.data[at + 1] = 120 + 90 * Math.sin((x + y) / 400) + grain();
+            image.data[at + 2] = 110 + 80 * Math.cos(x / 700 - y / 350) + grain();
+            image.data[at + 3] = 255;
+          }
+        }
+        context.putImageData(image, 0, 0);
+        const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 });
+        const bytes = new Uint8Array(await blob.arrayBuffer());
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+        return btoa(text);
+      },
+      [width, height],
+    );
+    return Buffer.from(base64, 'base64');
+  } finally {
+    await page.close();
+  }
+}
