@@ -34,6 +34,7 @@ describe('image cropper', () => {
     expect(shown.width).toBeLessThan(2400);
 
     const handle = page.locator('[data-handle="br"]');
+    await handle.scrollIntoViewIfNeeded();
     const at = (await handle.boundingBox())!;
     await page.mouse.move(at.x + 12, at.y + 12);
     await page.mouse.down();

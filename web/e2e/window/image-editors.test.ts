@@ -68,11 +68,13 @@ describe('the cropper and the ID photo in the real window', () => {
     await pick(driver, 'sample.png', samplePng(900, 600));
     await waitFor(async () => (await textOf(driver, 'crop-size')) === '宽: 200高: 200', 'the first crop box');
     const shown = await driver.executeScript<{ width: number; height: number }>(
-      'const image = document.querySelector("img[alt=Source]"); image.scrollIntoView({ block: "center" }); return { width: image.offsetWidth, height: image.offsetHeight };',
+      'const image = document.querySelector("img[alt=Source]"); return { width: image.offsetWidth, height: image.offsetHeight };',
     );
     expect(shown.width).toBeLessThan(900);
 
     const handle = await driver.findElement(By.css('[data-handle="br"]'));
+    // The work area scrolls a picture taller than itself; the driver does not scroll by itself.
+    await driver.executeScript('arguments[0].scrollIntoView({ block: "center", inline: "center" })', handle);
     await driver
       .actions()
       .move({ origin: handle })

@@ -13,15 +13,20 @@ export async function canvasToDataUrl(canvas: HTMLCanvasElement, type: string, q
 
 /**
  * Runs `draw` whenever it changes (wrap it in useCallback with what it draws from) and encodes the
- * canvas it returns; the result is the data URL of the newest run that gave one. A `draw` of null (no
- * picture yet) or one that returns null (no canvas to be had) leaves the result as it was.
+ * canvas it returns; the result is the data URL of the newest run that gave one. A `draw` that returns
+ * null (no canvas to be had) leaves the result as it was; a `draw` of null (nothing to draw) drops it,
+ * so that an earlier picture's result is never shown or saved for later ones.
  */
 export function useEncodedResult(draw: (() => HTMLCanvasElement | null) | null, type: string, quality: number): string | null {
   const [result, setResult] = useState<string | null>(null);
   const newestRun = useRef(0);
 
   useEffect(() => {
-    if (!draw) return;
+    if (!draw) {
+      newestRun.current++;
+      setResult(null);
+      return;
+    }
     const canvas = draw();
     if (!canvas) return;
     const run = ++newestRun.current;

@@ -115,6 +115,14 @@ describe('ImageCollage', () => {
     expect(screen.getByText('请先添加图片')).toBeInTheDocument();
     expect(screen.getByText('暂无图片')).toBeInTheDocument();
     expect(screen.getByText('下载拼图').closest('button')).toBeDisabled();
+
+    // The emptied list's collage is gone: while the next picture is still being encoded, nothing of the
+    // earlier one is shown or saved.
+    encodeCanvas.mockReturnValue(new Promise(() => {}));
+    add('10x10.png');
+    await screen.findByAltText('thumb');
+    expect(screen.queryByAltText('Collage Preview')).toBeNull();
+    expect(screen.getByText('下载拼图').closest('button')).toBeDisabled();
   });
 
   it('crops an entry in the dialog: 80 % centred, then the natural region replaces the entry', async () => {

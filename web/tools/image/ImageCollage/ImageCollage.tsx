@@ -81,20 +81,18 @@ export default function ImageCollage(): ReactElement {
 
   const draw = useCallback(
     () =>
-      entries.length > 0
-        ? drawCollage(
-            entries.map((entry) => entry.picture),
-            layout,
-            spacing,
-          )
-        : null,
+      drawCollage(
+        entries.map((entry) => entry.picture),
+        layout,
+        spacing,
+      ),
     [entries, layout, spacing],
   );
   const result = useEncodedResult(entries.length > 0 ? draw : null, 'image/jpeg', 0.9);
   const cropEntry = entries.find((entry) => entry.id === cropId);
 
   const handleSave = () => {
-    if (!result || entries.length === 0) return;
+    if (!result) return;
     void saveImage({ data: result, fileName: collageFileName(Date.now()), mimeType: 'image/jpg' });
   };
 
@@ -198,7 +196,7 @@ export default function ImageCollage(): ReactElement {
             <button
               type="button"
               onClick={handleSave}
-              disabled={entries.length === 0 || !result}
+              disabled={!result}
               className="flex items-center justify-center gap-2 rounded-lg bg-indigo-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-indigo-700 disabled:cursor-not-allowed disabled:opacity-50"
             >
               <Download size={16} />

@@ -93,6 +93,17 @@ describe('ImageCropper', () => {
     expect(screen.getByTestId('crop-box')).toHaveStyle({ left: '850px', top: '430px', width: '150px', height: '170px' });
   });
 
+  it('moves the box by touch, ending the drag with the touch', async () => {
+    render(<ImageCropper />);
+    await showPicture([1000, 600], [1000, 600]);
+    const touch = (x: number, y: number) => [{ clientX: x, clientY: y }];
+    fireEvent.touchStart(screen.getByTestId('crop-box'), { touches: touch(500, 300), changedTouches: touch(500, 300) });
+    fireEvent.touchMove(area(), { touches: touch(450, 350), changedTouches: touch(450, 350) });
+    fireEvent.touchEnd(area(), { touches: [], changedTouches: touch(450, 350) });
+    fireEvent.touchMove(area(), { touches: touch(0, 0), changedTouches: touch(0, 0) });
+    expect(screen.getByTestId('crop-box')).toHaveStyle({ left: '350px', top: '250px', width: '200px', height: '200px' });
+  });
+
   it('saves the framed region at natural resolution as a PNG named Vexa裁剪_<ms>.png', async () => {
     render(<ImageCropper />);
     await showPicture([4000, 3000], [800, 600]);

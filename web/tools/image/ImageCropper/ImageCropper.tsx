@@ -47,6 +47,8 @@ export default function ImageCropper(): ReactElement {
     if (data) void saveImage({ data, fileName: cropFileName(Date.now()), mimeType: 'image/png' });
   };
 
+  // As high as the tool area (the window less the shell's header and padding, see ImageCompress), so that
+  // the work area takes the height left and scrolls a larger picture inside itself.
   return (
     <div className="mx-auto flex h-[calc(100vh-5.5rem)] max-w-6xl flex-col md:h-[calc(100vh-8rem)]">
       {picker.input}
