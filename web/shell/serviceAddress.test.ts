@@ -14,12 +14,21 @@ afterEach(() => {
 });
 
 describe('serviceAddress', () => {
-  it('ignores a stand-in unless a test driver controls the browser', () => {
-    standIns.__tollenStandInServices = { quote: 'http://127.0.0.1:4000' };
+  it.each(['quote', 'qrImage'] as const)('ignores a stand-in for %s unless a test driver controls the browser', (service) => {
+    standIns.__tollenStandInServices = { [service]: 'http://127.0.0.1:4000' };
     underDriver(false);
-    expect(serviceAddress('quote', BUILT_IN)).toBe(BUILT_IN);
+    expect(serviceAddress(service, BUILT_IN)).toBe(BUILT_IN);
     underDriver(true);
+    expect(serviceAddress(service, BUILT_IN)).toBe('http://127.0.0.1:4000');
+  });
+
+  it('gives each service only its own stand-in', () => {
+    underDriver(true);
+    standIns.__tollenStandInServices = { quote: 'http://127.0.0.1:4000', qrImage: 'http://127.0.0.1:5000' };
     expect(serviceAddress('quote', BUILT_IN)).toBe('http://127.0.0.1:4000');
+    expect(serviceAddress('qrImage', BUILT_IN)).toBe('http://127.0.0.1:5000');
+    standIns.__tollenStandInServices = { quote: 'http://127.0.0.1:4000' };
+    expect(serviceAddress('qrImage', BUILT_IN)).toBe(BUILT_IN);
   });
 
   it.each([

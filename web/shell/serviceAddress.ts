@@ -1,6 +1,7 @@
 /**
- * The base address of an outside service. In the shipped program it is the built-in setting, and nothing
- * a page, its address or its stored data holds can change it.
+ * The base address (scheme, host and port) of an outside service: the quote service, the QR-code image
+ * service. In the shipped program it is the built-in setting, and nothing a page, its address or its
+ * stored data holds can change it.
  *
  * Tests replace the service with a stand-in on this machine. A browser under a test driver's control
  * (Chromium driven by the page tests, the program's own web view when WebKit's WebDriver started it with
@@ -8,7 +9,7 @@
  * the driver defines, read, and only a plain http address on 127.0.0.1 with a port is taken from it.
  * A normal start of the program never allows automation, so it always uses the built-in address.
  */
-export type ServiceName = 'quote';
+export type ServiceName = 'quote' | 'qrImage';
 
 const STAND_IN_ADDRESS = /^http:\/\/127\.0\.0\.1:\d{1,5}$/;
 

@@ -21,33 +21,3 @@ export const QUOTE_FOOTER_TEXT = SITE_NAME;
 export const QR_SERVICE_BASE = 'https://api.qrserver.com';
 /** What the QR tool holds when it opens: the maker's web site. */
 export const QR_DEFAULT_CONTENT = WEBSITE_ADDRESS;
-
-/** The outside services whose base address a test may replace, each with its compiled-in address. */
-const SERVICE_BASES = { qrImage: QR_SERVICE_BASE } as const;
-export type ServiceName = keyof typeof SERVICE_BASES;
-
-/** Session-storage key through which an automated test names its stand-in for `name`. */
-export function serviceOverrideKey(name: ServiceName): string {
-  return `tollen_test_service_${name}`;
-}
-
-/**
- * The base address (scheme, host and port) of the outside service `name`. Tests point it at a stand-in
- * server on this machine: only while the browser is driven by automation (`navigator.webdriver`, which
- * only a WebDriver or DevTools session sets, never a page or a normal start) is the session-storage entry
- * `serviceOverrideKey(name)` read, and only an http(s) address in it counts. Session storage ends with the
- * window, so nothing a test leaves behind reaches a later run; every other run uses the compiled-in
- * address.
- */
-export function serviceBase(name: ServiceName): string {
-  const compiledIn = SERVICE_BASES[name];
-  try {
-    if (navigator.webdriver !== true) return compiledIn;
-    const override = sessionStorage.getItem(serviceOverrideKey(name));
-    if (!override) return compiledIn;
-    const address = new URL(override);
-    return address.protocol === 'http:' || address.protocol === 'https:' ? address.origin : compiledIn;
-  } catch {
-    return compiledIn;
-  }
-}

@@ -4,7 +4,7 @@
  * answer 500, to hang without answering, or to refuse connections:
  *
  *   const service = await startQrStandIn();
- *   // point the page at service.origin (see serviceBase in web/shell/settings.ts)
+ *   // point the page at service.origin (see serviceAddress in web/shell/serviceAddress.ts)
  *   service.setMode('error');             // 'ok' | 'error' | 'hang' | 'refuse'
  *   service.requests                      // request paths with their queries, in order
  *   await service.close();

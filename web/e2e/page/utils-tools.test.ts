@@ -189,7 +189,9 @@ describe('QR code', () => {
   /** Opens the tool with the page pointed at the stand-in service, as an automated session may. */
   async function openQrTool(): Promise<Page> {
     const page = await session.chromium.context.newPage();
-    await page.addInitScript((origin) => sessionStorage.setItem('tollen_test_service_qrImage', origin), service.origin);
+    await page.addInitScript((origin) => {
+      (window as unknown as { __tollenStandInServices: unknown }).__tollenStandInServices = { qrImage: origin };
+    }, service.origin);
     await page.goto(`${session.site.origin}/?tool=qrcode-gen`);
     await page.getByRole('heading', { name: '二维码生成器' }).waitFor();
     return page;

@@ -1,8 +1,10 @@
 // The daily quote in the real window: the quote comes from a stand-in quote service on 127.0.0.1 that
 // answers the page's own origin, and "详解" hands the search address to the user's default browser.
-import { By, type WebDriver } from 'selenium-webdriver';
+import type { WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startStandInQuoteService, type StandInQuoteService } from '../standInQuoteService';
+import { clickText, openFromSidebar } from '../harness/actions';
+import { useStandInServices } from '../harness/pageSetup';
 import { installStandInBrowser, launchTollen, makeDirs, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
 const quoteText = async (driver: WebDriver) =>
@@ -34,12 +36,8 @@ describe('the daily quote in the real window', () => {
     service.answer = { kind: 'json', body: { content } };
     // Only a web view under the driver's control takes a stand-in service; the page then stays in the
     // same document while the user moves to the tool, so the setting holds.
-    const controlled = await driver.executeScript<boolean>(
-      'window.__tollenStandInServices = { quote: arguments[0] }; return navigator.webdriver === true;',
-      service.address,
-    );
-    expect(controlled).toBe(true);
-    await driver.findElement(By.xpath('//aside//button[normalize-space()="每日一言"]')).click();
+    await useStandInServices(driver, { quote: service.address });
+    await openFromSidebar(driver, '每日一言');
 
     await waitFor(async () => (await quoteText(driver)) === content, 'the quote from the stand-in service');
     expect(service.requests).toHaveLength(1);
@@ -47,9 +45,7 @@ describe('the daily quote in the real window', () => {
     expect(JSON.parse(record).quote).toEqual({ content });
 
     service.answer = { kind: 'json', body: { content: '下一句来了。' } };
-    const explain = await driver.findElement(By.xpath('//button[contains(normalize-space(), "详解")]'));
-    await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', explain);
-    await explain.click();
+    await clickText(driver, 'button', '详解');
 
     const [address] = await waitFor(() => {
       const received = openedAddresses();

@@ -5,26 +5,20 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
+import { clickText, openFromSidebar } from '../harness/actions';
+import { useStandInServices } from '../harness/pageSetup';
 import { STAND_IN_JPEG, startQrStandIn, type QrStandIn } from '../harness/qrStandIn';
+import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
-const button = (driver: WebDriver, caption: string) =>
-  driver.findElement(By.xpath(`//button[normalize-space()="${caption}"]`));
+const waitForHeading = (driver: WebDriver, heading: string) =>
+  waitFor(async () => (await driver.findElements(By.xpath(`//h2[text()="${heading}"]`))).length > 0, heading);
 
 async function showTool(driver: WebDriver, id: string, heading: string): Promise<void> {
   await driver.get(`tollen://localhost/index.html?tool=${id}`);
-  await waitFor(
-    async () => (await driver.findElements(By.xpath(`//h2[text()="${heading}"]`))).length > 0,
-    `the tool ${id}`,
-  );
+  await waitForHeading(driver, heading);
 }
 
-/** Scrolls the element into view first: the web view's driver clicks only what is visible. */
-async function click(driver: WebDriver, caption: string): Promise<void> {
-  const element = await button(driver, caption);
-  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', element);
-  await element.click();
-}
+const click = (driver: WebDriver, caption: string) => clickText(driver, 'button', caption);
 
 describe('the QR code in the real window', () => {
   let app: TollenApp;
@@ -34,12 +28,10 @@ describe('the QR code in the real window', () => {
     service = await startQrStandIn();
     app = await launchTollen();
     await waitForPage(app.driver);
-    // An automated session may point the page at the stand-in; the entry lasts as long as the window.
-    await app.driver.executeScript(
-      'sessionStorage.setItem("tollen_test_service_qrImage", arguments[0])',
-      service.origin,
-    );
-    await showTool(app.driver, 'qrcode-gen', '二维码生成器');
+    // The stand-in is a global of the loaded page: the tool is opened from inside it, without a new load.
+    await useStandInServices(app.driver, { qrImage: service.origin });
+    await openFromSidebar(app.driver, '二维码生成');
+    await waitForHeading(app.driver, '二维码生成器');
   });
 
   afterAll(async () => {

@@ -2,7 +2,8 @@ import { useState, type ReactElement } from 'react';
 import { saveImage } from '../../../shell/HelperSave';
 import { QrCode } from '../../../shell/icons';
 import { Download } from '../../../shell/icons/shared/download';
-import { QR_DEFAULT_CONTENT, serviceBase } from '../../../shell/settings';
+import { serviceAddress } from '../../../shell/serviceAddress';
+import { QR_DEFAULT_CONTENT, QR_SERVICE_BASE } from '../../../shell/settings';
 import { TextPanel } from '../../common/TextPanel';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import {
@@ -42,7 +43,7 @@ export default function QrCodeGenerator(): ReactElement {
   const [size, setSize] = useState(DEFAULT_SIZE);
   const [foreground, setForeground] = useState(DEFAULT_FOREGROUND);
   const [background, setBackground] = useState(DEFAULT_BACKGROUND);
-  const [base] = useState(() => serviceBase('qrImage'));
+  const [base] = useState(() => serviceAddress('qrImage', QR_SERVICE_BASE));
   const address = qrImageAddress(base, { content, size, foreground, background });
 
   const download = async () => {
