@@ -1,7 +1,5 @@
 #include "shell/files/wildcard_pattern.hpp"
 
-#include <glib.h>
-
 #include <optional>
 
 namespace tollen::shell {
@@ -21,6 +19,10 @@ bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
 
+char fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool in_set(const Token& token, char c, bool fold_case) {
     const auto inside = [&token](char x) {
         for (const auto& [low, high] : token.ranges) {
@@ -32,7 +34,9 @@ bool in_set(const Token& token, char c, bool fold_case) {
     };
     bool found = inside(c);
     if (!found && fold_case) {
-        found = inside(g_ascii_tolower(c)) || inside(g_ascii_toupper(c));
+        const char lower = fold(c);
+        const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+        found = inside(lower) || inside(upper);
     }
     return found != token.negated;
 }
@@ -92,8 +96,7 @@ private:
         switch (token.kind) {
             case Kind::Literal:
                 return more &&
-                       (fold_case_ ? g_ascii_tolower(path_[si]) == g_ascii_tolower(token.literal)
-                                   : path_[si] == token.literal) &&
+                       (fold_case_ ? fold(path_[si]) == fold(token.literal) : path_[si] == token.literal) &&
                        match(ti + 1, si + 1);
             case Kind::Separator:
                 return more && is_separator(path_[si]) && match(ti + 1, si + 1);
