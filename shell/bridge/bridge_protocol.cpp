@@ -8,19 +8,12 @@
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/percent_decode.hpp"
 #include "shell/json_text.hpp"
+#include "support/ascii.hpp"
 
 namespace tollen::shell::bridge {
 namespace {
 
 using nlohmann::json;
-
-std::string lower_ascii(std::string_view text) {
-    std::string lowered(text);
-    std::ranges::transform(lowered, lowered.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return lowered;
-}
 
 std::string_view trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -33,7 +26,7 @@ std::string_view trim(std::string_view text) {
 
 // The media type of a Content-Type value, without parameters, in lower case.
 std::string media_type(std::string_view content_type) {
-    return lower_ascii(trim(content_type.substr(0, content_type.find(';'))));
+    return ascii::lower(trim(content_type.substr(0, content_type.find(';'))));
 }
 
 std::optional<std::uint32_t> parse_id(std::string_view text) {
@@ -105,7 +98,7 @@ ParsedRequest parse_transport_request(const TransportRequest& request, const Bri
     std::optional<std::string_view> presented_key;
     bool repeated_key = false;
     for (const auto& [name, value] : request.headers) {
-        std::string lowered = lower_ascii(name);
+        std::string lowered = ascii::lower(name);
         if (lowered == key_header) {
             repeated_key = presented_key.has_value();
             presented_key = value;
@@ -201,7 +194,7 @@ ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& k
             if (!value.is_string()) {
                 return MalformedCall{"the headers of a bridge message must be an object of texts"};
             }
-            call.headers.insert_or_assign(lower_ascii(name), value.get<std::string>());
+            call.headers.insert_or_assign(ascii::lower(name), value.get<std::string>());
         }
     }
 

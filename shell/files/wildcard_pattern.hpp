@@ -12,6 +12,7 @@ namespace tollen::shell {
 // any number of names. "/" and "\" are the same separator, in the pattern and in the path; a name that
 // begins with a dot needs no literal dot. Wildcard characters are matched literally when escaped as
 // "[*]", "[?]", "[[]" and "[]]".
+// Separate from the access table's LabelPattern: paths match name by name and "\" separates, never escapes.
 class WildcardPattern {
 public:
     struct Options {

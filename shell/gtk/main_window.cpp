@@ -109,7 +109,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
     }
     if (options.automation) {
         self->automation_.emplace(self->context_.get(), self->web_view_.get(),
-                                  configuration.product_name.c_str(), configuration.version.c_str());
+                                  configuration.product_name.c_str(), setup.context.package.version);
     }
     self->external_links_.emplace(self->web_view_.get(), self->start_address_);
     self->transport_->attach(self->web_view_.get());
