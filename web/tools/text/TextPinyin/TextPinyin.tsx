@@ -1,10 +1,16 @@
-import { useState, type ReactElement } from 'react';
+import { useEffect, useRef, useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { Languages, X } from '../../../shell/icons';
 import { CopyButton } from '../../common/CopyButton';
 import { TextPanel } from '../../common/TextPanel';
 import { ToolCardHead } from '../../common/ToolCardHead';
-import { SPACINGS, TONE_STYLES, toPinyin, type Spacing, type ToneStyle } from './TextPinyin.logic';
+import { runInSlices } from '../../common/runInSlices';
+import { PinyinConverter, SPACINGS, TONE_STYLES, type Spacing, type ToneStyle } from './TextPinyin.logic';
+
+// From this length on the result follows the text: it is converted in slices between key presses, once
+// typing has paused, and shown when it is whole. Shorter texts are converted at once on every change.
+const FOLLOW_FROM_LENGTH = 100_000;
+const TYPING_PAUSE_MS = 300;
 
 const CHOSEN_OPTION = 'rounded-lg border border-emerald-500 bg-emerald-50 px-3 py-1.5 text-sm text-emerald-700';
 const OTHER_OPTION = 'rounded-lg border border-slate-200 bg-white px-3 py-1.5 text-sm text-slate-600';
@@ -44,20 +50,36 @@ export default function TextPinyin(): ReactElement {
   const [spacing, setSpacing] = useState<Spacing>('space');
   const [pinyinText, setPinyinText] = useState('');
   const { copied, copy } = useCopyFeedback();
+  const [converter] = useState(() => new PinyinConverter());
+  const stopConversion = useRef<(() => void) | undefined>(undefined);
+  useEffect(() => () => stopConversion.current?.(), []);
 
+  const convert = (text: string, style: ToneStyle, choice: Spacing, afterTyping: boolean) => {
+    stopConversion.current?.();
+    stopConversion.current = undefined;
+    if (text.length < FOLLOW_FROM_LENGTH) {
+      setPinyinText(converter.convert(text, style, choice));
+      return;
+    }
+    stopConversion.current = runInSlices(
+      converter.convertStepwise(text, style, choice),
+      setPinyinText,
+      afterTyping ? TYPING_PAUSE_MS : 0,
+    );
+  };
   const changeText = (text: string) => {
     setChineseText(text);
-    setPinyinText(toPinyin(text, toneStyle, spacing));
+    convert(text, toneStyle, spacing, true);
   };
   const chooseToneStyle = (style: ToneStyle) => {
     if (style === toneStyle) return;
     setToneStyle(style);
-    setPinyinText(toPinyin(chineseText, style, spacing));
+    convert(chineseText, style, spacing, false);
   };
   const chooseSpacing = (choice: Spacing) => {
     if (choice === spacing) return;
     setSpacing(choice);
-    setPinyinText(toPinyin(chineseText, toneStyle, choice));
+    convert(chineseText, toneStyle, choice, false);
   };
 
   return (
