@@ -2,6 +2,7 @@ import { pinyin } from 'pinyin-pro';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   CONVERSION_FAILED,
+  displayBlocks,
   PinyinConverter,
   pinyinPieces,
   toPinyin,
@@ -185,5 +186,28 @@ describe('PinyinConverter', () => {
     convert.mockClear();
     expect(converter.convert(text, 'symbol', 'space')).toBe(expected);
     expect(convert).not.toHaveBeenCalled();
+  });
+});
+
+describe('displayBlocks', () => {
+  it('keeps a result under 100,000 code units whole', () => {
+    const result = 'zh\u014dng '.repeat(16_000);
+    expect(displayBlocks(result)).toEqual([result]);
+  });
+
+  it.each([
+    ['blanks', 'zh\u014dng gu\u00f3 \n '.repeat(20_000)],
+    ['no blank at all', 'zh\u014dnggu\u00f3'.repeat(20_000)],
+    ['emoji', `a${emoji}`.repeat(60_000)],
+  ])('cuts a long result with %s into blocks that join to it, after a blank or line feed where there is one', (_name, result) => {
+    const blocks = displayBlocks(result);
+    expect(blocks.join('')).toBe(result);
+    expect(blocks.length).toBeGreaterThan(5);
+    for (const block of blocks.slice(0, -1)) {
+      expect(block.length).toBeGreaterThanOrEqual(16_384);
+      expect(block.length).toBeLessThanOrEqual(16_384 + 1_025);
+      if (result.includes(' ')) expect(block).toMatch(/[ \n]$/);
+      expect(block.charCodeAt(block.length - 1)).not.toSatisfy((unit: number) => unit >= 0xd800 && unit <= 0xdbff);
+    }
   });
 });

@@ -129,3 +129,34 @@ export class PinyinConverter {
     return results.join(separatorOf(spacing));
   }
 }
+
+// A result from this length on is shown in blocks that the engine lays out only while they are near the
+// screen: laid out whole, the 13 million characters of a 5 MB text's result took more memory than
+// everything else in the page.
+const BLOCKS_FROM_LENGTH = 100_000;
+const BLOCK_LENGTH = 16_384;
+const BLOCK_END_SEARCH = 1_024;
+
+/**
+ * A long result cut into blocks for display, each ending after a line feed or a blank where one stands
+ * within 1,024 code units of the block's length, never inside a surrogate pair; joined they are the
+ * result. A result shorter than 100,000 code units is one block.
+ */
+export function displayBlocks(result: string): string[] {
+  if (result.length < BLOCKS_FROM_LENGTH) return [result];
+  const blocks: string[] = [];
+  let start = 0;
+  while (result.length - start > BLOCK_LENGTH) {
+    const searchFrom = start + BLOCK_LENGTH;
+    const lineEnd = result.indexOf('\n', searchFrom);
+    const blankEnd = result.indexOf(' ', searchFrom);
+    let end = [lineEnd, blankEnd].filter((at) => at !== -1 && at < searchFrom + BLOCK_END_SEARCH).sort((a, b) => a - b)[0];
+    end = end === undefined ? searchFrom : end + 1;
+    const last = result.charCodeAt(end - 1);
+    if (last >= 0xd800 && last <= 0xdbff) end += 1;
+    blocks.push(result.slice(start, end));
+    start = end;
+  }
+  if (start < result.length) blocks.push(result.slice(start));
+  return blocks;
+}

@@ -1,11 +1,11 @@
-import { useEffect, useRef, useState, type ReactElement } from 'react';
+import { memo, useEffect, useRef, useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { Languages, X } from '../../../shell/icons';
 import { CopyButton } from '../../common/CopyButton';
 import { TextPanel } from '../../common/TextPanel';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { runInSlices } from '../../common/runInSlices';
-import { PinyinConverter, SPACINGS, TONE_STYLES, type Spacing, type ToneStyle } from './TextPinyin.logic';
+import { displayBlocks, PinyinConverter, SPACINGS, TONE_STYLES, type Spacing, type ToneStyle } from './TextPinyin.logic';
 
 // From this length on the result follows the text: it is converted in slices between key presses, once
 // typing has paused, and shown when it is whole. Shorter texts are converted at once on every change.
@@ -42,6 +42,24 @@ function OptionRow<T extends string>({ label, options, chosen, onChoose }: Optio
     </div>
   );
 }
+
+/**
+ * The result as flowing text; a long one in blocks that are laid out and drawn only near the screen, each
+ * block starting a new line.
+ */
+const ResultText = memo(function ResultText({ text }: { text: string }): ReactElement {
+  const blocks = displayBlocks(text);
+  if (blocks.length === 1) return <>{text}</>;
+  return (
+    <>
+      {blocks.map((block, position) => (
+        <span key={position} className="block [contain-intrinsic-size:auto_2000px] [content-visibility:auto]">
+          {block}
+        </span>
+      ))}
+    </>
+  );
+});
 
 /** Chinese text to pinyin, converted live as the text, tone style or spacing changes. */
 export default function TextPinyin(): ReactElement {
@@ -124,7 +142,7 @@ export default function TextPinyin(): ReactElement {
             data-testid="pinyin-result"
             className="flex-1 break-words rounded-xl border border-emerald-100/50 bg-emerald-50/50 p-4 text-lg font-medium leading-relaxed text-slate-800"
           >
-            {pinyinText === '' ? <span className="text-sm font-normal text-slate-400">等待输入...</span> : pinyinText}
+            {pinyinText === '' ? <span className="text-sm font-normal text-slate-400">等待输入...</span> : <ResultText text={pinyinText} />}
           </div>
           <CopyButton
             copied={copied}
