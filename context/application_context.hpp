@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context/asset_table.hpp"
+#include "assets/format/asset_table.hpp"
 #include "context/command_access.hpp"
 #include "context/configuration.hpp"
 #include "context/permissions.hpp"

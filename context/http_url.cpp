@@ -2,17 +2,10 @@
 
 #include <glib.h>
 
-#include <memory>
+#include "support/glib_handles.hpp"
 
 namespace tollen::context {
 namespace {
-
-struct UriUnref {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
 
 std::string lower_ascii(std::string_view text) {
     std::string out(text);
@@ -53,10 +46,10 @@ std::expected<HttpUrl, UrlError> parse_http_url(std::string_view text) {
     }
     const std::string owned(text);
     GError* raw_error = nullptr;
-    const std::unique_ptr<GUri, UriUnref> uri(
+    const glib::GUriPtr uri(
         g_uri_parse(owned.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE),
                     &raw_error));
-    const std::unique_ptr<GError, ErrorFree> error(raw_error);
+    const glib::GErrorPtr error(raw_error);
     if (!uri) {
         return fail(error ? error->message : "not an absolute address");
     }

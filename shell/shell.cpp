@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "context/runtime_install_mode.hpp"
-#include "shell/access_authority.hpp"
-#include "shell/bridge_key.hpp"
-#include "shell/start_scripts.hpp"
+#include "shell/bridge/bridge_key.hpp"
+#include "shell/bridge/start_scripts.hpp"
+#include "shell/commands/access_authority.hpp"
 #include "shell/task_runtime.hpp"
 
 namespace tollen::shell {

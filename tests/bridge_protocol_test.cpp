@@ -1,4 +1,4 @@
-#include "shell/bridge_protocol.hpp"
+#include "shell/bridge/bridge_protocol.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <random>
 #include <sstream>
 
-#include "shell/bridge_endpoint.hpp"
-#include "shell/z85.hpp"
+#include "shell/bridge/bridge_endpoint.hpp"
+#include "shell/bridge/z85.hpp"
 #include "tests/command_capture.hpp"
 
 namespace tollen {

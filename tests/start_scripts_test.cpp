@@ -1,4 +1,4 @@
-#include "shell/start_scripts.hpp"
+#include "shell/bridge/start_scripts.hpp"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/bridge_protocol.hpp"
-#include "shell/command_router.hpp"
+#include "shell/bridge/bridge_protocol.hpp"
+#include "shell/commands/command_router.hpp"
 #include "shell/services/dialog_service.hpp"
 #include "shell/services/fs_service.hpp"
 #include "shell/services/os_info_service.hpp"
@@ -22,8 +22,10 @@ using nlohmann::json;
 using shell::CommandReply;
 using namespace shell::bridge;
 
-// Runs the real start scripts in Node with a stand-in fetch and message channel. Replies come from the
-// test, in the exact form the host sends them; every request the scripts make is recorded and printed.
+// Runs the real start scripts in Node with a stand-in fetch and message channel: the page's scripts in the
+// main context, the channel's relay in a context of its own (its script world) that shares the document
+// and alone holds the channel. Replies come from the test, in the exact form the host sends them; every
+// request the scripts make is recorded and printed.
 constexpr std::string_view harness = R"js('use strict';
 const fs = require('fs');
 const vm = require('vm');
@@ -34,6 +36,9 @@ const requests = [];
 const channelMessages = [];
 let failFetch = false;
 globalThis.window = globalThis;
+globalThis.document = new EventTarget();
+const relayWorld = vm.createContext({ document: globalThis.document, CustomEvent });
+relayWorld.window = relayWorld;
 
 const stubFetch = async (url, init) => {
   const headers = {};
@@ -48,14 +53,16 @@ const stubFetch = async (url, init) => {
   return new Response(reply.body.length ? new Uint8Array(reply.body) : null,
                       { status: reply.status, headers: reply.headers });
 };
-window.webkit = { messageHandlers: { tollenIpc: { postMessage: async (text) => {
+relayWorld.webkit = { messageHandlers: { tollenIpc: { postMessage: async (text) => {
   channelMessages.push(text);
   const reply = (replies.channel[JSON.parse(text).cmd] || []).shift();
   return reply === undefined ? new Promise(() => {}) : reply;
 } } } };
 delete globalThis.fetch;  // no transport yet: the first call must wait in the queue
 
-for (const script of JSON.parse(fs.readFileSync(scriptsPath, 'utf8'))) vm.runInThisContext(script);
+const scripts = JSON.parse(fs.readFileSync(scriptsPath, 'utf8'));
+for (const script of scripts.page) vm.runInThisContext(script);
+vm.runInContext(scripts.relay, relayWorld);
 
 const show = (value) => {
   if (value instanceof ArrayBuffer) return { arrayBuffer: Array.from(new Uint8Array(value)) };
@@ -108,6 +115,7 @@ const attempt = (action) => { try { action(); return 'no error'; } catch (e) { r
   results.viaChannelBytes = await within(settle(HostBridge('plugin:test|channel-bytes', new Uint8Array([5, 6]))));
   results.fetchesAfterFailure = requests.length - fetchesBefore;
   results.channelMessages = channelMessages;
+  results.channelInPageWorld = typeof window.webkit;
   results.requests = requests;
   results.scriptRan = globalThis.pwned !== undefined;
   console.log('RESULTS ' + JSON.stringify(results));
@@ -148,7 +156,8 @@ protected:
 
     json run(const std::vector<std::string>& scripts, const json& replies) {
         std::ofstream(folder / "harness.js") << harness;
-        std::ofstream(folder / "scripts.json") << json(scripts).dump();
+        std::ofstream(folder / "scripts.json")
+            << json{{"page", scripts}, {"relay", shell::channel_relay_script()}}.dump();
         std::ofstream(folder / "replies.json") << replies.dump();
         const std::string command = "node " + (folder / "harness.js").string() + " " +
                                     (folder / "scripts.json").string() + " " +
@@ -288,6 +297,7 @@ TEST_F(StartScriptsInNode, BridgeDialogAndOsScriptsKeepTheContract) {
     EXPECT_EQ(results["viaChannel"], (json{{"ok", true}, {"value", {{"via", "channel"}}}}));
     EXPECT_EQ(results["viaChannelBytes"], (json{{"ok", true}, {"value", {{"arrayBuffer", {4}}}}}));
     EXPECT_EQ(results["fetchesAfterFailure"], 1);
+    EXPECT_EQ(results["channelInPageWorld"], "undefined");
     ASSERT_EQ(results["channelMessages"].size(), 2U);
     const auto channel_bytes = parse_channel_message(results["channelMessages"][1].get<std::string>(), key);
     ASSERT_TRUE(std::holds_alternative<BridgeCall>(channel_bytes));

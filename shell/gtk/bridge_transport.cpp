@@ -4,8 +4,10 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/bridge_protocol.hpp"
+#include "shell/bridge/bridge_protocol.hpp"
+#include "shell/bridge/start_scripts.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/own_page_scripts.hpp"
 #include "shell/gtk/scheme_response.hpp"
 
 namespace tollen::shell::gtk {
@@ -71,8 +73,14 @@ BridgeTransport::BridgeTransport(WebKitWebContext* context, WebKitUserContentMan
     const std::string scheme(bridge::ipc_scheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), &BridgeTransport::on_scheme_request, this,
                                            nullptr);
+    // The channel's handler exists only in its own script world, which only the relay enters, in the top
+    // frame of our own pages: a frame of another origin inside the page cannot post to it, whatever it
+    // knows. The scheme transport judges such a frame by the Origin of its requests instead.
     const std::string handler(bridge::message_handler_name);
-    compat::register_reply_handler(content, handler.c_str());
+    const std::string world(bridge::channel_world_name);
+    compat::register_reply_handler(content, handler.c_str(), world.c_str());
+    webkit_user_content_manager_add_script(content,
+                                           own_page_script(channel_relay_script(), world.c_str()).get());
     channel_ = SignalConnection(content, ("script-message-with-reply-received::" + handler).c_str(),
                                 G_CALLBACK(&BridgeTransport::on_channel_message), this);
 }

@@ -26,8 +26,8 @@ namespace tollen::shell::gtk::compat {
 #error "WebKitGTK 2.40 or newer is required (script-message handlers with a reply)"
 #endif
 
-inline bool register_reply_handler(WebKitUserContentManager* manager, const char* name) {
-    return webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, nullptr) !=
+inline bool register_reply_handler(WebKitUserContentManager* manager, const char* name, const char* world) {
+    return webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, world) !=
            FALSE;
 }
 

@@ -2,20 +2,10 @@
 
 #include <filesystem>
 
+#include "shell/files/base_folders.hpp"
 #include "shell/gtk/download_destination.hpp"
 
 namespace tollen::shell::gtk {
-
-namespace {
-
-std::filesystem::path download_folder() {
-    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder != nullptr) {
-        return folder;
-    }
-    return std::filesystem::path(g_get_home_dir()) / "Downloads";
-}
-
-}  // namespace
 
 DownloadHandler::DownloadHandler(WebKitWebContext* context)
     : started_(context, "download-started", G_CALLBACK(&DownloadHandler::on_download_started), this) {}
@@ -29,7 +19,7 @@ void DownloadHandler::on_download_started(WebKitWebContext*, WebKitDownload* dow
 gboolean DownloadHandler::on_decide_destination(WebKitDownload* download, const gchar* suggested_name,
                                                 gpointer) {
     webkit_download_set_allow_overwrite(download, FALSE);
-    const auto folder = download_folder();
+    const auto folder = user_download_folder();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const auto path = unique_download_path(folder, suggested_name != nullptr ? suggested_name : "");

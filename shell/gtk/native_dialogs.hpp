@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "shell/dialog_provider.hpp"
+#include "shell/services/dialog_provider.hpp"
 
 namespace tollen::shell::gtk {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/command.hpp"
+#include "shell/commands/command.hpp"
 #include "shell/gtk/compat.hpp"
 
 namespace tollen::shell::gtk {

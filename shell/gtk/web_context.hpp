@@ -7,9 +7,10 @@
 
 namespace tollen::shell::gtk {
 
-// The web context of the window: a persistent website data manager under the user's data and cache
-// homes joined with the application identifier (so local storage survives restarts), and the shell's
-// two private schemes registered as secure, never as local.
+// The web context of the window: a persistent website data manager in the web view's own folders (so
+// local storage survives restarts, out of the file service's reach; see web_view_folders, data an earlier
+// run kept in $APPDATA is moved there first), and the shell's two private schemes registered as secure,
+// never as local.
 [[nodiscard]] GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier);
 
 }  // namespace tollen::shell::gtk

@@ -69,6 +69,7 @@ export interface TollenDirs {
   root: string;
   home: string;
   data: string;
+  state: string;
   cache: string;
   config: string;
   downloads: string;
@@ -83,6 +84,7 @@ export function makeDirs(): TollenDirs {
     root,
     home,
     data: join(home, '.local/share'),
+    state: join(home, '.local/state'),
     cache: join(home, '.cache'),
     config: join(home, '.config'),
     downloads: join(home, 'Downloads'),
@@ -102,6 +104,7 @@ function environmentFor(dirs: TollenDirs): NodeJS.ProcessEnv {
     ...process.env,
     HOME: dirs.home,
     XDG_DATA_HOME: dirs.data,
+    XDG_STATE_HOME: dirs.state,
     XDG_CACHE_HOME: dirs.cache,
     XDG_CONFIG_HOME: dirs.config,
     // No desktop portal here: GTK shows its own file chooser, which xdotool can drive.
@@ -141,6 +144,18 @@ function descendantsOf(pid: number): number[] {
   return children.flatMap((child) => [child, ...descendantsOf(child)]);
 }
 
+/** Process ids of the web processes that draw the program's page (WebKit's children of the program). */
+export function webProcessesOf(pid: number): number[] {
+  return descendantsOf(pid).filter((child) => {
+    try {
+      // The kernel keeps the first 15 characters of the name.
+      return readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces';
+    } catch {
+      return false;
+    }
+  });
+}
+
 function isRunning(pid: number): boolean {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
@@ -166,6 +181,8 @@ export interface TollenApp {
 export interface LaunchOptions {
   binary?: string;
   dirs?: TollenDirs;
+  /** Variables added to the program's environment (LANG, for one). */
+  env?: NodeJS.ProcessEnv;
 }
 
 export async function launchTollen(options: LaunchOptions = {}): Promise<TollenApp> {
@@ -211,7 +228,7 @@ export async function launchTollen(options: LaunchOptions = {}): Promise<TollenA
     const port = await freePort();
     // The program inherits the driver's folder: a save dialog without a folder opens in the home.
     const spawned = spawn(driverBinary, [`--port=${port}`], {
-      env: environmentFor(dirs),
+      env: { ...environmentFor(dirs), ...options.env },
       cwd: dirs.home,
       stdio: ['ignore', 'ignore', 'pipe'],
     });

@@ -1,6 +1,6 @@
 // The tool shell in the real program: views drawn in the window, the save bridge through the host's
 // bridge, the GTK save dialog and the file write, and the fold state kept across a restart.
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -43,13 +43,20 @@ async function startSave(app: TollenApp, fileName: string): Promise<void> {
   );
 }
 
+// Where the web view keeps its stored data (out of the file service's reach), and where an earlier
+// version kept it ($APPDATA).
+const webViewData = (app: TollenApp) => join(app.dirs.state, 'app.tollen.desktop', 'webview');
+const earlierWebViewData = (app: TollenApp) => join(app.dirs.data, 'app.tollen.desktop');
+
 // The web view writes local storage to disk on its own schedule; a value counts as kept once its UTF-16
-// text is in the storage database (or its write-ahead log) under the program's data folder.
+// text is in the storage database (or its write-ahead log) in the web view's data folder.
 function onDisk(app: TollenApp, value: string): boolean {
   const needle = Buffer.from(value, 'utf16le');
-  const files = (readdirSync(app.dirs.data, { recursive: true }) as string[])
+  const folder = webViewData(app);
+  if (!existsSync(folder)) return false;
+  const files = (readdirSync(folder, { recursive: true }) as string[])
     .filter((file) => file.includes('localstorage'))
-    .map((file) => join(app.dirs.data, file));
+    .map((file) => join(folder, file));
   return files.some((file) => {
     try {
       return readFileSync(file).includes(needle);
@@ -111,7 +118,7 @@ describe('the tool shell in the real window', () => {
     expect(readdirSync(app.dirs.pictures).filter((file) => file.includes('1700000000001'))).toEqual([]);
   });
 
-  it('finds the folded groups again after a restart', async () => {
+  it('finds the folded groups again after a restart, also when an earlier version stored them in $APPDATA', async () => {
     await showPage(app, '', /^Tollen/);
     await app.driver.executeScript('localStorage.clear()');
     await showPage(app, '?fresh', /^Tollen/);
@@ -126,7 +133,16 @@ describe('the tool shell in the real window', () => {
       'the fold lists to reach the disk',
     );
 
-    await app.restart();
+    // Put the stored data where an earlier version kept it, next to a file of the page's own there.
+    const dirs = app.dirs;
+    await app.stop({ keepDirs: true });
+    mkdirSync(earlierWebViewData(app), { recursive: true });
+    writeFileSync(join(earlierWebViewData(app), 'picture.png'), 'kept');
+    for (const entry of readdirSync(webViewData(app))) {
+      renameSync(join(webViewData(app), entry), join(earlierWebViewData(app), entry));
+    }
+    rmSync(webViewData(app), { recursive: true });
+    app = await launchTollen({ dirs });
     await waitFor(async () => (await app.driver.getCurrentUrl()).startsWith('tollen://localhost/'), 'the page again');
     const stored = await waitFor(
       () =>
@@ -141,5 +157,8 @@ describe('the tool shell in the real window', () => {
     );
     expect(foldedEntries).toEqual(expect.arrayContaining(['图片裁剪', '随机彩票']));
     expect(foldedEntries).not.toContain('剪贴板');
+    // Moved once, out of $APPDATA; the page's own file stays there.
+    expect(readdirSync(earlierWebViewData(app))).toEqual(['picture.png']);
+    expect(readdirSync(webViewData(app))).toContain('storage');
   });
 });
