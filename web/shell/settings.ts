@@ -24,11 +24,11 @@ export function serviceOverrideKey(name: ServiceName): string {
 
 /**
  * The base address (scheme, host and port) of the outside service `name`. Tests point it at a stand-in
- * server on this machine: only while the browser is driven by automation (`navigator.webdriver`, which
- * only a WebDriver or DevTools session sets, never a page or a normal start) is the session-storage entry
- * `serviceOverrideKey(name)` read, and only an http(s) address in it counts. Session storage ends with the
- * window, so nothing a test leaves behind reaches a later run; every other run uses the compiled-in
- * address.
+ * server on this machine: only while the browser is driven by automation (`navigator.webdriver`, true
+ * only in a browser that a WebDriver or DevTools session controls; the program allows that only when
+ * WebKit's driver starts it, never on a normal start) is the session-storage entry `serviceOverrideKey(name)`
+ * read, and only an http(s) address in it counts. Session storage ends with the window, so nothing a test
+ * leaves behind reaches a later run; every other run uses the compiled-in address.
  */
 export function serviceBase(name: ServiceName): string {
   const compiledIn = SERVICE_BASES[name];
