@@ -49,13 +49,14 @@ std::expected<void, ShellError> apply_runtime_folder_rule(
 struct Shell::State {
     context::ApplicationContext context;
     std::unique_ptr<Backend> backend;
+    // This run's bridge key: the bridge script carries it and the endpoint asks every call for it.
+    BridgeKey key = BridgeKey::generate();
+    // Built before the router that hands it work.
+    TaskRuntime tasks;
     AccessAuthority authority;
     std::shared_ptr<FileAccessScope> file_scope;
     CommandRouter router;
     BridgeEndpoint bridge;
-    // Declared last so that it is destroyed first: its workers have finished before the router and the
-    // services they run go away.
-    TaskRuntime tasks;
 
     State(context::ApplicationContext record, std::unique_ptr<Backend> platform, AppCommandHandler handler)
         : context(std::move(record)),
@@ -65,7 +66,11 @@ struct Shell::State {
               authority.file_scope_items(), system_base_folders(context.configuration.identifier))),
           router(CommandRouter::Options{
               .access = &authority, .app_commands = std::move(handler), .tasks = &tasks}),
-          bridge(run_bridge_key(), router, std::cerr) {}
+          bridge(key, router, std::cerr) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // The workers finish before the router, the services and the endpoint that their tasks use go away.
+    ~State() { tasks.stop(); }
 };
 
 ShellBuilder::ShellBuilder(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
@@ -121,7 +126,7 @@ std::expected<int, ShellError> Shell::run() {
         return std::unexpected(ShellError{"the configuration has no window to create"});
     }
     const BridgeScriptValues values{
-        .key = run_bridge_key().text(), .window_label = window->label, .webview_label = window->label};
+        .key = state_->key.text(), .window_label = window->label, .webview_label = window->label};
     const PageSetup setup{.context = state_->context,
                           .window = *window,
                           .start_scripts = start_scripts(values, state_->router),

@@ -17,6 +17,10 @@ TaskRuntime::TaskRuntime(std::size_t worker_count) {
 }
 
 TaskRuntime::~TaskRuntime() {
+    stop();
+}
+
+void TaskRuntime::stop() {
     std::deque<Task> unrun;
     {
         std::lock_guard lock(mutex_);
@@ -28,7 +32,9 @@ TaskRuntime::~TaskRuntime() {
     // with the unanswered error) without waiting for a task that may take long.
     unrun.clear();
     for (auto& worker : workers_) {
-        worker.join();
+        if (worker.joinable()) {
+            worker.join();
+        }
     }
 }
 

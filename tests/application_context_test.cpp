@@ -12,34 +12,7 @@
 #include <string>
 
 #include "context/build_failure.hpp"
-
-// Counts the heap blocks alive in the whole test program, so that a failed build can be shown to release
-// every part it made. The replacement only counts; it allocates exactly as the default does.
-namespace {
-std::atomic<long long> live_blocks{0};
-std::atomic<long long> blocks_made{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    live_blocks.fetch_add(1, std::memory_order_relaxed);
-    blocks_made.fetch_add(1, std::memory_order_relaxed);
-    return block;
-}
-
-void operator delete(void* block) noexcept {
-    if (block != nullptr) {
-        live_blocks.fetch_sub(1, std::memory_order_relaxed);
-        std::free(block);
-    }
-}
-
-void operator delete(void* block, std::size_t) noexcept {
-    operator delete(block);
-}
+#include "tests/allocation_meter.hpp"
 
 namespace tollen::context {
 namespace {
@@ -259,21 +232,25 @@ TEST(ApplicationContext, AFailedConversionThrowsAndReleasesEverythingBuiltSoFar)
         std::optional<ApplicationContext> place;
         bool exact_message = false;
         bool names_the_constant = false;
-        const long long live_before = live_blocks.load();
-        const long long made_before = blocks_made.load();
-        try {
-            build_application_context(place, failing.constants);
-        } catch (const ContextBuildError& error) {
-            exact_message = std::string_view(error.what()) == "called `Result::unwrap()` on an `Err` value";
-            names_the_constant = !error.detail().empty();
+        std::int64_t made = 0;
+        std::int64_t kept = 0;
+        {
+            const test::AllocationMeter meter;
+            try {
+                build_application_context(place, failing.constants);
+            } catch (const ContextBuildError& error) {
+                exact_message =
+                    std::string_view(error.what()) == "called `Result::unwrap()` on an `Err` value";
+                names_the_constant = !error.detail().empty();
+            }
+            made = meter.blocks_made();
+            kept = meter.blocks_held();
         }
-        const long long live_after = live_blocks.load();
-        const long long made = blocks_made.load() - made_before;
         EXPECT_TRUE(exact_message);
         EXPECT_TRUE(names_the_constant);
         EXPECT_FALSE(place.has_value());
         EXPECT_GE(made, failing.at_least_blocks_before_failure);
-        EXPECT_EQ(live_after, live_before);
+        EXPECT_EQ(kept, 0);
     }
 }
 

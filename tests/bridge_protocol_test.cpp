@@ -53,7 +53,7 @@ std::string header_value(const TransportReply& reply, std::string_view name) {
     return "<absent>";
 }
 
-TEST(BridgeKey, IsTwentyZ85CharactersFreshPerKeyAndFixedPerRun) {
+TEST(BridgeKey, IsTwentyZ85CharactersAndFreshPerKey) {
     const auto first = BridgeKey::generate();
     const auto second = BridgeKey::generate();
     EXPECT_EQ(first.text().size(), 20U);
@@ -61,7 +61,6 @@ TEST(BridgeKey, IsTwentyZ85CharactersFreshPerKeyAndFixedPerRun) {
     const auto decoded = shell::z85_decode(first.text());
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->size(), 16U);
-    EXPECT_EQ(&shell::run_bridge_key(), &shell::run_bridge_key());
 }
 
 TEST(BridgeKey, MatchesOnlyItself) {
@@ -101,7 +100,8 @@ TEST(BridgeTransport, TellsBodiesByContentType) {
     };
     const Case cases[] = {
         {"application/json", R"({"message":"hi"})", json{{"message", "hi"}}},
-        {"application/json; charset=utf-8", "[1,2]", json::array({1, 2})},
+        {"application/json; charset=utf-8", "[1,2]", json::binary({1, 2})},  // a list of bytes stays bytes
+        {"application/json", "[1,2000]", json::array({1, 2000})},
         {"Application/Octet-Stream; x=y", "{}", shell::Bytes{'{', '}'}},
         {"application/octet-stream", "", shell::Bytes{}},
         {"text/plain", "null", json(nullptr)},
@@ -236,7 +236,14 @@ TEST(BridgeChannel, ParsesMessagesWithTheSameRules) {
     const std::string deep = R"({"key":")" + std::string(key.text()) +
                              R"(","cmd":"x","callback":1,"error":2,"payload":)" + std::string(100000, '[') +
                              std::string(100000, ']') + "}";
-    EXPECT_TRUE(std::holds_alternative<Refusal>(parse_channel_message(deep, key)));
+    // Too deep to be parsed: with the right key an error, with another one nothing.
+    EXPECT_TRUE(std::holds_alternative<MalformedCall>(parse_channel_message(deep, key)));
+    std::string deep_wrong = deep;
+    deep_wrong[8] = deep_wrong[8] == '0' ? '1' : '0';
+    EXPECT_TRUE(std::holds_alternative<Refusal>(parse_channel_message(deep_wrong, key)));
+    // A key given twice is refused, as in the transport's headers.
+    const std::string doubled = R"({"key":")" + std::string(key.text()) + "\"," + good.dump().substr(1);
+    EXPECT_TRUE(std::holds_alternative<Refusal>(parse_channel_message(doubled, key)));
 
     for (const auto& [field, value] :
          {std::pair{"payload", json::array({256})}, std::pair{"callback", json(-1)},
@@ -274,19 +281,37 @@ protected:
     std::ostringstream log;
     shell::BridgeEndpoint endpoint{key, router, log};
     PageCaller caller{.window_label = "main", .webview_label = "main", .page_url = "tollen://localhost/"};
+    std::size_t body_reads = 0;
+
+    // Hands a request to the endpoint the way the transport does: the head first, the body on demand.
+    template <class Sink>
+    bool send(TransportRequest request, Sink sink) {
+        auto body = std::move(request.body);
+        request.body.clear();
+        const auto read_body =
+            [this,
+             &body](std::size_t limit) -> std::expected<shell::Bytes, shell::BridgeEndpoint::BodyFailure> {
+            ++body_reads;
+            if (body.size() > limit) {
+                return std::unexpected(shell::BridgeEndpoint::BodyFailure::TooLarge);
+            }
+            return std::move(body);
+        };
+        return endpoint.handle_transport(std::move(request), read_body, caller, sink);
+    }
 };
 
 TEST_F(BridgeEndpointTest, CarriesOutKeyedCallsAndAnswersThemOnce) {
     std::vector<TransportReply> replies;
-    EXPECT_TRUE(endpoint.handle_transport(call_request("scan_media_file", key.text()), caller,
-                                          [&replies](TransportReply reply) { replies.push_back(reply); }));
+    EXPECT_TRUE(send(call_request("scan_media_file", key.text()),
+                     [&replies](TransportReply reply) { replies.push_back(reply); }));
     ASSERT_EQ(replies.size(), 1U);
     EXPECT_EQ(replies[0].status, 200);
     EXPECT_EQ(text_of(replies[0].body), R"("scan_media_file")");
 
     replies.clear();
-    EXPECT_TRUE(endpoint.handle_transport(call_request("x", key.text(), "{bad"), caller,
-                                          [&replies](TransportReply reply) { replies.push_back(reply); }));
+    EXPECT_TRUE(send(call_request("x", key.text(), "{bad"),
+                     [&replies](TransportReply reply) { replies.push_back(reply); }));
     ASSERT_EQ(replies.size(), 1U);
     EXPECT_EQ(replies[0].status, 400);
     EXPECT_EQ(own_calls, 1);
@@ -307,18 +332,51 @@ TEST_F(BridgeEndpointTest, ThousandsOfKeylessCallsAreAllRefusedSilently) {
             presented.push_back(guess);
         }
         const auto request = call_request("scan_media_file", guess);
-        EXPECT_FALSE(endpoint.handle_transport(request, caller, count_reply));
+        EXPECT_FALSE(send(request, count_reply));
         const json message = {{"cmd", "scan_media_file"}, {"callback", 1}, {"error", 2}, {"key", guess}};
         EXPECT_FALSE(endpoint.handle_channel_message(message.dump(), caller, count_reply));
     }
     EXPECT_EQ(replies, 0);
     EXPECT_EQ(own_calls, 0);
+    EXPECT_EQ(body_reads, 0U);
     const std::string notes = log.str();
     EXPECT_EQ(std::ranges::count(notes, '\n'), 2000);
     EXPECT_EQ(notes.find(key.text()), std::string::npos);
     for (const auto& guess : presented) {
         ASSERT_EQ(notes.find(guess), std::string::npos) << "a presented key was written out";
     }
+}
+
+TEST_F(BridgeEndpointTest, BodiesAreReadOnlyForKeyedCallsAndNeverPastTheLimit) {
+    std::vector<std::size_t> limits_asked;
+    const auto too_large =
+        [&limits_asked](
+            std::size_t limit) -> std::expected<shell::Bytes, shell::BridgeEndpoint::BodyFailure> {
+        limits_asked.push_back(limit);
+        return std::unexpected(shell::BridgeEndpoint::BodyFailure::TooLarge);
+    };
+    std::vector<TransportReply> replies;
+    const auto record = [&replies](TransportReply reply) { replies.push_back(std::move(reply)); };
+
+    // Key-less calls of 100 MB each: refused on their headers, the body never looked at.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(endpoint.handle_transport(
+            call_request("plugin:fs|write_file", "", "", "application/octet-stream"), too_large, caller,
+            record));
+    }
+    EXPECT_TRUE(limits_asked.empty());
+    EXPECT_TRUE(replies.empty());
+
+    // A keyed call whose body is larger than the limit is answered with an error that says the limit.
+    EXPECT_TRUE(endpoint.handle_transport(
+        call_request("plugin:fs|write_file", key.text(), "", "application/octet-stream"), too_large, caller,
+        record));
+    EXPECT_EQ(limits_asked, std::vector<std::size_t>{max_body_size});
+    ASSERT_EQ(replies.size(), 1U);
+    EXPECT_EQ(replies[0].status, 400);
+    EXPECT_EQ(text_of(replies[0].body), json(body_too_large_error()).dump());
+    EXPECT_NE(body_too_large_error().find("256 MiB"), std::string::npos);
+    EXPECT_EQ(own_calls, 0);
 }
 
 TEST(BridgeOrigin, OnlyTheAssetOriginIsLocal) {

@@ -107,16 +107,15 @@ TEST_F(DialogServiceTest, AConfirmedPathGetsTheDefaultExtensionAndIsInTheScopeBe
     EXPECT_FALSE(scope->check(typed.string(), shell::FileAccess::Write)) << "only the answered path is added";
 }
 
-TEST_F(DialogServiceTest, APickedNameHoldingABackslashIsRefusedAndAllowsNothing) {
-    // The scope reads "\\" as a separator: allowing the pick would let the write land in a/b.png.
+TEST_F(DialogServiceTest, APickedNameHoldingABackslashAllowsThatNameOnly) {
+    // "\\" is an ordinary character of a file name here: the pick allows that file, not a/b.png.
     fs::create_directories(folders.home() / "Desktop/a");
     const fs::path picked = folders.home() / "Desktop/a\\b.png";
     dialogs->save_answer = picked;
     const auto reply = call("save", page_save_options);
     ASSERT_TRUE(reply.has_value());
-    ASSERT_TRUE(reply->is_error());
-    EXPECT_NE(reply->error_text().find("a\\b.png"), std::string::npos) << reply->error_text();
-    EXPECT_FALSE(scope->check(picked.string(), shell::FileAccess::Write));
+    EXPECT_EQ(std::get<json>(reply->payload), json(picked.string()));
+    EXPECT_TRUE(scope->check(picked.string(), shell::FileAccess::Write));
     EXPECT_FALSE(scope->check((folders.home() / "Desktop/a/b.png").string(), shell::FileAccess::Write));
 }
 

@@ -73,7 +73,9 @@ TEST_F(FileScopeTest, AttackAndEdgeCases) {
         {"desktop, never picked", "{root}/home/Desktop/new.png", W, false},
         {"parent name", "{root}/home/Downloads/../x.png", W, false},
         {"parent name into an allowed folder", "{root}/home/Downloads/sub/../existing.png", W, false},
-        {"parent name with backslashes", "{root}/home/Downloads\\..\\x.png", W, false},
+        {"backslashes are no separators: no parent name, a file beside Downloads",
+         "{root}/home/Downloads\\..\\x.png", W, false},
+        {"a name in Downloads that holds backslashes and dots", "{root}/home/Downloads/..\\x.png", W, true},
         {"encoded parent name in a file URL", "file://{root}/home/Downloads/%2e%2e/x.png", W, false},
         {"literal %2e%2e folder stays inside", "{root}/home/Downloads/%2e%2e/x.png", W, true},
         {"symlinked folder escaping Downloads", "{root}/home/Downloads/escape/x.png", W, false},
@@ -89,9 +91,10 @@ TEST_F(FileScopeTest, AttackAndEdgeCases) {
         {"symlinked Documents folder", "{root}/home/Documents/report.pdf", W, true,
          "{root}/real-docs/report.pdf"},
         {"Documents by its real path", "{root}/real-docs/report.pdf", W, true},
-        {"ASCII case variant of the folder", "{root}/home/DOWNLOADS/new.png", W, true},
-        {"ASCII case variant of a picked file", "{root}/home/Desktop/OLD.PNG", W, true},
-        {"backslash separators", "{root}/home/Downloads\\new.png", W, true, "{root}/home/Downloads/new.png"},
+        {"another folder that differs from Downloads in case", "{root}/home/DOWNLOADS/new.png", W, false},
+        {"another file that differs from a picked one in case", "{root}/home/Desktop/OLD.PNG", W, false},
+        {"a file beside Downloads whose name holds a backslash", "{root}/home/Downloads\\new.png", W, false},
+        {"a backslash inside a name in Downloads", "{root}/home/Downloads/a\\b.png", W, true},
         {"picked file with brackets", "{root}/home/Desktop/[a].png", W, true},
         {"brackets are not a set", "{root}/home/Desktop/a.png", W, false},
         {"picked file with a star", "{root}/home/Desktop/*.png", W, true},
@@ -287,7 +290,7 @@ TEST(SystemBaseFoldersDeathTest, WithoutAnXdgDownloadFolderDownloadsIsTheHomesDo
     EXPECT_EXIT(expected(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(WildcardPattern, MatchesNamesSeparatorsAndCase) {
+TEST(WildcardPattern, MatchesNamesByThisSystemsRules) {
     struct Case {
         const char* pattern;
         const char* path;
@@ -306,13 +309,16 @@ TEST(WildcardPattern, MatchesNamesSeparatorsAndCase) {
         {"/d/?.png", "/d/a.png", true},
         {"/d/?.png", "/d/ab.png", false},
         {"/d/?", "/d//", false},
-        {"/D/A.PNG", "/d/a.png", true},
+        {"/D/A.PNG", "/d/a.png", false},
+        {"/d/a.png", "/d/a.png", true},
         {"/d/\xC3\x84", "/d/\xC3\xA4", false},
-        {"/d/a", "\\d\\a", true},
-        {"\\d\\*", "/d/a", true},
+        {"/d/a", "\\d\\a", false},
+        {"\\d\\*", "/d/a", false},
+        {"/d/*", "/d/a\\b", true},
         {"/d/[ab].png", "/d/b.png", true},
         {"/d/[!ab].png", "/d/b.png", false},
-        {"/d/[a-c].png", "/d/B.png", true},
+        {"/d/[a-c].png", "/d/b.png", true},
+        {"/d/[a-c].png", "/d/B.png", false},
         {"/d/[[].png", "/d/[.png", true},
         {"/d/[]].png", "/d/].png", true},
         {"/d/*.png", "/d/a/.png", false},
@@ -323,8 +329,6 @@ TEST(WildcardPattern, MatchesNamesSeparatorsAndCase) {
         ASSERT_TRUE(pattern.has_value()) << pattern.error();
         EXPECT_EQ(pattern->matches(test_case.path), test_case.matches);
     }
-    const auto exact = shell::WildcardPattern::compile("/D/a");
-    EXPECT_FALSE(exact->matches("/d/a", {.fold_ascii_case = false}));
 }
 
 TEST(WildcardPattern, RejectsInvalidPatternsAndEscapesLiterally) {

@@ -164,6 +164,21 @@ TEST_F(FsServiceTest, PathAttacksLeaveEverythingOutsideUntouched) {
         std::string its_content;  // empty: must not exist afterwards
     };
     const Attack attacks[] = {
+        {"another file that differs from the picked one in case",
+         folders.home() / "Desktop/REPORT.TXT",
+         {},
+         folders.home() / "Desktop/REPORT.TXT",
+         "another file"},
+        {"a folder that differs from Downloads in case",
+         folders.home() / "DOWNLOADS/x.png",
+         {},
+         folders.home() / "DOWNLOADS/x.png",
+         ""},
+        {"a backslash naming a file beside Downloads",
+         folders.home().string() + "/Downloads\\x.png",
+         {},
+         folders.home() / "Downloads\\x.png",
+         ""},
         {"a FIFO in scope", downloads / "fifo", {}, downloads / "sub/kept.png", "kept"},
         {"a folder in scope", downloads / "sub", {}, downloads / "sub/kept.png", "kept"},
         {"a middle folder swapped for a link after the test", downloads / "sub/kept.png",

@@ -22,8 +22,10 @@ using nlohmann::json;
 using shell::CommandReply;
 using namespace shell::bridge;
 
-// Runs the real start scripts in Node with a stand-in fetch and message channel. Replies come from the
-// test, in the exact form the host sends them; every request the scripts make is recorded and printed.
+// Runs the real start scripts in Node with a stand-in fetch and message channel: the page's scripts in the
+// main context, the channel's relay in a context of its own (its script world) that shares the document
+// and alone holds the channel. Replies come from the test, in the exact form the host sends them; every
+// request the scripts make is recorded and printed.
 constexpr std::string_view harness = R"js('use strict';
 const fs = require('fs');
 const vm = require('vm');
@@ -34,6 +36,9 @@ const requests = [];
 const channelMessages = [];
 let failFetch = false;
 globalThis.window = globalThis;
+globalThis.document = new EventTarget();
+const relayWorld = vm.createContext({ document: globalThis.document, CustomEvent });
+relayWorld.window = relayWorld;
 
 const stubFetch = async (url, init) => {
   const headers = {};
@@ -48,14 +53,16 @@ const stubFetch = async (url, init) => {
   return new Response(reply.body.length ? new Uint8Array(reply.body) : null,
                       { status: reply.status, headers: reply.headers });
 };
-window.webkit = { messageHandlers: { tollenIpc: { postMessage: async (text) => {
+relayWorld.webkit = { messageHandlers: { tollenIpc: { postMessage: async (text) => {
   channelMessages.push(text);
   const reply = (replies.channel[JSON.parse(text).cmd] || []).shift();
   return reply === undefined ? new Promise(() => {}) : reply;
 } } } };
 delete globalThis.fetch;  // no transport yet: the first call must wait in the queue
 
-for (const script of JSON.parse(fs.readFileSync(scriptsPath, 'utf8'))) vm.runInThisContext(script);
+const scripts = JSON.parse(fs.readFileSync(scriptsPath, 'utf8'));
+for (const script of scripts.page) vm.runInThisContext(script);
+vm.runInContext(scripts.relay, relayWorld);
 
 const show = (value) => {
   if (value instanceof ArrayBuffer) return { arrayBuffer: Array.from(new Uint8Array(value)) };
@@ -108,6 +115,7 @@ const attempt = (action) => { try { action(); return 'no error'; } catch (e) { r
   results.viaChannelBytes = await within(settle(HostBridge('plugin:test|channel-bytes', new Uint8Array([5, 6]))));
   results.fetchesAfterFailure = requests.length - fetchesBefore;
   results.channelMessages = channelMessages;
+  results.channelInPageWorld = typeof window.webkit;
   results.requests = requests;
   results.scriptRan = globalThis.pwned !== undefined;
   console.log('RESULTS ' + JSON.stringify(results));
@@ -148,7 +156,8 @@ protected:
 
     json run(const std::vector<std::string>& scripts, const json& replies) {
         std::ofstream(folder / "harness.js") << harness;
-        std::ofstream(folder / "scripts.json") << json(scripts).dump();
+        std::ofstream(folder / "scripts.json")
+            << json{{"page", scripts}, {"relay", shell::channel_relay_script()}}.dump();
         std::ofstream(folder / "replies.json") << replies.dump();
         const std::string command = "node " + (folder / "harness.js").string() + " " +
                                     (folder / "scripts.json").string() + " " +
@@ -250,7 +259,9 @@ TEST_F(StartScriptsInNode, BridgeDialogAndOsScriptsKeepTheContract) {
     EXPECT_EQ(raw->headers.at("options"), "undefined");
     const auto* mapped = call_named("plugin:test|mapped");
     ASSERT_NE(mapped, nullptr);
-    EXPECT_EQ(mapped->body, shell::CommandBody(json{{"m", {{"k", 1}}}, {"u", {9, 8}}, {"b", {7}}}));
+    // Byte arrays inside the arguments arrive as lists of numbers, which the host keeps as bytes.
+    EXPECT_EQ(mapped->body, shell::CommandBody(json{
+                                {"m", {{"k", 1}}}, {"u", json::binary({9, 8})}, {"b", json::binary({7})}}));
 
     // alert and confirm.
     EXPECT_EQ(results["alertNull"], "TypeError");
@@ -288,6 +299,7 @@ TEST_F(StartScriptsInNode, BridgeDialogAndOsScriptsKeepTheContract) {
     EXPECT_EQ(results["viaChannel"], (json{{"ok", true}, {"value", {{"via", "channel"}}}}));
     EXPECT_EQ(results["viaChannelBytes"], (json{{"ok", true}, {"value", {{"arrayBuffer", {4}}}}}));
     EXPECT_EQ(results["fetchesAfterFailure"], 1);
+    EXPECT_EQ(results["channelInPageWorld"], "undefined");
     ASSERT_EQ(results["channelMessages"].size(), 2U);
     const auto channel_bytes = parse_channel_message(results["channelMessages"][1].get<std::string>(), key);
     ASSERT_TRUE(std::holds_alternative<BridgeCall>(channel_bytes));

@@ -22,7 +22,7 @@ struct AssetListingEntry {
     std::span<const std::uint8_t> compressed;
 };
 
-// The four operations through which the application context owns the embedded front end.
+// The operations through which the application context owns the embedded front end.
 class WebAssets {
 public:
     virtual ~WebAssets() = default;

@@ -9,16 +9,28 @@ namespace tollen::shell {
 BridgeEndpoint::BridgeEndpoint(const BridgeKey& key, CommandRouter& router, std::ostream& log)
     : key_(key), router_(router), log_(log) {}
 
-bool BridgeEndpoint::handle_transport(const bridge::TransportRequest& request,
+bool BridgeEndpoint::handle_transport(bridge::TransportRequest head, const BodyReader& read_body,
                                       const bridge::PageCaller& caller, TransportReplySink reply) {
-    auto parsed = bridge::parse_transport_request(request, key_);
-    if (const auto* preflight = std::get_if<bridge::Preflight>(&parsed)) {
+    auto judged = bridge::judge_transport_head(head, key_);
+    if (const auto* preflight = judged ? std::get_if<bridge::Preflight>(&*judged) : nullptr) {
         reply(bridge::make_preflight_reply(*preflight));
         return true;
     }
-    return dispatch(std::move(parsed), caller, [reply = std::move(reply)](CommandReply answer) {
+    auto deliver = [reply = std::move(reply)](CommandReply answer) {
         reply(bridge::make_transport_reply(answer));
-    });
+    };
+    if (judged) {
+        return dispatch(std::move(*judged), caller, std::move(deliver));
+    }
+    auto body = read_body(bridge::max_body_size);
+    if (!body) {
+        deliver(CommandReply::error(body.error() == BodyFailure::TooLarge
+                                        ? bridge::body_too_large_error()
+                                        : std::string("the body of a bridge call could not be read")));
+        return true;
+    }
+    head.body = std::move(*body);
+    return dispatch(bridge::parse_transport_request(std::move(head), key_), caller, std::move(deliver));
 }
 
 bool BridgeEndpoint::handle_channel_message(std::string_view message, const bridge::PageCaller& caller,

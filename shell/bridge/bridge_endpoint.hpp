@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -21,12 +22,19 @@ public:
     // `log` receives the refusal notes (standard error in the program).
     BridgeEndpoint(const BridgeKey& key, CommandRouter& router, std::ostream& log);
 
+    // Why a request's body could not be read.
+    enum class BodyFailure { TooLarge, Unreadable };
+    // Reads the body of the request being handled, at most `limit` bytes: a longer one is TooLarge.
+    using BodyReader = std::function<std::expected<Bytes, BodyFailure>(std::size_t limit)>;
+
     // Handles one request of the bridge scheme, on the thread that received it (the main thread).
-    // Returns true when `reply` will be called, exactly once, from any thread (the backend must bring
-    // the reply to its own thread before finishing the request). Returns false for a call refused for
-    // its key: `reply` is never called and the transport request must be left unfinished.
-    bool handle_transport(const bridge::TransportRequest& request, const bridge::PageCaller& caller,
-                          TransportReplySink reply);
+    // `head` carries the method, address and headers; the body is read through `read_body` only once the
+    // head has passed the key test, and never past bridge::max_body_size. Returns true when `reply` will
+    // be called, exactly once, from any thread (the backend must bring the reply to its own thread before
+    // finishing the request). Returns false for a call refused for its key: `reply` is never called, the
+    // body is never read, and the transport request must not be answered.
+    bool handle_transport(bridge::TransportRequest head, const BodyReader& read_body,
+                          const bridge::PageCaller& caller, TransportReplySink reply);
 
     // The same for one message-channel message (JSON text); the reply is JSON text for the page.
     bool handle_channel_message(std::string_view message, const bridge::PageCaller& caller,

@@ -44,9 +44,4 @@ bool BridgeKey::matches(std::string_view presented) const {
     return settled == 0;
 }
 
-const BridgeKey& run_bridge_key() {
-    static const BridgeKey key = BridgeKey::generate();
-    return key;
-}
-
 }  // namespace tollen::shell

@@ -28,7 +28,4 @@ private:
     std::string text_;
 };
 
-// The key of this run: made on first use, the same for every page of the process.
-[[nodiscard]] const BridgeKey& run_bridge_key();
-
 }  // namespace tollen::shell

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 
+#include "shell/bridge/compact_json.hpp"
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/percent_decode.hpp"
 #include "shell/json_text.hpp"
@@ -61,22 +62,7 @@ std::optional<std::uint32_t> id_from_json(const json& value) {
 }
 
 // Nesting deeper than this is refused: copying and writing JSON values recurse once per level.
-constexpr int max_json_depth = 256;
-
-// Parses JSON text; none for text that is not JSON or nests deeper than max_json_depth.
-template <class Text>
-std::optional<json> parse_bounded(const Text& text) {
-    bool too_deep = false;
-    const json::parser_callback_t guard = [&too_deep](int depth, json::parse_event_t, json&) {
-        too_deep = too_deep || depth > max_json_depth;
-        return !too_deep;
-    };
-    json parsed = json::parse(std::begin(text), std::end(text), guard, false);
-    if (too_deep || parsed.is_discarded()) {
-        return std::nullopt;
-    }
-    return parsed;
-}
+constexpr std::size_t max_json_depth = 256;
 
 std::optional<Refusal> check_key(std::optional<std::string_view> presented, const BridgeKey& key) {
     if (!presented) {
@@ -95,34 +81,55 @@ void add_cors_headers(TransportReply& reply) {
 
 }  // namespace
 
+std::string body_too_large_error() {
+    return "the body of a bridge call may hold at most " + std::to_string(max_body_size / (1024 * 1024)) +
+           " MiB";
+}
+
 PageOrigin origin_of(std::string_view page_url) {
     const std::string own = std::string(asset_origin) + "/";
     return page_url == asset_origin || page_url.starts_with(own) ? PageOrigin::Local : PageOrigin::Remote;
 }
 
-ParsedRequest parse_transport_request(const TransportRequest& request, const BridgeKey& key) {
-    CommandHeaders headers;
+std::optional<ParsedRequest> judge_transport_head(const TransportRequest& request, const BridgeKey& key) {
     std::optional<std::string_view> presented_key;
     bool repeated_key = false;
     for (const auto& [name, value] : request.headers) {
-        std::string lowered = lower_ascii(name);
-        if (lowered == key_header) {
+        if (lower_ascii(name) == key_header) {
             repeated_key = presented_key.has_value();
             presented_key = value;
-            continue;
         }
-        headers.insert_or_assign(std::move(lowered), value);
     }
-
     if (request.method == "OPTIONS") {
-        const auto requested = headers.find("access-control-request-headers");
-        return Preflight{requested == headers.end() ? std::string() : requested->second};
+        for (const auto& [name, value] : request.headers) {
+            if (lower_ascii(name) == "access-control-request-headers") {
+                return Preflight{value};
+            }
+        }
+        return Preflight{};
     }
     if (repeated_key) {
         return Refusal::WrongKey;
     }
     if (const auto refusal = check_key(presented_key, key)) {
         return *refusal;
+    }
+    return std::nullopt;
+}
+
+ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key) {
+    if (auto judged = judge_transport_head(request, key)) {
+        return std::move(*judged);
+    }
+    CommandHeaders headers;
+    for (auto& [name, value] : request.headers) {
+        std::string lowered = lower_ascii(name);
+        if (lowered != key_header) {
+            headers.insert_or_assign(std::move(lowered), std::move(value));
+        }
+    }
+    if (request.body.size() > max_body_size) {
+        return MalformedCall{body_too_large_error()};
     }
 
     if (request.method != "POST") {
@@ -151,11 +158,13 @@ ParsedRequest parse_transport_request(const TransportRequest& request, const Bri
 
     const auto content_type = headers.find(std::string(content_type_header));
     if (content_type != headers.end() && media_type(content_type->second) == bytes_type) {
-        call.body = request.body;
+        call.body = std::move(request.body);
     } else if (request.body.empty()) {
         call.body = json::object();
     } else {
-        auto parsed = parse_bounded(request.body);
+        auto parsed = parse_compact_json(
+            std::string_view(reinterpret_cast<const char*>(request.body.data()), request.body.size()),
+            max_json_depth);
         if (!parsed) {
             return MalformedCall{"the arguments of " + call.name + " are not valid JSON"};
         }
@@ -166,17 +175,15 @@ ParsedRequest parse_transport_request(const TransportRequest& request, const Bri
 }
 
 ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& key) {
-    const json parsed = parse_bounded(message).value_or(json());
-    std::optional<std::string_view> presented_key;
-    if (parsed.is_object()) {
-        const auto found = parsed.find("key");
-        if (found != parsed.end() && found->is_string()) {
-            presented_key = found->get_ref<const std::string&>();
-        }
-    }
+    // The key is looked for without building the message, so a refused one costs no memory.
+    const auto presented_key = top_level_string(message, "key");
     if (const auto refusal = check_key(presented_key, key)) {
         return *refusal;
     }
+    if (message.size() > max_body_size) {
+        return MalformedCall{body_too_large_error()};
+    }
+    json parsed = parse_compact_json(message, max_json_depth).value_or(json());
 
     BridgeCall call;
     const auto cmd = parsed.find("cmd");
@@ -205,7 +212,7 @@ ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& k
         }
     }
 
-    const json payload = parsed.contains("payload") ? parsed["payload"] : json::object();
+    json payload = parsed.contains("payload") ? std::move(parsed["payload"]) : json::object();
     const auto kind = parsed.find("payloadKind");
     const bool raw =
         kind != parsed.end() && kind->is_string() && kind->get_ref<const std::string&>() == "bytes";
@@ -214,7 +221,7 @@ ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& k
         return MalformedCall{"a bridge message's payload kind must be \"json\" or \"bytes\""};
     }
     if (raw) {
-        auto bytes = bytes_from_json(payload);
+        auto bytes = take_bytes(payload);
         if (!bytes) {
             return MalformedCall{"a bridge message's byte payload must be an array of numbers from 0 to 255"};
         }

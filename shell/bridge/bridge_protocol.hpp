@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,8 +28,17 @@ inline constexpr std::string_view callback_header = "tollen-callback";
 inline constexpr std::string_view error_header = "tollen-error";
 inline constexpr std::string_view content_type_header = "content-type";
 
-// The web view's message channel that serves as the fallback transport.
+// Address pattern of the program's own pages: the start scripts go into no other page.
+inline constexpr std::string_view own_pages_pattern = "tollen://localhost/*";
+
+// The web view's message channel that serves as the fallback transport. Its handler lives in a script
+// world of its own, which only the relay script enters, and only in the top frame of our own pages: no
+// script of the page's world, and no frame, can reach the channel directly. The bridge reaches the relay
+// through two events on the document, each carrying JSON text.
 inline constexpr std::string_view message_handler_name = "tollenIpc";
+inline constexpr std::string_view channel_world_name = "tollen-bridge";
+inline constexpr std::string_view channel_call_event = "tollen-channel-call";
+inline constexpr std::string_view channel_reply_event = "tollen-channel-reply";
 
 inline constexpr std::string_view json_type = "application/json";
 inline constexpr std::string_view text_type = "text/plain";
@@ -85,8 +95,21 @@ struct Preflight {
 
 using ParsedRequest = std::variant<BridgeCall, Refusal, MalformedCall, Preflight>;
 
+// The most a call's body (or a message of the channel) may hold: room for the largest image a tool saves,
+// sent as raw bytes (an uncompressed 24-bit bitmap of 8192 x 8192 pixels is 192 MiB). A call with a larger
+// body is answered with an error, and the body is not read past this size. A byte array sent as a JSON list
+// of numbers takes about four bytes of text per byte, so its data may be a quarter of this.
+inline constexpr std::size_t max_body_size = std::size_t{256} * 1024 * 1024;
+// The error that answers a call whose body is larger.
+[[nodiscard]] std::string body_too_large_error();
+
+// The first look at a transport request, by its method and headers alone, before its body is read: a
+// preflight, or a refusal for a missing, wrong or repeated key; none when the call goes on.
+[[nodiscard]] std::optional<ParsedRequest> judge_transport_head(const TransportRequest& request,
+                                                                const BridgeKey& key);
+
 // Parses one transport request. The key is checked first, before anything else is looked at.
-[[nodiscard]] ParsedRequest parse_transport_request(const TransportRequest& request, const BridgeKey& key);
+[[nodiscard]] ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key);
 
 // Parses one message of the message channel: a JSON object {"cmd", "callback", "error", "payload",
 // "payloadKind" ("json" | "bytes", bytes as an array of numbers), "headers", "key"}.

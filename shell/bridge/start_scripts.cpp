@@ -7,15 +7,16 @@
 namespace tollen::shell {
 namespace {
 
-// Runs first, at document start, in every frame of every page. Defines the global function
+// Runs first, at document start, in the top frame of the program's own pages. Defines the global function
 // `HostBridge(cmd, args = {}, options)` (with `HostBridge.metadata`: the labels of the page's window and
 // web view) and the read-only flag `isTollenShell`. Each call registers two one-shot callbacks under
 // fresh 32-bit ids from crypto.getRandomValues and POSTs to the bridge scheme with the command in the
 // path, the arguments as body (raw bytes for an ArrayBuffer or typed array, JSON otherwise) and as
 // headers the caller's headers, the content type, both ids and this run's key. Replies are read by their
 // content type (JSON.parse, text, ArrayBuffer) and never evaluated. When a request fails, this and every
-// later call go as one JSON message over the web view's message channel. Calls made before a transport
-// is available wait in a queue that is looked at every 50 ms.
+// later call go as one JSON message over the web view's message channel, handed to the channel's relay
+// (below) as a cancelable event on the document that the relay cancels when it takes it. Calls made
+// before a transport is available wait in a queue that is looked at every 50 ms.
 constexpr std::string_view bridge_script_template = R"js((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, 'HostBridge')) return;
@@ -23,8 +24,11 @@ constexpr std::string_view bridge_script_template = R"js((function () {
   var WINDOW_LABEL = @WINDOW_LABEL@;
   var WEBVIEW_LABEL = @WEBVIEW_LABEL@;
   var IPC_PREFIX = @IPC_PREFIX@;
-  var HANDLER = @HANDLER@;
+  var CALL_EVENT = @CALL_EVENT@;
+  var REPLY_EVENT = @REPLY_EVENT@;
   var callbacks = new Map();
+  var relayed = new Map();
+  var nextRelayId = 1;
   var useChannel = false;
   var queue = [];
   var poller = null;
@@ -40,13 +44,32 @@ constexpr std::string_view bridge_script_template = R"js((function () {
     var callback = callbacks.get(id);
     if (callback) callback(value);
   }
-  function channel() {
-    var handlers = window.webkit && window.webkit.messageHandlers;
-    return handlers ? handlers[HANDLER] : undefined;
+  // Hands text to the relay of the message channel; true when the relay took it. Empty text only asks
+  // whether the relay is there.
+  function relay(text) {
+    return !document.dispatchEvent(new CustomEvent(CALL_EVENT, { detail: text, cancelable: true }));
   }
   function ready() {
-    return useChannel ? channel() !== undefined : typeof window.fetch === 'function';
+    return useChannel ? relay('') : typeof window.fetch === 'function';
   }
+  document.addEventListener(REPLY_EVENT, function (event) {
+    var answer;
+    try {
+      answer = JSON.parse(event.detail);
+    } catch (reason) {
+      return;
+    }
+    var call = relayed.get(answer.id);
+    if (!call) return;
+    relayed.delete(answer.id);
+    if (answer.delivered !== true) {
+      settle(call.error, String(answer.reason));
+      return;
+    }
+    var reply = typeof answer.reply === 'string' ? JSON.parse(answer.reply) : answer.reply;
+    var value = reply.kind === 'bytes' ? new Uint8Array(reply.value).buffer : reply.value;
+    settle(reply.ok === true ? call.callback : call.error, value);
+  });
   function toJson(value) {
     return JSON.stringify(value, function (key, item) {
       if (item instanceof Map) return Object.fromEntries(item);
@@ -114,13 +137,12 @@ constexpr std::string_view bridge_script_template = R"js((function () {
       headers: headers,
       key: KEY
     };
-    Promise.resolve(channel().postMessage(JSON.stringify(message))).then(function (reply) {
-      var answer = typeof reply === 'string' ? JSON.parse(reply) : reply;
-      var value = answer.kind === 'bytes' ? new Uint8Array(answer.value).buffer : answer.value;
-      settle(answer.ok === true ? call.callback : call.error, value);
-    }, function (reason) {
-      settle(call.error, String(reason));
-    });
+    var id = nextRelayId++;
+    relayed.set(id, call);
+    if (!relay(JSON.stringify({ id: id, message: JSON.stringify(message) }))) {
+      relayed.delete(id);
+      settle(call.error, 'the message channel is not available');
+    }
   }
   function send(call) {
     if (useChannel) sendChannel(call); else sendFetch(call);
@@ -177,6 +199,41 @@ constexpr std::string_view bridge_script_template = R"js((function () {
 })();
 )js";
 
+// Runs at document start in the top frame of the program's own pages, in the message channel's own
+// script world (the only world where the channel's handler exists). Takes the bridge's messages from the
+// call event on the document, cancels the event to say so, posts the text over the channel and sends
+// the host's answer back as the reply event: {"id", "delivered": true, "reply"} or {"id", "delivered":
+// false, "reason"}. An empty call only asks whether the relay is there. Scripts of the page's world and
+// frames of another origin cannot post to the channel: they never see its handler, and another
+// origin's frame cannot reach our document.
+constexpr std::string_view channel_relay_script_template = R"js((function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers ? handlers[@HANDLER@] : undefined;
+  if (!channel) return;
+  var REPLY_EVENT = @REPLY_EVENT@;
+  function answer(value) {
+    document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail: JSON.stringify(value) }));
+  }
+  document.addEventListener(@CALL_EVENT@, function (event) {
+    if (typeof event.detail !== 'string') return;
+    event.preventDefault();
+    if (event.detail === '') return;
+    var call;
+    try {
+      call = JSON.parse(event.detail);
+    } catch (reason) {
+      return;
+    }
+    Promise.resolve(channel.postMessage(String(call.message))).then(function (reply) {
+      answer({ id: call.id, delivered: true, reply: reply });
+    }, function (reason) {
+      answer({ id: call.id, delivered: false, reason: String(reason) });
+    });
+  });
+})();
+)js";
+
 }  // namespace
 
 std::string bridge_start_script(const BridgeScriptValues& values) {
@@ -184,7 +241,15 @@ std::string bridge_start_script(const BridgeScriptValues& values) {
                                                          {"@WINDOW_LABEL@", values.window_label},
                                                          {"@WEBVIEW_LABEL@", values.webview_label},
                                                          {"@IPC_PREFIX@", bridge::ipc_url_prefix},
-                                                         {"@HANDLER@", bridge::message_handler_name}});
+                                                         {"@CALL_EVENT@", bridge::channel_call_event},
+                                                         {"@REPLY_EVENT@", bridge::channel_reply_event}});
+}
+
+std::string channel_relay_script() {
+    return fill_script_template(channel_relay_script_template,
+                                {{"@HANDLER@", bridge::message_handler_name},
+                                 {"@CALL_EVENT@", bridge::channel_call_event},
+                                 {"@REPLY_EVENT@", bridge::channel_reply_event}});
 }
 
 std::vector<std::string> start_scripts(const BridgeScriptValues& values, const CommandRouter& router) {

@@ -20,6 +20,9 @@ struct BridgeScriptValues {
 // The bridge script with its values filled in (JSON-encoded, never pasted raw).
 [[nodiscard]] std::string bridge_start_script(const BridgeScriptValues& values);
 
+// The message channel's relay, for the channel's own script world (bridge::channel_world_name).
+[[nodiscard]] std::string channel_relay_script();
+
 // Every start script for one page, in the order they go in at document start: the bridge first, then
 // each registered service's own script in registration order.
 [[nodiscard]] std::vector<std::string> start_scripts(const BridgeScriptValues& values,

@@ -42,7 +42,7 @@ struct Caller {
     std::string_view webview_label;
 };
 
-// Short names of the services registered with the shell (core services and the program's three).
+// Short names of the services registered with the shell (the core services and the program's own).
 using RegisteredServices = std::set<std::string, std::less<>>;
 
 struct AccessError {
@@ -95,7 +95,7 @@ public:
                                                               const Caller& caller,
                                                               const RegisteredServices& services) const;
 
-    // The 36 compiled path items of the file-system service's global scope, in stored order.
+    // The compiled path items of the file-system service's global scope, in stored order.
     [[nodiscard]] const std::vector<ScopePathItem>& file_scope_items() const { return file_scope_items_; }
     // A service's global scope (by short name), or null.
     [[nodiscard]] const context::Scope* global_scope(std::string_view service) const;

@@ -6,6 +6,9 @@
 namespace tollen::shell {
 
 std::optional<std::vector<std::uint8_t>> bytes_from_json(const nlohmann::json& value) {
+    if (value.is_binary()) {
+        return std::vector<std::uint8_t>(value.get_binary());
+    }
     if (!value.is_array()) {
         return std::nullopt;
     }
@@ -26,6 +29,13 @@ std::optional<std::vector<std::uint8_t>> bytes_from_json(const nlohmann::json& v
         bytes.push_back(static_cast<std::uint8_t>(number));
     }
     return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> take_bytes(nlohmann::json& value) {
+    if (value.is_binary()) {
+        return std::move(static_cast<std::vector<std::uint8_t>&>(value.get_binary()));
+    }
+    return bytes_from_json(value);
 }
 
 std::string ArgumentReader::error(std::string_view key, std::string_view reason) const {

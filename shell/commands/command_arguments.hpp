@@ -38,7 +38,10 @@ private:
     const CommandRequest& request_;
 };
 
-// Bytes from a JSON array whose every element is an integer from 0 to 255; none otherwise.
+// Bytes from a JSON array whose every element is an integer from 0 to 255, or from a JSON binary value
+// (as which the bridge hands over such an array); none otherwise.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> bytes_from_json(const nlohmann::json& value);
+// The same, moving the bytes out of a binary value instead of copying them.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> take_bytes(nlohmann::json& value);
 
 }  // namespace tollen::shell

@@ -20,12 +20,12 @@ std::string forbidden(std::string_view path) {
     return "forbidden path: " + std::string(path);
 }
 
-// The names of a path, split at "/" and "\", empty names dropped.
+// The names of a path, split at "/", empty names dropped. "\" is an ordinary character of a name here.
 std::vector<std::string> split_names(std::string_view path) {
     std::vector<std::string> names;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+        if (i == path.size() || path[i] == '/') {
             if (i > start) {
                 names.emplace_back(path.substr(start, i - start));
             }
@@ -52,7 +52,7 @@ bool has_parent_name(const std::vector<std::string>& names) {
 }
 
 bool is_url(std::string_view text) {
-    // A scheme of more than one letter followed by ":" (a one-letter one would be a drive).
+    // A scheme of more than one letter followed by ":".
     const auto colon = text.find(':');
     if (colon == std::string_view::npos || colon < 2) {
         return false;
@@ -191,7 +191,7 @@ std::expected<fs::path, ScopeError> FileAccessScope::check(std::string_view path
         return std::unexpected(
             ScopeError{"path must be written without a parent-folder name (\"..\"): " + std::string(path)});
     }
-    if (named.empty() || (named.front() != '/' && named.front() != '\\')) {
+    if (named.empty() || named.front() != '/') {
         return std::unexpected(ScopeError{forbidden(path) + " (not an absolute path)"});
     }
     const auto resolved = resolve_links(fs::path(join_absolute(names)));
@@ -260,26 +260,9 @@ std::expected<void, ScopeError> FileAccessScope::add_patterns(std::vector<std::s
     return {};
 }
 
-namespace {
-
-// "\" counts as a separator in every path the scope tests, so a name that really holds one could be
-// allowed here and then written somewhere else (a/b.png for a\b.png); such a pick is refused.
-std::expected<void, ScopeError> refuse_backslash_names(const fs::path& picked) {
-    if (picked.string().find('\\') != std::string::npos) {
-        return std::unexpected(ScopeError{
-            "cannot allow a path whose names hold \"\\\", a folder separator here: " + picked.string()});
-    }
-    return {};
-}
-
-}  // namespace
-
 std::expected<void, ScopeError> FileAccessScope::allow_file(const fs::path& file) {
     if (!file.is_absolute()) {
         return std::unexpected(ScopeError{"cannot allow a relative path: " + file.string()});
-    }
-    if (auto plain = refuse_backslash_names(file); !plain) {
-        return plain;
     }
     return add_patterns(pattern_forms(fs::path(join_absolute(split_names(file.string()))), ""));
 }
@@ -287,9 +270,6 @@ std::expected<void, ScopeError> FileAccessScope::allow_file(const fs::path& file
 std::expected<void, ScopeError> FileAccessScope::allow_folder(const fs::path& folder, bool recursive) {
     if (!folder.is_absolute()) {
         return std::unexpected(ScopeError{"cannot allow a relative path: " + folder.string()});
-    }
-    if (auto plain = refuse_backslash_names(folder); !plain) {
-        return plain;
     }
     const fs::path normal(join_absolute(split_names(folder.string())));
     auto texts = pattern_forms(normal, "");

@@ -31,10 +31,11 @@ public:
     // variable ("$DOWNLOAD/**"), each of kind read or write.
     FileAccessScope(std::vector<ScopePathItem> compiled_items, BaseFolderResolver base_folders);
 
-    // Tests one path as a file command names it (a plain absolute path or a file URL). On success answers
-    // the path to act on: symbolic links resolved, "\" turned into "/", so what was tested is what gets
-    // touched. Refused: ".." names, NUL characters, other URLs, relative paths, unresolvable links, paths
-    // outside the scope.
+    // Tests one path as a file command names it (a plain absolute path or a file URL), by this system's
+    // file rules: names compare exactly, letter case included, and only "/" separates them. On success
+    // answers the path to act on, symbolic links resolved, so what was tested is what gets touched (the
+    // write opens every folder of it without following links). Refused: ".." names, NUL characters,
+    // other URLs, relative paths, unresolvable links, paths outside the scope.
     [[nodiscard]] std::expected<std::filesystem::path, ScopeError> check(std::string_view path,
                                                                          FileAccess access) const;
 

@@ -16,27 +16,13 @@ Token token_of(Kind kind, char literal = 0) {
 }
 
 bool is_separator(char c) {
-    return c == '/' || c == '\\';
+    return c == '/';
 }
 
-char fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool in_set(const Token& token, char c, bool fold_case) {
-    const auto inside = [&token](char x) {
-        for (const auto& [low, high] : token.ranges) {
-            if (x >= low && x <= high) {
-                return true;
-            }
-        }
-        return false;
-    };
-    bool found = inside(c);
-    if (!found && fold_case) {
-        const char lower = fold(c);
-        const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
-        found = inside(lower) || inside(upper);
+bool in_set(const Token& token, char c) {
+    bool found = false;
+    for (const auto& [low, high] : token.ranges) {
+        found = found || (c >= low && c <= high);
     }
     return found != token.negated;
 }
@@ -68,11 +54,8 @@ std::optional<std::size_t> parse_set(std::string_view pattern, std::size_t at, T
 
 class Matcher {
 public:
-    Matcher(const std::vector<Token>& tokens, std::string_view path, bool fold_case)
-        : tokens_(tokens),
-          path_(path),
-          fold_case_(fold_case),
-          failed_((tokens.size() + 1) * (path.size() + 1), false) {}
+    Matcher(const std::vector<Token>& tokens, std::string_view path)
+        : tokens_(tokens), path_(path), failed_((tokens.size() + 1) * (path.size() + 1), false) {}
 
     bool match(std::size_t ti, std::size_t si) {
         const std::size_t slot = ti * (path_.size() + 1) + si;
@@ -95,16 +78,13 @@ private:
         const bool more = si < path_.size();
         switch (token.kind) {
             case Kind::Literal:
-                return more &&
-                       (fold_case_ ? fold(path_[si]) == fold(token.literal) : path_[si] == token.literal) &&
-                       match(ti + 1, si + 1);
+                return more && path_[si] == token.literal && match(ti + 1, si + 1);
             case Kind::Separator:
                 return more && is_separator(path_[si]) && match(ti + 1, si + 1);
             case Kind::AnyChar:
                 return more && !is_separator(path_[si]) && match(ti + 1, si + 1);
             case Kind::Set:
-                return more && !is_separator(path_[si]) && in_set(token, path_[si], fold_case_) &&
-                       match(ti + 1, si + 1);
+                return more && !is_separator(path_[si]) && in_set(token, path_[si]) && match(ti + 1, si + 1);
             case Kind::AnyRun:
                 for (std::size_t end = si;; ++end) {
                     if (match(ti + 1, end)) {
@@ -132,7 +112,6 @@ private:
 
     const std::vector<Token>& tokens_;
     std::string_view path_;
-    bool fold_case_;
     std::vector<bool> failed_;
 };
 
@@ -190,8 +169,8 @@ std::expected<WildcardPattern, std::string> WildcardPattern::compile(std::string
     return compiled;
 }
 
-bool WildcardPattern::matches(std::string_view path, Options options) const {
-    return Matcher(tokens_, path, options.fold_ascii_case).match(0, 0);
+bool WildcardPattern::matches(std::string_view path) const {
+    return Matcher(tokens_, path).match(0, 0);
 }
 
 std::string escape_wildcards(std::string_view text) {

@@ -7,22 +7,19 @@
 
 namespace tollen::shell {
 
-// A path wildcard pattern: "*" any run of characters within one name, "?" one character other than a
-// separator, "[abc]" / "[a-z]" / "[!abc]" one character of (not of) a set, "**" standing as a whole name
-// any number of names. "/" and "\" are the same separator, in the pattern and in the path; a name that
-// begins with a dot needs no literal dot. Wildcard characters are matched literally when escaped as
-// "[*]", "[?]", "[[]" and "[]]".
+// A path wildcard pattern with this system's file rules: "*" any run of characters within one name, "?"
+// one character other than a separator, "[abc]" / "[a-z]" / "[!abc]" one character of (not of) a set,
+// "**" standing as a whole name any number of names. "/" is the only separator and names compare byte for
+// byte, letter case included ("\" is an ordinary character of a name, and REPORT.TXT is another file than
+// report.txt). A name that begins with a dot needs no literal dot. Wildcard characters are matched
+// literally when escaped as "[*]", "[?]", "[[]" and "[]]".
+// Separate from the access table's LabelPattern: paths match name by name, and "\" escapes nothing.
 class WildcardPattern {
 public:
-    struct Options {
-        bool fold_ascii_case = true;
-    };
-
     // Fails with a message for an unclosed "[" or a "**" that is not a whole name.
     static std::expected<WildcardPattern, std::string> compile(std::string_view pattern);
 
-    [[nodiscard]] bool matches(std::string_view path, Options options) const;
-    [[nodiscard]] bool matches(std::string_view path) const { return matches(path, Options{}); }
+    [[nodiscard]] bool matches(std::string_view path) const;
     [[nodiscard]] const std::string& text() const { return text_; }
 
     struct Token;

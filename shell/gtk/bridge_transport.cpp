@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "shell/bridge/bridge_protocol.hpp"
+#include "shell/bridge/stream_body.hpp"
+#include "shell/bridge/start_scripts.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/own_page_scripts.hpp"
 #include "shell/gtk/scheme_response.hpp"
 
 namespace tollen::shell::gtk {
@@ -27,24 +30,8 @@ void unref_context(JSCContext* context) {
     g_object_unref(context);
 }
 
-Bytes read_body(WebKitURISchemeRequest* request) {
-    Bytes body;
-    const auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
-    if (stream == nullptr) {
-        return body;
-    }
-    std::array<std::uint8_t, 64 * 1024> chunk{};
-    while (true) {
-        const gssize count = g_input_stream_read(stream.get(), chunk.data(), chunk.size(), nullptr, nullptr);
-        if (count <= 0) {
-            break;
-        }
-        body.insert(body.end(), chunk.begin(), chunk.begin() + count);
-    }
-    return body;
-}
-
-bridge::TransportRequest read_request(WebKitURISchemeRequest* request) {
+// The method, address and headers of a request; its body is read only once the key has been checked.
+bridge::TransportRequest read_head(WebKitURISchemeRequest* request) {
     bridge::TransportRequest transport;
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     transport.method = method != nullptr ? method : "GET";
@@ -59,7 +46,6 @@ bridge::TransportRequest read_request(WebKitURISchemeRequest* request) {
             transport.headers.emplace_back(name, value);
         }
     }
-    transport.body = read_body(request);
     return transport;
 }
 
@@ -71,8 +57,14 @@ BridgeTransport::BridgeTransport(WebKitWebContext* context, WebKitUserContentMan
     const std::string scheme(bridge::ipc_scheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), &BridgeTransport::on_scheme_request, this,
                                            nullptr);
+    // The channel's handler exists only in its own script world, which only the relay enters, in the top
+    // frame of our own pages: a frame of another origin inside the page cannot post to it, whatever it
+    // knows. The scheme transport judges such a frame by the Origin of its requests instead.
     const std::string handler(bridge::message_handler_name);
-    compat::register_reply_handler(content, handler.c_str());
+    const std::string world(bridge::channel_world_name);
+    compat::register_reply_handler(content, handler.c_str(), world.c_str());
+    webkit_user_content_manager_add_script(content,
+                                           own_page_script(channel_relay_script(), world.c_str()).get());
     channel_ = SignalConnection(content, ("script-message-with-reply-received::" + handler).c_str(),
                                 G_CALLBACK(&BridgeTransport::on_channel_message), this);
 }
@@ -104,17 +96,28 @@ bridge::PageCaller BridgeTransport::caller_of(const bridge::TransportRequest& re
 void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
     auto* transport = static_cast<BridgeTransport*>(self);
     auto held = main_thread_owned(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), &unref_object);
-    auto transport_request = read_request(request);
-    const auto caller = transport->caller_of(transport_request);
-    const bool answered =
-        transport->bridge_.handle_transport(transport_request, caller, [held](bridge::TransportReply reply) {
+    auto head = read_head(request);
+    const auto caller = transport->caller_of(head);
+    const auto read_body = [request](std::size_t limit) {
+        const auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
+        return read_stream_bounded(stream.get(), limit);
+    };
+    const bool answered = transport->bridge_.handle_transport(
+        std::move(head), read_body, caller, [held](bridge::TransportReply reply) {
             run_on_main_thread([held, reply = std::move(reply)]() mutable {
                 finish_scheme_request(held.get(), reply.status, reply.content_type, reply.headers,
                                       std::move(reply.body));
             });
         });
     if (!answered) {
-        transport->refused_.push_back(held);
+        const bool has_body = adopt(webkit_uri_scheme_request_get_http_body(request)) != nullptr;
+        transport->refused_.hold(
+            held,
+            [held] {
+                const glib::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "refused"));
+                webkit_uri_scheme_request_finish_error(held.get(), error.get());
+            },
+            has_body);
     }
 }
 
@@ -136,7 +139,9 @@ gboolean BridgeTransport::on_channel_message(WebKitUserContentManager*, JSCValue
             });
         });
     if (!answered) {
-        transport->refused_.push_back(held_reply);
+        // Letting a message go drops its reply handle unused.
+        transport->refused_.hold(
+            held_reply, [] {}, false);
     }
     return TRUE;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/bridge/bridge_endpoint.hpp"
+#include "shell/bridge/refused_calls.hpp"
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/handles.hpp"
 
@@ -13,7 +14,7 @@ namespace tollen::shell::gtk {
 // The page's way to the host: one request per call on the bridge scheme ("tollen-ipc"), and the web
 // view's message channel as the fallback. Both hand the call to the bridge endpoint and finish it on the
 // main thread when the reply arrives from whatever thread answered. A call the endpoint refuses for its
-// key is kept unfinished, so the page's promise never settles; such calls are let go when the page is
+// key gets no answer: a few are kept unfinished (see RefusedCalls), and all are let go when the page is
 // replaced.
 class BridgeTransport {
 public:
@@ -37,7 +38,7 @@ private:
     BridgeEndpoint& bridge_;
     std::string window_label_;
     WebKitWebView* view_ = nullptr;
-    std::vector<std::shared_ptr<void>> refused_;
+    RefusedCalls refused_;
     SignalConnection channel_;
     SignalConnection load_;
 };

@@ -1,8 +1,11 @@
 #include "shell/gtk/browser_links.hpp"
 
-#include <glib.h>
+#include <gio/gio.h>
 
+#include <iostream>
 #include <string>
+
+#include "shell/gtk/handles.hpp"
 
 namespace tollen::shell::gtk {
 
@@ -14,6 +17,17 @@ bool opens_in_browser(std::string_view uri) {
     }
     const std::string_view name(scheme);
     return name == "http" || name == "https";
+}
+
+void open_in_default_browser(std::string_view uri) {
+    if (!opens_in_browser(uri)) {
+        return;
+    }
+    const std::string address(uri);
+    ErrorSlot error;
+    if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, error.out()) == FALSE) {
+        std::cerr << "cannot open the address in the default browser: " << error.message() << '\n';
+    }
 }
 
 }  // namespace tollen::shell::gtk

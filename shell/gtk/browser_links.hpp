@@ -9,4 +9,8 @@ namespace tollen::shell::gtk {
 // is refused. Names no GTK type.
 [[nodiscard]] bool opens_in_browser(std::string_view uri);
 
+// Hands `uri` to the user's default browser when opens_in_browser allows it; anything else is dropped.
+// A failure to start the browser is noted on standard error.
+void open_in_default_browser(std::string_view uri);
+
 }  // namespace tollen::shell::gtk

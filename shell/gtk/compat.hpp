@@ -11,7 +11,8 @@
 
 namespace tollen::shell::gtk::compat {
 
-// The 4.x API takes a download's destination as a file URI; the 6.0 API takes a plain path.
+// The 4.x API takes a download's destination as a file URI; the 6.0 API takes a plain path. The URI form
+// goes when the backend moves to WebKitGTK 6.0.
 [[nodiscard]] inline std::string download_destination(const std::string& path) {
 #if GTK_CHECK_VERSION(4, 0, 0)
     return path;
@@ -26,8 +27,8 @@ namespace tollen::shell::gtk::compat {
 #error "WebKitGTK 2.40 or newer is required (script-message handlers with a reply)"
 #endif
 
-inline bool register_reply_handler(WebKitUserContentManager* manager, const char* name) {
-    return webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, nullptr) !=
+inline bool register_reply_handler(WebKitUserContentManager* manager, const char* name, const char* world) {
+    return webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, world) !=
            FALSE;
 }
 

@@ -10,10 +10,11 @@ namespace tollen::shell::gtk {
 DownloadHandler::DownloadHandler(WebKitWebContext* context)
     : started_(context, "download-started", G_CALLBACK(&DownloadHandler::on_download_started), this) {}
 
-void DownloadHandler::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
-    // The connection lives exactly as long as the download object, so it needs no handle of its own.
+void DownloadHandler::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    // The connection lives exactly as long as the download object and carries no data, so it needs no
+    // handle of its own and outlives the handler safely.
     g_signal_connect(download, "decide-destination", G_CALLBACK(&DownloadHandler::on_decide_destination),
-                     self);
+                     nullptr);
 }
 
 gboolean DownloadHandler::on_decide_destination(WebKitDownload* download, const gchar* suggested_name,

@@ -1,31 +1,37 @@
 #include "shell/gtk/external_links.hpp"
 
-#include <iostream>
-#include <string>
+#include <utility>
 
+#include "shell/bridge/bridge_protocol.hpp"
 #include "shell/gtk/browser_links.hpp"
 
 namespace tollen::shell::gtk {
 
 namespace {
 
-void open_in_browser(WebKitNavigationAction* action) {
+const char* address_of(WebKitNavigationAction* action) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-    if (uri == nullptr || !opens_in_browser(uri)) {
-        return;
-    }
-    ErrorSlot error;
-    if (g_app_info_launch_default_for_uri(uri, nullptr, error.out()) == FALSE) {
-        std::cerr << "cannot open the address in the default browser: " << error.message() << '\n';
+    return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+}
+
+bool is_own(const char* uri) {
+    return uri != nullptr && bridge::origin_of(uri) == PageOrigin::Local;
+}
+
+void open_in_browser(WebKitNavigationAction* action) {
+    if (const char* uri = address_of(action); uri != nullptr) {
+        open_in_default_browser(uri);
     }
 }
 
 }  // namespace
 
-ExternalLinks::ExternalLinks(WebKitWebView* view)
-    : create_(view, "create", G_CALLBACK(&ExternalLinks::on_create), this),
-      policy_(view, "decide-policy", G_CALLBACK(&ExternalLinks::on_decide_policy), this) {}
+ExternalLinks::ExternalLinks(WebKitWebView* view, std::string start_address)
+    : start_address_(std::move(start_address)),
+      create_(view, "create", G_CALLBACK(&ExternalLinks::on_create), this),
+      policy_(view, "decide-policy", G_CALLBACK(&ExternalLinks::on_decide_policy), this),
+      failed_(view, "load-failed", G_CALLBACK(&ExternalLinks::on_load_failed), this),
+      load_(view, "load-changed", G_CALLBACK(&ExternalLinks::on_load_changed), this) {}
 
 GtkWidget* ExternalLinks::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
     open_in_browser(action);
@@ -34,13 +40,47 @@ GtkWidget* ExternalLinks::on_create(WebKitWebView*, WebKitNavigationAction* acti
 
 gboolean ExternalLinks::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                          WebKitPolicyDecisionType type, gpointer) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // Only here does WebKit say which frame a load is for: a page of another origin never replaces ours.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response) == FALSE ||
+            is_own(request != nullptr ? webkit_uri_request_get_uri(request) : nullptr)) {
+            return FALSE;
+        }
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
     }
-    open_in_browser(
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        // A navigation action does not say which frame it is for. A web address the user chose is taken
+        // out of the view whatever its frame; everything else is left to the response check, so that a
+        // frame of another origin still loads inside our page and a link download (a blob or data
+        // address with a download attribute) still starts.
+        const char* uri = address_of(action);
+        if (uri == nullptr || is_own(uri) || webkit_navigation_action_is_user_gesture(action) == FALSE ||
+            !opens_in_browser(uri)) {
+            return FALSE;
+        }
+    }
+    open_in_browser(action);
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+gboolean ExternalLinks::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer) {
+    // A refused or failed load of another origin leaves our page as it was, without an error page.
+    return is_own(uri) ? FALSE : TRUE;
+}
+
+void ExternalLinks::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_COMMITTED || is_own(webkit_web_view_get_uri(view))) {
+        return;
+    }
+    // A load without a response (about:blank) passes the response check: it ran none of our start
+    // scripts, and the view goes back to our start page.
+    webkit_web_view_load_uri(view, static_cast<ExternalLinks*>(self)->start_address_.c_str());
 }
 
 }  // namespace tollen::shell::gtk

@@ -1,23 +1,39 @@
 #pragma once
 
+#include <string>
+
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/handles.hpp"
 
 namespace tollen::shell::gtk {
 
-// The page's requests for a new window (window.open, links with target="_blank"): an http(s) address is
-// handed to the user's default browser, nothing opens a window of ours.
+// Keeps the web view on the program's own origin and hands outside addresses to the user's default
+// browser:
+// - requests for a new window (window.open, links with target="_blank"): an http(s) address goes to the
+//   browser, nothing opens a window of ours;
+// - a navigation the user started (a link click, a script acting on a click) to a web address goes to
+//   the browser and stays out of the view;
+// - the main frame never shows a page of another origin: its response is refused before anything of it
+//   is drawn or runs, a failed load of such an address shows no error page, and should a page without a
+//   response (about:blank) still get in, the start page is loaded again.
+// Frames of another origin inside our page may load; they get neither the bridge nor its key.
 class ExternalLinks {
 public:
-    explicit ExternalLinks(WebKitWebView* view);
+    ExternalLinks(WebKitWebView* view, std::string start_address);
 
 private:
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
+    static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                                   gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
+    std::string start_address_;
     SignalConnection create_;
     SignalConnection policy_;
+    SignalConnection failed_;
+    SignalConnection load_;
 };
 
 }  // namespace tollen::shell::gtk

@@ -23,7 +23,7 @@ public:
     std::shared_ptr<DialogProvider> dialog_provider() override { return dialogs_; }
 
     std::expected<int, ShellError> run(const PageSetup& setup) override {
-        auto window = MainWindow::create({.setup = setup, .automation = automation_});
+        auto window = MainWindow::create({.setup = setup, .dialogs = *dialogs_, .automation = automation_});
         if (!window) {
             return std::unexpected(window.error());
         }

@@ -5,6 +5,7 @@
 #include "shell/bridge/bridge_protocol.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/file_drop.hpp"
+#include "shell/gtk/own_page_scripts.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/gtk/webkit_handles.hpp"
 
@@ -75,15 +76,12 @@ void apply_icon(GtkWindow* window, const std::optional<context::WindowIconImage>
     gtk_window_set_icon(window, pixbuf.get());
 }
 
-// The start scripts carry this run's bridge key, so they go into the top-level page only: a frame of
-// another origin inside the page gets neither the bridge nor the key.
+// The start scripts carry this run's bridge key, so they go into the top-level page of our own origin
+// only: a frame inside the page, or a page of another origin, gets neither the bridge nor the key.
 GObjectPtr<WebKitUserContentManager> make_content_manager(const std::vector<std::string>& scripts) {
     auto manager = adopt(webkit_user_content_manager_new());
     for (const auto& source : scripts) {
-        const UserScriptPtr script(
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-        webkit_user_content_manager_add_script(manager.get(), script.get());
+        webkit_user_content_manager_add_script(manager.get(), own_page_script(source).get());
     }
     return manager;
 }
@@ -104,6 +102,9 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
     const auto& setup = options.setup;
     const auto& configuration = setup.context.configuration;
     std::unique_ptr<MainWindow> self(new MainWindow());
+    self->dialogs_ = &options.dialogs;
+    self->package_name_ = setup.context.package.name;
+    self->start_address_ = start_address(setup.window.url);
 
     self->context_ = make_web_context(configuration.identifier);
     register_asset_scheme(self->context_.get(), *setup.context.web_assets);
@@ -119,9 +120,9 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
     }
     if (options.automation) {
         self->automation_.emplace(self->context_.get(), self->web_view_.get(),
-                                  configuration.product_name.c_str(), configuration.version.c_str());
+                                  configuration.product_name.c_str(), setup.context.package.version);
     }
-    self->external_links_.emplace(self->web_view_.get());
+    self->external_links_.emplace(self->web_view_.get(), self->start_address_);
     self->transport_->attach(self->web_view_.get());
 
     name_program_for_the_desktop(configuration.identifier);
@@ -140,6 +141,8 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
                              self.get());
     connections.emplace_back(self->web_view_.get(), "permission-request",
                              G_CALLBACK(&MainWindow::on_permission_request), self.get());
+    connections.emplace_back(self->web_view_.get(), "web-process-terminated",
+                             G_CALLBACK(&MainWindow::on_web_process_terminated), self.get());
     if (setup.window.drag_drop_enabled) {
         // The shell takes dropped files: the web view stops being a drop target, so a dropped file never
         // reaches the page's drop handlers and never navigates the page; the window receives it instead.
@@ -150,7 +153,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
                                  self.get());
     }
 
-    webkit_web_view_load_uri(self->web_view_.get(), start_address(setup.window.url).c_str());
+    webkit_web_view_load_uri(self->web_view_.get(), self->start_address_.c_str());
     if (setup.window.visible) {
         gtk_widget_show_all(GTK_WIDGET(window));
     }
@@ -176,6 +179,37 @@ gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionReque
         return TRUE;
     }
     return FALSE;
+}
+
+void MainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer self) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        return;
+    }
+    auto* window = static_cast<MainWindow*>(self);
+    switch (window->recovery_.on_page_ended(PageRecovery::Clock::now())) {
+        case PageRecovery::Action::Reload:
+            // A new web process draws the page again, at the address it showed (always one of ours).
+            if (const char* uri = webkit_web_view_get_uri(view);
+                uri != nullptr && bridge::origin_of(uri) == PageOrigin::Local) {
+                webkit_web_view_reload(view);
+            } else {
+                webkit_web_view_load_uri(view, window->start_address_.c_str());
+            }
+            break;
+        case PageRecovery::Action::GiveUp:
+            window->dialogs_->show_message({.window_label = std::string(main_window_label),
+                                            .title = window->package_name_,
+                                            .message = PageRecovery::given_up_message,
+                                            .kind = MessageKind::Error,
+                                            .buttons = MessageButtons::Ok,
+                                            .accept_label = std::nullopt,
+                                            .reject_label = std::nullopt},
+                                           [](bool) {});
+            break;
+        case PageRecovery::Action::Nothing:
+            break;
+    }
 }
 
 void MainWindow::on_files_dropped(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* selection,

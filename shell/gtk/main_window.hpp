@@ -11,6 +11,7 @@
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/external_links.hpp"
 #include "shell/gtk/handles.hpp"
+#include "shell/page_recovery.hpp"
 #include "shell/shell.hpp"
 
 namespace tollen::shell::gtk {
@@ -21,6 +22,8 @@ class MainWindow {
 public:
     struct Options {
         const PageSetup& setup;
+        // Shows the box that tells the user the page stopped for good.
+        DialogProvider& dialogs;
         bool automation = false;
     };
 
@@ -40,9 +43,15 @@ private:
     static void on_close_request(WebKitWebView* view, gpointer self);
     static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                           gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          gpointer self);
     static void on_files_dropped(GtkWidget* widget, GdkDragContext* drag, gint x, gint y,
                                  GtkSelectionData* data, guint info, guint time, gpointer self);
 
+    DialogProvider* dialogs_ = nullptr;
+    std::string package_name_;
+    std::string start_address_;
+    PageRecovery recovery_;
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitUserContentManager> content_;
     GObjectPtr<GtkWidget> window_;

@@ -127,6 +127,8 @@ CommandReply write_file_now(const CommandRequest& request, const FileAccessScope
     std::span<const std::uint8_t> data;
     if (const auto* raw = std::get_if<Bytes>(&request.body)) {
         data = *raw;
+    } else if (const auto& value = std::get<json>(request.body); value.is_binary()) {
+        data = value.get_binary();  // a list of numbers as the bridge keeps it: no copy
     } else if (auto numbers = bytes_from_json(std::get<json>(request.body))) {
         from_numbers = std::move(*numbers);
         data = from_numbers;

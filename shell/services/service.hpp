@@ -11,7 +11,7 @@
 namespace tollen::shell {
 
 // A host service: a named set of commands that the page calls as "plugin:<name>|<command>", and an
-// optional start script placed into every page.
+// optional start script that goes into the top-level page at document start, after the bridge script.
 class Service {
 public:
     virtual ~Service() = default;

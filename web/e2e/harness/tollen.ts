@@ -145,6 +145,18 @@ function descendantsOf(pid: number): number[] {
   return children.flatMap((child) => [child, ...descendantsOf(child)]);
 }
 
+/** Process ids of the web processes that draw the program's page (WebKit's children of the program). */
+export function webProcessesOf(pid: number): number[] {
+  return descendantsOf(pid).filter((child) => {
+    try {
+      // The kernel keeps the first 15 characters of the name.
+      return readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces';
+    } catch {
+      return false;
+    }
+  });
+}
+
 function isRunning(pid: number): boolean {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
@@ -170,6 +182,8 @@ export interface TollenApp {
 export interface LaunchOptions {
   binary?: string;
   dirs?: TollenDirs;
+  /** Variables added to the program's environment (LANG, for one). */
+  env?: NodeJS.ProcessEnv;
 }
 
 export async function launchTollen(options: LaunchOptions = {}): Promise<TollenApp> {
@@ -215,7 +229,7 @@ export async function launchTollen(options: LaunchOptions = {}): Promise<TollenA
     const port = await freePort();
     // The program inherits the driver's folder: a save dialog without a folder opens in the home.
     const spawned = spawn(driverBinary, [`--port=${port}`], {
-      env: environmentFor(dirs),
+      env: { ...environmentFor(dirs), ...options.env },
       cwd: dirs.home,
       stdio: ['ignore', 'ignore', 'pipe'],
     });

@@ -2,6 +2,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSy
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { type StandInSite, startStandInSite } from '../harness/standInSite';
 import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
 // The page-to-host contract in the real window: scripts run in the page call HostBridge, alert and confirm
@@ -24,6 +25,20 @@ const pageHelpers = `
       }
       return bytes;
     };
+    // A message over the web view's message channel, handed to the channel's relay as the bridge does.
+    window.__channel = (message) => new Promise((resolve, reject) => {
+      const id = 'test-' + window.__next++;
+      const onReply = (event) => {
+        const answer = JSON.parse(event.detail);
+        if (answer.id !== id) return;
+        document.removeEventListener('tollen-channel-reply', onReply);
+        if (answer.delivered) resolve(answer.reply); else reject(answer.reason);
+      };
+      document.addEventListener('tollen-channel-reply', onReply);
+      const call = new CustomEvent('tollen-channel-call',
+                                   { detail: JSON.stringify({ id, message: JSON.stringify(message) }), cancelable: true });
+      if (document.dispatchEvent(call)) reject('the relay did not take the message');
+    });
     window.__start = (make) => {
       const id = window.__next++;
       window.__calls[id] = { state: 'pending' };
@@ -51,9 +66,13 @@ interface Settled {
   reason?: string;
 }
 
+// A page of another origin for the frames.
+const framePage = '<title>frame</title><p>frame</p>';
+
 describe('the page-to-host contract in the real window', () => {
   let app: TollenApp;
   let picked: string;
+  let site: StandInSite;
 
   async function start(expression: string, ...args: unknown[]): Promise<number> {
     await app.driver.executeScript(pageHelpers);
@@ -93,6 +112,7 @@ describe('the page-to-host contract in the real window', () => {
   }
 
   beforeAll(async () => {
+    site = await startStandInSite({ '/frame': framePage });
     app = await launchTollen();
     picked = join(app.dirs.root, 'picked');
     mkdirSync(picked);
@@ -101,6 +121,7 @@ describe('the page-to-host contract in the real window', () => {
 
   afterAll(async () => {
     await app?.stop();
+    await site?.close();
   });
 
   it('writes to a path the user confirmed byte for byte, replacing a longer old file completely', async () => {
@@ -190,7 +211,7 @@ describe('the page-to-host contract in the real window', () => {
          const message = { cmd: 'plugin:fs|write_file', callback: 1, error: 2, payloadKind: 'bytes', payload: [1],
                            headers: { path: encodeURIComponent(folder + '/channel-' + i + '.bin') },
                            key: i % 2 ? 'wrong' : undefined };
-         ids.push(window.__start(() => window.webkit.messageHandlers.tollenIpc.postMessage(JSON.stringify(message))));
+         ids.push(window.__start(() => window.__channel(message)));
        }
        return ids;`,
       downloads,
@@ -202,15 +223,55 @@ describe('the page-to-host contract in the real window', () => {
       () => app.stderr().split('refused a bridge call').length - 1 - refusalsBefore >= 1010,
       'the host to note every refused call',
     );
-    const states = await app.driver.executeScript<string[]>(
-      'return arguments[0].map((id) => window.__calls[id].state)',
+    // No answer reaches the caller: a refused call stays pending, or, when it came with a body (which the
+    // host does not keep), fails as a load that failed, with nothing from the host in it.
+    const states = await app.driver.executeScript<Settled[]>(
+      'return arguments[0].map((id) => window.__calls[id])',
       ids,
     );
-    expect(states.filter((state) => state !== 'pending')).toEqual([]);
+    const answered = states.filter(
+      (call) => call.state === 'fulfilled' || (call.state === 'rejected' && !String(call.reason).startsWith('TypeError')),
+    );
+    expect(answered).toEqual([]);
     expect(readdirNames(downloads)).toEqual([]);
 
     const after = await start(`HostBridge('scan_media_file', { path: 'y' })`);
     expect(await settled(after)).toEqual({ state: 'fulfilled', value: null });
+  });
+
+  it('lets go of large refused calls, so their bodies do not stay in the host', async () => {
+    const residentBytes = () =>
+      Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${app.pid}/status`, 'utf8'))?.[1]) * 1024;
+    const refusalsBefore = app.stderr().split('refused a bridge call').length - 1;
+    const before = residentBytes();
+    const ids = await app.driver.executeScript<number[]>(
+      `${pageHelpers}
+       const ids = [];
+       for (let i = 0; i < 3; i++) {
+         const body = new Uint8Array(64 * 1024 * 1024).fill(i + 1);
+         const headers = { 'Content-Type': 'application/octet-stream', 'Tollen-Callback': '1', 'Tollen-Error': '2' };
+         ids.push(window.__start(() => fetch('tollen-ipc://localhost/' + encodeURIComponent('plugin:fs|write_file'),
+                                             { method: 'POST', body, headers })));
+       }
+       return ids;`,
+    );
+    await waitFor(
+      () => app.stderr().split('refused a bridge call').length - 1 - refusalsBefore >= 3,
+      'the host to note the refused calls',
+    );
+    const states = await waitFor(async () => {
+      const calls = await app.driver.executeScript<Settled[]>(
+        'return arguments[0].map((id) => window.__calls[id])',
+        ids,
+      );
+      return calls.every((call) => call.state !== 'pending') ? calls : undefined;
+    }, 'the refused calls to be let go');
+    expect(states.every((call) => call.state === 'rejected' && String(call.reason).startsWith('TypeError'))).toBe(
+      true,
+    );
+    // Three bodies of 64 MiB were sent; the host keeps none of them (its allocator may take a moment to
+    // give the pages back).
+    await waitFor(() => residentBytes() - before < 64 * 1024 * 1024, 'the host to hold no refused body', 30_000);
   });
 
   it('carries calls over the message channel once the bridge scheme fails', async () => {
@@ -251,88 +312,116 @@ describe('the page-to-host contract in the real window', () => {
     expect(await settled(id)).toEqual({ state: 'fulfilled', value: answer });
   });
 
-  it('defines HostOsInfo before the first script of a page, and the page cannot replace it', async () => {
-    expect(await app.driver.executeScript('return HostOsInfo.platform')).toBe('linux');
-    const page =
-      '<title>x</title><script>' +
-      'document.title = typeof HostOsInfo === "object" ? "first script saw " + HostOsInfo.platform : "missing";' +
-      'try { HostOsInfo = { platform: "windows" }; } catch (e) {}' +
-      'try { Object.defineProperty(window, "HostOsInfo", { value: { platform: "windows" } }); } catch (e) {}' +
-      '</script>';
-    await app.driver.get(`data:text/html;charset=utf-8,${encodeURIComponent(page)}`);
-    expect(await app.driver.getTitle()).toBe('first script saw linux');
-    expect(await app.driver.executeScript('return HostOsInfo.platform')).toBe('linux');
-    await app.driver.get('tollen://localhost/index.html');
+  it('defines HostOsInfo in our page, and the page cannot replace it', async () => {
+    const platform = await app.driver.executeScript(
+      `try { HostOsInfo = { platform: 'windows' }; } catch (e) {}
+       try { Object.defineProperty(window, 'HostOsInfo', { value: { platform: 'windows' } }); } catch (e) {}
+       try { HostOsInfo.platform = 'windows'; } catch (e) {}
+       return HostOsInfo.platform;`,
+    );
+    expect(platform).toBe('linux');
   });
 
-  it('gives a frame of another origin neither the bridge nor the key, and refuses its calls made with the key', async () => {
-    // The key as the page's own calls carry it, taken from a fetch of the page's bridge.
-    const headers = await app.driver.executeAsyncScript<Record<string, string>>(
-      `const done = arguments[arguments.length - 1];
-       const original = window.fetch;
-       window.fetch = (url, init) => {
-         window.fetch = original;
-         done(Object.fromEntries(new Headers(init.headers)));
-         return original(url, init);
-       };
-       HostBridge('plugin:os|platform');`,
-    );
-    expect(Object.keys(headers)).toContain('tollen-invoke-key');
-    const frame = '<title>frame</title><p>frame</p>';
-    await app.driver.executeScript(
-      `const frame = document.createElement('iframe');
-       frame.id = 'foreign-frame';
-       frame.src = arguments[0];
-       document.body.append(frame);`,
-      `data:text/html;charset=utf-8,${encodeURIComponent(frame)}`,
-    );
-    const element = await waitFor(async () => {
-      const found = await app.driver.findElements(By.id('foreign-frame'));
-      return found[0];
-    }, 'the frame');
-    await app.driver.switchTo().frame(element);
-    try {
-      await waitFor(
-        () => app.driver.executeScript<boolean>('return document.title === "frame"'),
-        'the frame to load',
-      );
-      expect(await app.driver.executeScript('return typeof HostBridge')).toBe('undefined');
-      const answer = await app.driver.executeAsyncScript<{ ok: boolean; text: string }>(
+  it.each(['data', 'web'])(
+    'gives a %s frame of another origin neither the bridge nor the key, and answers its calls made with the key over neither transport',
+    async (kind) => {
+      // The key as the page's own calls carry it, taken from a fetch of the page's bridge.
+      const headers = await app.driver.executeAsyncScript<Record<string, string>>(
         `const done = arguments[arguments.length - 1];
-         fetch('tollen-ipc://localhost/' + encodeURIComponent('plugin:os|platform'), {
-           method: 'POST', body: '{}', headers: arguments[0],
-         }).then(async (reply) => done({ ok: reply.ok && reply.headers.get('Tollen-Outcome') !== 'error', text: await reply.text() }),
-                 (error) => done({ ok: false, text: String(error) }));`,
-        headers,
+         const original = window.fetch;
+         window.fetch = (url, init) => {
+           window.fetch = original;
+           done(Object.fromEntries(new Headers(init.headers)));
+           return original(url, init);
+         };
+         HostBridge('plugin:os|platform');`,
       );
-      expect(answer.ok).toBe(false);
-      expect(answer.text).toContain('not allowed');
-    } finally {
-      await app.driver.switchTo().defaultContent();
-      await app.driver.executeScript('document.getElementById("foreign-frame")?.remove()');
-    }
-  });
+      const key = headers['tollen-invoke-key'];
+      expect(key).toHaveLength(20);
+      const main = await findWindows('Tollen');
+      const target = join(app.dirs.downloads, `from-a-${kind}-frame.bin`);
+      const source =
+        kind === 'data' ? `data:text/html;charset=utf-8,${encodeURIComponent(framePage)}` : `${site.origin}/frame`;
+      await app.driver.executeScript(
+        `const frame = document.createElement('iframe');
+         frame.id = 'foreign-frame';
+         frame.src = arguments[0];
+         document.body.append(frame);`,
+        source,
+      );
+      const element = await waitFor(async () => {
+        const found = await app.driver.findElements(By.id('foreign-frame'));
+        return found[0];
+      }, 'the frame');
+      await app.driver.switchTo().frame(element);
+      try {
+        await waitFor(
+          () => app.driver.executeScript<boolean>('return document.title === "frame"'),
+          'the frame to load',
+        );
+        expect(await app.driver.executeScript('return typeof HostBridge')).toBe('undefined');
 
-  it("refuses service commands to a page that is not one of the program's own", async () => {
-    await app.driver.get(`data:text/html;charset=utf-8,${encodeURIComponent('<title>elsewhere</title>')}`);
-    const target = join(app.dirs.downloads, 'from-elsewhere.bin');
-    const refused = [
-      await settled(await start(`HostBridge('plugin:os|platform')`)),
-      await settled(await write(target, 8, 4)),
-    ];
-    for (const result of refused) {
-      expect(result.state).toBe('rejected');
-      expect(result.reason).toContain('not allowed');
-    }
-    expect(existsSync(target)).toBe(false);
-    // The program's own commands pass no access test, from any page.
-    expect(await settled(await start(`HostBridge('scan_media_file', { path: 'x' })`))).toEqual({
-      state: 'fulfilled',
-      value: null,
-    });
-    await app.driver.get('tollen://localhost/index.html');
-    await waitForPage(app.driver);
-  });
+        // The bridge scheme judges the call by the frame's Origin.
+        const answer = await app.driver.executeAsyncScript<{ ok: boolean; text: string }>(
+          `const done = arguments[arguments.length - 1];
+           fetch('tollen-ipc://localhost/' + encodeURIComponent('plugin:os|platform'), {
+             method: 'POST', body: '{}', headers: arguments[0],
+           }).then(async (reply) => done({ ok: reply.ok && reply.headers.get('Tollen-Outcome') !== 'error', text: await reply.text() }),
+                   (error) => done({ ok: false, text: String(error) }));`,
+          headers,
+        );
+        expect(answer.ok).toBe(false);
+        expect(answer.text).toContain('not allowed');
+
+        // The message channel: a write into the downloads folder and a box, each with the key, by every
+        // way a frame could try: the channel itself, the relay's event on its own document, and on ours.
+        const outcome = await app.driver.executeAsyncScript<Record<string, unknown>>(
+          `const done = arguments[arguments.length - 1];
+           const [key, path] = arguments;
+           const message = (cmd, payloadKind, payload, headers) =>
+             JSON.stringify({ cmd, callback: 1, error: 2, payloadKind, payload, headers, key });
+           const write = message('plugin:fs|write_file', 'bytes', [1, 2, 3], { path: encodeURIComponent(path), options: 'undefined' });
+           const box = message('plugin:dialog|message', 'json', { message: 'from a frame' }, {});
+           const relayCall = () => new CustomEvent('tollen-channel-call',
+                                                   { detail: JSON.stringify({ id: 1, message: write }), cancelable: true });
+           const within = (promise) => Promise.race([
+             promise.then((reply) => 'answered ' + reply, (reason) => 'failed ' + reason),
+             new Promise((resolve) => setTimeout(() => resolve('no answer'), 2000)),
+           ]);
+           (async () => {
+             const handlers = window.webkit && window.webkit.messageHandlers;
+             const channel = handlers && handlers.tollenIpc;
+             const outcome = {};
+             outcome.channel = channel ? [await within(channel.postMessage(write)), await within(channel.postMessage(box))]
+                                       : 'no channel';
+             outcome.ownDocument = document.dispatchEvent(relayCall()) ? 'not taken' : 'taken';
+             try {
+               parent.document.dispatchEvent(relayCall());
+               outcome.pageDocument = 'reached';
+             } catch (error) {
+               outcome.pageDocument = 'blocked';
+             }
+             done(outcome);
+           })();`,
+          key,
+          target,
+        );
+        expect(outcome).toEqual({ channel: 'no channel', ownDocument: 'not taken', pageDocument: 'blocked' });
+      } finally {
+        await app.driver.switchTo().defaultContent();
+        await app.driver.executeScript('document.getElementById("foreign-frame")?.remove()');
+      }
+      // Our page's own call over the channel goes through after the frame's attempts: had one of them been
+      // carried out, its file and its box would be there by now.
+      const own = join(app.dirs.downloads, `after-the-${kind}-frame.bin`);
+      await app.driver.executeScript(`${pageHelpers} window.fetch = () => Promise.reject(new TypeError('no transport'));`);
+      expect(await settled(await write(own, 8, 2))).toEqual({ state: 'fulfilled', value: null });
+      await app.driver.navigate().refresh();
+      await waitForPage(app.driver);
+      expect(existsSync(target)).toBe(false);
+      expect(await findWindows('Tollen')).toEqual(main);
+    },
+  );
 });
 
 function readdirNames(folder: string): string[] {

@@ -36,6 +36,18 @@ describe('image compression and conversion in the real window', () => {
     await app?.stop();
   });
 
+  // Converts a picked file in the conversion tool and resolves with the one download it makes; earlier
+  // conversions' downloads are removed first.
+  async function convertAndDownload(file: { name: string; type: string; bytes: Buffer }, target: { value: string; label: string; ext: string }): Promise<Buffer> {
+    for (const name of downloadsMatching(app, /^converted_/)) rmSync(join(app.dirs.downloads, name));
+    await pick(app.driver, file.name, file.type, file.bytes);
+    await chooseTarget(app.driver, target.value);
+    await clickText(app.driver, 'button', '开始转换');
+    await clickText(app.driver, 'a', `下载 ${target.label}`);
+    const [bytes] = await waitForDownload(app, new RegExp(`^converted_\\d{13}\\.${target.ext}$`));
+    return bytes;
+  }
+
   it('serves the packed WebAssembly encoders as application/wasm', async () => {
     const dist = process.env.TOLLEN_WEB_DIST;
     if (!dist) throw new Error('TOLLEN_WEB_DIST is not set');
@@ -59,11 +71,7 @@ describe('image compression and conversion in the real window', () => {
     ['image/bmp', 'BMP', 'bmp', 'bmp'],
   ] as const)('converts a PNG to %s and downloads a file that holds it', async (value, label, ext, format) => {
     await openTool(app.driver, 'img-convert');
-    await pick(app.driver, 'sample.png', 'image/png', sample);
-    await chooseTarget(app.driver, value);
-    await clickText(app.driver, 'button', '开始转换');
-    await clickText(app.driver, 'a', `下载 ${label}`);
-    const [bytes] = await waitForDownload(app, new RegExp(`^converted_\\d{13}\\.${ext}$`));
+    const bytes = await convertAndDownload({ name: 'sample.png', type: 'image/png', bytes: sample }, { value, label, ext });
     expect(formatOf(bytes)).toBe(format);
     expect(pictureSize(bytes)).toEqual({ width: WIDTH, height: HEIGHT });
     if (format === 'bmp') {
@@ -78,7 +86,6 @@ describe('image compression and conversion in the real window', () => {
     ['image/webp', 'WEBP', 'webp'],
     ['image/png', 'PNG', 'png'],
   ] as const)('turns a photo upright by its own orientation when converting to %s', async (value, label, ext) => {
-    for (const name of downloadsMatching(app, /^converted_/)) rmSync(join(app.dirs.downloads, name));
     await openTool(app.driver, 'img-convert');
     const base64 = (await app.driver.executeAsyncScript(
       `const done = arguments[0];
@@ -95,12 +102,25 @@ describe('image compression and conversion in the real window', () => {
       Buffer.from('Exif\0\0', 'latin1'),
       Buffer.from([0x4d, 0x4d, 0x00, 0x2a, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0]),
     ]);
-    await pick(app.driver, 'phone.jpg', 'image/jpeg', Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]));
-    await chooseTarget(app.driver, value);
-    await clickText(app.driver, 'button', '开始转换');
-    await clickText(app.driver, 'a', `下载 ${label}`);
-    const [bytes] = await waitForDownload(app, new RegExp(`^converted_\\d{13}\\.${ext}$`));
+    const photo = Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]);
+    const bytes = await convertAndDownload({ name: 'phone.jpg', type: 'image/jpeg', bytes: photo }, { value, label, ext });
     expect(pictureSize(bytes)).toEqual({ width: HEIGHT, height: WIDTH });
+  });
+
+  // The worker cannot decode an SVG itself: the page draws it, and the canvas's pixels go to the worker.
+  it.each([
+    ['image/bmp', 'BMP', 'bmp'],
+    ['image/webp', 'WEBP', 'webp'],
+  ] as const)('converts an SVG drawn in the page to %s', async (value, label, ext) => {
+    const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="${WIDTH}" height="${HEIGHT}"><rect width="10" height="${HEIGHT}" fill="#ff0000"/></svg>`;
+    await openTool(app.driver, 'img-convert');
+    const bytes = await convertAndDownload({ name: 'drawing.svg', type: 'image/svg+xml', bytes: Buffer.from(svg) }, { value, label, ext });
+    expect(formatOf(bytes)).toBe(ext);
+    expect(pictureSize(bytes)).toEqual({ width: WIDTH, height: HEIGHT });
+    if (ext === 'bmp') {
+      expect(bmpPixel(bytes, 0, HEIGHT - 1)).toEqual([0, 0, 255]);
+      expect(bmpPixel(bytes, WIDTH - 1, 0)).toEqual([255, 255, 255]);
+    }
   });
 
   it('compresses twice to the same name and keeps both downloads', async () => {

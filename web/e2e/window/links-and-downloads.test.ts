@@ -2,24 +2,35 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { type StandInSite, startStandInSite } from '../harness/standInSite';
 import { installStandInBrowser, launchTollen, makeDirs, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
 // What the shell does with a page's downloads and its requests for new windows. The user's default
 // browser is a stand-in registered in the program's own XDG folders that writes down each address it gets.
 
-describe('downloads and new windows in the real window', () => {
+// A page of another origin that tells its site what it was given.
+const servedPage = `<title>served</title><script>
+  fetch('/report?' + new URLSearchParams({
+    bridge: typeof window.HostBridge, shell: String(window.isTollenShell), os: typeof window.HostOsInfo,
+  }));
+</script>`;
+
+describe('downloads, new windows and links out of the page in the real window', () => {
   let app: TollenApp;
-  let openedAddresses: () => string[];
+  let browserReceived: () => string[];
+  let site: StandInSite;
 
   beforeAll(async () => {
     const dirs = makeDirs();
-    openedAddresses = installStandInBrowser(dirs);
+    browserReceived = installStandInBrowser(dirs);
+    site = await startStandInSite({ '/served': servedPage });
     app = await launchTollen({ dirs });
     await waitForPage(app.driver);
   });
 
   afterAll(async () => {
     await app?.stop();
+    await site?.close();
   });
 
   // A button the test clicks, so that the page acts on a user's gesture as it does for real.
@@ -76,11 +87,62 @@ describe('downloads and new windows in the real window', () => {
       'http://links.example.invalid/page',
     );
     const lines = await waitFor(() => {
-      const received = openedAddresses();
+      const received = browserReceived();
       return received.length >= 2 ? received : undefined;
     }, 'the default browser to receive both web addresses');
     expect(lines.sort()).toEqual(['http://links.example.invalid/page', 'https://quotes.example.invalid/?s=1&q=%E4%BD%A0']);
     expect((await app.driver.getAllWindowHandles()).length).toBe(windowsBefore);
     expect(await app.driver.getCurrentUrl()).toMatch(/^tollen:\/\/localhost\//);
+  });
+  // True while the view shows the same document of ours that the test marked.
+  const stillTheMarkedPage = () =>
+    app.driver.executeScript<boolean>('return location.protocol === "tollen:" && window.__marked === true');
+
+  it('keeps the view on our page when the user follows a link out of it; a web address goes to the default browser', async () => {
+    await app.driver.executeScript('window.__marked = true');
+    const before = browserReceived().length;
+    const served = `${site.origin}/served?clicked`;
+    const follow = `const link = document.createElement('a');
+       link.href = args[0];
+       document.body.appendChild(link);
+       link.click();
+       link.remove();`;
+    await clickToRun(follow, served);
+    await waitFor(() => browserReceived().slice(before).includes(served), 'the default browser to get the address');
+    await clickToRun(follow, 'file:///etc/hostname');
+    await clickToRun(follow, 'https://links.example.invalid/after');
+    await waitFor(
+      () => browserReceived().slice(before).includes('https://links.example.invalid/after'),
+      'the default browser to get the second web address',
+    );
+
+    expect(await stillTheMarkedPage()).toBe(true);
+    expect(browserReceived().slice(before)).toEqual([served, 'https://links.example.invalid/after']);
+    // The view never asked for the page, so it got no key.
+    expect(site.requests).toEqual([]);
+  });
+
+  it('never shows a page of another origin, however the main frame is sent there, and its start scripts reach none', async () => {
+    await waitForPage(app.driver);
+    await app.driver.executeScript('window.__marked = true');
+    const before = browserReceived().length;
+
+    // A script, not the user: nothing goes to the browser, and the page's response is refused.
+    await app.driver.executeScript('location.href = arguments[0]', `${site.origin}/served?by-script`);
+    await waitFor(() => site.requests.includes('/served?by-script'), 'the site to be asked for the page');
+    await waitFor(stillTheMarkedPage, 'our page, still in the view');
+
+    // The driver itself, to a page of a data address that would report to the site.
+    const reporting = `<title>elsewhere</title><script>fetch(${JSON.stringify(`${site.origin}/report?from=data`)}, { mode: 'no-cors' });</script>`;
+    await app.driver.get(`data:text/html;charset=utf-8,${encodeURIComponent(reporting)}`).catch(() => undefined);
+    await waitFor(stillTheMarkedPage, 'our page after the driver tried a data address');
+
+    // A page without a response gets in but is replaced by our start page at once.
+    await app.driver.executeScript('location.href = "about:blank"');
+    await waitForPage(app.driver);
+    expect(await app.driver.executeScript('return window.__marked ?? null')).toBeNull();
+
+    expect(browserReceived().slice(before)).toEqual([]);
+    expect(site.requests.filter((request) => request.startsWith('/report'))).toEqual([]);
   });
 });

@@ -68,7 +68,8 @@ const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 // of a second, so the canvas is read in bands, each in a task of its own.
 const PIXELS_PER_BAND = 1 << 20;
 
-async function readPixels(canvas: HTMLCanvasElement): Promise<Uint8ClampedArray<ArrayBuffer>> {
+/** The canvas's RGBA pixels, row by row from the top, read band by band in tasks of their own. */
+export async function readCanvasPixels(canvas: HTMLCanvasElement): Promise<Uint8ClampedArray<ArrayBuffer>> {
   const context = canvas.getContext('2d');
   if (!context) throw new Error('The canvas gives no 2D context');
   const { width, height } = canvas;
@@ -83,7 +84,7 @@ async function readPixels(canvas: HTMLCanvasElement): Promise<Uint8ClampedArray<
 }
 
 async function encodePixelsInWorker(canvas: HTMLCanvasElement, type: 'image/webp' | 'image/bmp', quality: number): Promise<Blob> {
-  const pixels = await readPixels(canvas);
+  const pixels = await readCanvasPixels(canvas);
   return runInWorker({ kind: 'pixels', type, quality, width: canvas.width, height: canvas.height, pixels }, [pixels.buffer]);
 }
 

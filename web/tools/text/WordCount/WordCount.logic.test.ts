@@ -67,3 +67,37 @@ describe('computeTextStats', () => {
     expect(computeTextStats(text).chinese).toBe(chinese);
   });
 });
+
+describe('computeTextStats against the figures written out rule by rule', () => {
+  // Each figure by its own definition: runs by regular expression, lines by splitting at line feeds.
+  const whitespace = /[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]/g;
+  const byDefinition = (text: string): TextStats => {
+    const lines = text.split('\n');
+    return {
+      total: text.length,
+      noSpace: text.replace(whitespace, '').length,
+      chinese: (text.match(/[\u4e00-\u9fa5]/g) ?? []).length,
+      english: (text.match(/[A-Za-z]+/g) ?? []).length,
+      number: (text.match(/[0-9]+/g) ?? []).length,
+      lines: text === '' ? 0 : lines.length,
+      paragraphs: text === '' ? 0 : lines.filter((line) => line.replace(whitespace, '') !== '').length,
+    };
+  };
+  // Units where the rules meet: letters, digits, the underscore, whitespace of several kinds, a line
+  // feed, a carriage return, Chinese characters at both ends of the range and just outside, an emoji half.
+  const alphabet = ['a', 'Z', '7', '_', ' ', '\t', '\n', '\r', '\u3000', '\u200b', '\u4e00', '\u9fa5', '\u9fa6', '\ud83d', '，'];
+
+  it('agrees on 2,000 random texts', () => {
+    let seed = 7;
+    const random = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    for (let round = 0; round < 2000; round += 1) {
+      let text = '';
+      const length = random(24);
+      for (let i = 0; i < length; i += 1) text += alphabet[random(alphabet.length)];
+      expect(figures(computeTextStats(text)), JSON.stringify(text)).toBe(figures(byDefinition(text)));
+    }
+  });
+});

@@ -1,11 +1,4 @@
-import {
-  countRuns,
-  isAsciiDigit,
-  isAsciiLetter,
-  isBlank,
-  isChineseCharacter,
-  isWhitespace,
-} from '../characterClasses';
+import { isAsciiDigit, isAsciiLetter, isChineseCharacter, isWhitespace, LINE_FEED } from '../characterClasses';
 
 /** The seven figures of a text; every count is a count of UTF-16 code units or of runs of them. */
 export interface TextStats {
@@ -28,23 +21,39 @@ export const EMPTY_TEXT_STATS: TextStats = {
   paragraphs: 0,
 };
 
-function countUnits(text: string, inClass: (unit: number) => boolean): number {
-  let count = 0;
-  for (let i = 0; i < text.length; i += 1) if (inClass(text.charCodeAt(i))) count += 1;
-  return count;
-}
-
-/** Lines are separated by line feeds only; a carriage return is plain whitespace here. */
+/**
+ * Lines are separated by line feeds only; a carriage return is plain whitespace here. All seven figures
+ * come from one pass over the text, so that a text of megabytes is counted between two key presses.
+ */
 export function computeTextStats(text: string): TextStats {
   if (text === '') return { ...EMPTY_TEXT_STATS };
-  const lines = text.split('\n');
-  return {
-    total: text.length,
-    noSpace: countUnits(text, (unit) => !isWhitespace(unit)),
-    chinese: countUnits(text, isChineseCharacter),
-    english: countRuns(text, isAsciiLetter),
-    number: countRuns(text, isAsciiDigit),
-    lines: lines.length,
-    paragraphs: lines.filter((line) => !isBlank(line)).length,
-  };
+  let noSpace = 0;
+  let chinese = 0;
+  let english = 0;
+  let number = 0;
+  let lines = 1;
+  let paragraphs = 0;
+  let inLetters = false;
+  let inDigits = false;
+  let lineHasContent = false;
+  for (let i = 0; i < text.length; i += 1) {
+    const unit = text.charCodeAt(i);
+    const letter = isAsciiLetter(unit);
+    const digit = isAsciiDigit(unit);
+    if (letter && !inLetters) english += 1;
+    if (digit && !inDigits) number += 1;
+    inLetters = letter;
+    inDigits = digit;
+    if (unit === LINE_FEED) {
+      lines += 1;
+      if (lineHasContent) paragraphs += 1;
+      lineHasContent = false;
+    } else if (!isWhitespace(unit)) {
+      noSpace += 1;
+      lineHasContent = true;
+      if (isChineseCharacter(unit)) chinese += 1;
+    }
+  }
+  if (lineHasContent) paragraphs += 1;
+  return { total: text.length, noSpace, chinese, english, number, lines, paragraphs };
 }

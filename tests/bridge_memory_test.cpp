@@ -1,0 +1,204 @@
+// What the bridge holds in memory: byte arrays kept as bytes, bodies read only within the limit, refused
+// calls kept in bounded number, and the peak of a large write near its size.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "shell/bridge/bridge_protocol.hpp"
+#include "shell/bridge/compact_json.hpp"
+#include "shell/bridge/refused_calls.hpp"
+#include "shell/bridge/stream_body.hpp"
+#include "shell/services/fs_service.hpp"
+#include "tests/allocation_meter.hpp"
+#include "tests/command_capture.hpp"
+#include "tests/scope_folders.hpp"
+
+namespace tollen {
+namespace {
+
+using nlohmann::json;
+using namespace shell::bridge;
+
+TEST(CompactJson, KeepsByteArraysAsBytesAndEverythingElseAsJson) {
+    struct Case {
+        const char* text;
+        std::optional<json> expected;
+    };
+    const Case cases[] = {
+        {"[1,2,255]", json::binary({1, 2, 255})},
+        {"[]", json::array()},
+        {"[1,256]", json::array({1, 256})},
+        {"[1,-1]", json::array({1, -1})},
+        {"[1,1.5]", json::array({1, 1.5})},
+        {"[1,1.0]", json::array({1, 1.0})},
+        {R"([1,"a"])", json::array({1, "a"})},
+        {"[[1,2],[],[3,300]]", json::array({json::binary({1, 2}), json::array(), json::array({3, 300})})},
+        {R"({"data":[0,0],"n":[300],"s":"x"})",
+         json{{"data", json::binary({0, 0})}, {"n", json::array({300})}, {"s", "x"}}},
+        {"7", json(7)},
+        {"[1,2", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.text);
+        EXPECT_EQ(parse_compact_json(test_case.text, 8), test_case.expected);
+    }
+    EXPECT_TRUE(parse_compact_json(std::string(8, '[') + std::string(8, ']'), 8));
+    EXPECT_FALSE(parse_compact_json(std::string(9, '[') + std::string(9, ']'), 8));
+}
+
+TEST(CompactJson, FindsATopLevelStringOnlyWhenItIsThereOnce) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {R"({"key":"k"})", "k"},
+        {R"({"a":{"key":"inner"},"b":[{"key":"x"}],"key":"k"})", "k"},
+        {R"({"key":1})", std::nullopt},
+        {R"({"key":{"key":"k"}})", std::nullopt},
+        {R"({"key":"a","key":"b"})", std::nullopt},
+        {R"({"a":{"key":"x"}})", std::nullopt},
+        {R"(["key","k"])", std::nullopt},
+        {R"({"key":"k")", std::nullopt},
+        {"not json", std::nullopt},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.text);
+        EXPECT_EQ(top_level_string(test_case.text, "key"), test_case.expected);
+    }
+}
+
+// A handle that counts how many of its kind are alive.
+struct CountedCall {
+    static inline int alive = 0;
+    CountedCall() { ++alive; }
+    ~CountedCall() { --alive; }
+    CountedCall(const CountedCall&) = delete;
+    CountedCall& operator=(const CountedCall&) = delete;
+};
+
+TEST(RefusedCalls, KeepAtMostTheirCapacityAndNeverOneWithABody) {
+    constexpr std::size_t capacity = 16;
+    int let_go = 0;
+    {
+        shell::RefusedCalls calls(capacity);
+        for (int i = 0; i < 10000; ++i) {
+            calls.hold(
+                std::make_shared<CountedCall>(), [&let_go] { ++let_go; }, false);
+            ASSERT_LE(CountedCall::alive, static_cast<int>(capacity));
+        }
+        EXPECT_EQ(calls.size(), capacity);
+        EXPECT_EQ(let_go, 10000 - static_cast<int>(capacity));
+        for (int i = 0; i < 3; ++i) {
+            calls.hold(
+                std::make_shared<CountedCall>(), [&let_go] { ++let_go; }, true);
+        }
+        EXPECT_EQ(let_go, 10003 - static_cast<int>(capacity));
+        EXPECT_EQ(CountedCall::alive, static_cast<int>(capacity));
+        calls.clear();
+        EXPECT_EQ(CountedCall::alive, 0);
+    }
+}
+
+TEST(StreamBody, IsReadInOneAllocationAndNeverPastTheLimit) {
+    std::vector<std::uint8_t> data(100000);
+    std::iota(data.begin(), data.end(), std::uint8_t{0});
+    const auto stream_of = [&data] {
+        return std::unique_ptr<GInputStream, decltype(&g_object_unref)>(
+            g_memory_input_stream_new_from_data(data.data(), static_cast<gssize>(data.size()), nullptr),
+            &g_object_unref);
+    };
+    const auto whole = shell::read_stream_bounded(stream_of().get(), data.size());
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(*whole, data);
+    EXPECT_EQ(whole->capacity(), data.size());
+    const auto over = shell::read_stream_bounded(stream_of().get(), data.size() - 1);
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error(), shell::BridgeEndpoint::BodyFailure::TooLarge);
+    EXPECT_EQ(shell::read_stream_bounded(nullptr, 0), shell::Bytes());
+}
+
+// JSON text of `count` random numbers from 0 to 255, the way a page sends bytes as a list.
+std::string number_list(std::size_t count, std::vector<std::uint8_t>& bytes) {
+    std::mt19937 random(7);
+    bytes.resize(count);
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(random());
+        text += std::to_string(bytes[i]);
+        text += i + 1 < count ? "," : "]";
+    }
+    return text;
+}
+
+// A large write sent as a JSON list of numbers: parsing it and writing it take memory near the data's
+// size, where a JSON value per number took more than sixteen times as much.
+TEST(BridgeMemory, ALargeWriteAsANumberListPeaksNearItsSize) {
+    constexpr std::size_t size = 4 * 1024 * 1024;
+    std::vector<std::uint8_t> bytes;
+    const std::string text = number_list(size, bytes);
+    const auto key = shell::BridgeKey::generate();
+    TransportRequest request{.method = "POST",
+                             .uri = std::string(ipc_url_prefix) + "plugin%3Afs%7Cwrite_file",
+                             .headers = {{"Content-Type", "application/json"},
+                                         {"Tollen-Callback", "1"},
+                                         {"Tollen-Error", "2"},
+                                         {"Tollen-Invoke-Key", std::string(key.text())}},
+                             .body = shell::Bytes(text.begin(), text.end())};
+
+    ParsedRequest parsed;
+    std::size_t parse_peak = 0;
+    {
+        test::AllocationMeter meter;
+        parsed = parse_transport_request(std::move(request), key);
+        parse_peak = meter.peak_bytes();
+    }
+    auto* call = std::get_if<BridgeCall>(&parsed);
+    ASSERT_NE(call, nullptr);
+    EXPECT_LT(parse_peak, 2 * size + 1024 * 1024) << "parsing took " << parse_peak << " bytes";
+
+    test::ScopeFolders folders;
+    const shell::FileAccessScope scope(test::program_access_authority().file_scope_items(),
+                                       folders.resolver());
+    const auto target = folders.home() / "Downloads/large.bin";
+    test::ReplyCapture capture;
+    const auto write = test::page_request("plugin:fs|write_file", std::move(call->body), capture,
+                                          {{"path", target.string()}, {"options", "undefined"}});
+    std::size_t write_peak = 0;
+    {
+        test::AllocationMeter meter;
+        const auto reply = shell::write_file_now(write, scope);
+        write_peak = meter.peak_bytes();
+        EXPECT_FALSE(reply.is_error()) << reply.error_text();
+    }
+    EXPECT_LT(write_peak, 1024 * 1024) << "writing took " << write_peak << " bytes";
+    const std::string written = test::ScopeFolders::read(target);
+    EXPECT_TRUE(std::ranges::equal(written, bytes,
+                                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+}
+
+TEST(BridgeMemory, AByteMessageOfTheChannelIsKeptAsBytes) {
+    constexpr std::size_t size = 4 * 1024 * 1024;
+    std::vector<std::uint8_t> bytes;
+    const auto key = shell::BridgeKey::generate();
+    const std::string message =
+        R"({"cmd":"plugin:fs|write_file","callback":1,"error":2,"payloadKind":"bytes",)"
+        R"("payload":)" +
+        number_list(size, bytes) + R"(,"key":")" + std::string(key.text()) + "\"}";
+    std::size_t peak = 0;
+    ParsedRequest parsed;
+    {
+        test::AllocationMeter meter;
+        parsed = parse_channel_message(message, key);
+        peak = meter.peak_bytes();
+    }
+    const auto* call = std::get_if<BridgeCall>(&parsed);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(std::get<shell::Bytes>(call->body), bytes);
+    EXPECT_LT(peak, 2 * size + 1024 * 1024) << "parsing took " << peak << " bytes";
+}
+
+}  // namespace
+}  // namespace tollen

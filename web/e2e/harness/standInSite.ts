@@ -1,0 +1,45 @@
+/**
+ * A web site on 127.0.0.1 (a free port) for the real-window tests: it answers fixed pages by path and
+ * writes down the address of every request it gets, in order.
+ *
+ *   const site = await startStandInSite({ '/frame': '<title>frame</title>' });
+ *   site.origin      // http://127.0.0.1:<port>
+ *   site.requests    // ['/frame', '/report?bridge=undefined', ...]
+ *   await site.close();
+ */
+import { createServer } from 'node:http';
+
+export interface StandInSite {
+  origin: string;
+  requests: string[];
+  close(): Promise<void>;
+}
+
+export async function startStandInSite(pages: Record<string, string>): Promise<StandInSite> {
+  const requests: string[] = [];
+  const server = createServer((request, response) => {
+    const address = request.url ?? '/';
+    requests.push(address);
+    const page = pages[new URL(address, 'http://127.0.0.1').pathname];
+    response.writeHead(page === undefined ? 404 : 200, {
+      'Content-Type': 'text/html; charset=utf-8',
+      'Cache-Control': 'no-store',
+    });
+    response.end(page ?? 'not found');
+  });
+  await new Promise<void>((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolve);
+  });
+  const address = server.address();
+  const port = typeof address === 'object' && address ? address.port : 0;
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    requests,
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(() => resolve());
+      }),
+  };
+}

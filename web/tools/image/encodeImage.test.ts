@@ -1,0 +1,51 @@
+import { describe, expect, it } from 'vitest';
+import { encodeCanvas, isOutputType, readCanvasPixels } from './encodeImage';
+
+// A canvas whose pixel at (x, y) holds x % 256, y % 256, (x + y) % 256, 255, and that records each read.
+function fakeCanvas(width: number, height: number) {
+  const reads: [number, number, number, number][] = [];
+  const context = {
+    getImageData(x: number, y: number, w: number, h: number) {
+      reads.push([x, y, w, h]);
+      const data = new Uint8ClampedArray(w * h * 4);
+      for (let row = 0; row < h; row++) {
+        for (let column = 0; column < w; column++) {
+          data.set([(x + column) % 256, (y + row) % 256, (x + column + y + row) % 256, 255], (row * w + column) * 4);
+        }
+      }
+      return { data, width: w, height: h };
+    },
+  };
+  return { canvas: { width, height, getContext: () => context } as unknown as HTMLCanvasElement, reads };
+}
+
+describe('readCanvasPixels', () => {
+  it.each([
+    [3, 2, 1],
+    [1024, 1030, 2],
+    [2048, 1100, 3],
+  ])('reads a %i × %i canvas whole in %i band(s) of at most a million pixels', async (width, height, bands) => {
+    const { canvas, reads } = fakeCanvas(width, height);
+    const pixels = await readCanvasPixels(canvas);
+    expect(reads).toHaveLength(bands);
+    expect(reads.every(([, , w, h]) => w * h <= 1 << 20)).toBe(true);
+    expect(reads.reduce((rows, [, , , h]) => rows + h, 0)).toBe(height);
+    expect(pixels.length).toBe(width * height * 4);
+    for (const [x, y] of [[0, 0], [width - 1, height - 1], [Math.floor(width / 2), height - 1], [1, Math.min(262, height - 1)]]) {
+      const at = (y * width + x) * 4;
+      expect([...pixels.slice(at, at + 4)]).toEqual([x % 256, y % 256, (x + y) % 256, 255]);
+    }
+  });
+});
+
+describe('encodeCanvas', () => {
+  it.each(['image/gif', 'image/avif', '', 'image/jpg'])('gives no data for %j, a type it does not write', async (type) => {
+    expect(isOutputType(type)).toBe(false);
+    expect(await encodeCanvas(fakeCanvas(2, 2).canvas, type)).toBeNull();
+  });
+
+  it.each(['image/jpeg', 'image/png', 'image/webp', 'image/bmp'])('gives no data for an empty canvas as %s', async (type) => {
+    expect(isOutputType(type)).toBe(true);
+    expect(await encodeCanvas(fakeCanvas(0, 5).canvas, type)).toBeNull();
+  });
+});
