@@ -34,7 +34,8 @@ const ERROR_RECORDER = `
     const errors = [];
     window.__tollenPageErrors = errors;
     const describe = (value) => {
-      if (value instanceof Error) return value.stack || String(value);
+      // WebKit's stack holds only the frames, not the message.
+      if (value instanceof Error) return String(value) + (value.stack ? ' at ' + value.stack.replace(/\\n/g, ' < ') : '');
       if (typeof value === 'string') return value;
       try {
         return JSON.stringify(value) ?? String(value);

@@ -10,13 +10,14 @@
  *   await waitForPage(app.driver);                // the start page loaded and rendered
  *   await waitFor(async () => (await app.driver.getTitle()) !== '', 'a page title');
  *   await answerDialog({ title: 'Save', text: 'picture', key: 'Return' });   // a GTK dialog, via xdotool
+ *   const [bytes] = await waitForDownload(app, /^picture\.png$/);         // a page download, in Downloads
  *   await app.restart();                          // a new program on the same folders
  *   await app.stop();                             // ends program and driver, removes the folders
  *
  * Waiting is always for a condition with a deadline (`waitFor`), never a fixed sleep.
  */
 import { type ChildProcess, execFile, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -252,6 +253,26 @@ export async function launchTollen(options: LaunchOptions = {}): Promise<TollenA
 
   await start();
   return app;
+}
+
+/** Names in the program's downloads folder that match `pattern`, WebKit's partial files left out. */
+export function downloadsMatching(app: TollenApp, pattern: RegExp): string[] {
+  return readdirSync(app.dirs.downloads).filter((name) => pattern.test(name) && !name.endsWith('.wkdownload'));
+}
+
+/**
+ * Waits for at least `count` downloads matching `pattern` to be complete (no partial file of WebKit left,
+ * none empty) and returns their bytes in the order of their names.
+ */
+export async function waitForDownload(app: TollenApp, pattern: RegExp, count = 1): Promise<Buffer[]> {
+  const names = await waitFor(() => {
+    const found = downloadsMatching(app, pattern);
+    const partial = readdirSync(app.dirs.downloads).some((name) => name.endsWith('.wkdownload'));
+    return found.length >= count && !partial && found.every((name) => statSync(join(app.dirs.downloads, name)).size > 0)
+      ? found
+      : undefined;
+  }, `${count} download(s) matching ${pattern}`);
+  return names.sort().map((name) => readFileSync(join(app.dirs.downloads, name)));
 }
 
 /** X window ids of visible windows whose title matches `title` exactly. */

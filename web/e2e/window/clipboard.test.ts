@@ -1,32 +1,12 @@
 // The clipboard keeper in the real window: text that another program put on the X clipboard is read by
 // the page on the user's click, saved, and found again after the program has been restarted.
-import { type ChildProcess, execFile, spawn } from 'node:child_process';
-import { promisify } from 'node:util';
+import type { ChildProcess } from 'node:child_process';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { ownClipboard } from '../harness/clipboard';
 import { launchTollen, type TollenApp, waitFor } from '../harness/tollen';
 
-const run = promisify(execFile);
 const STORAGE_KEY = 'vexa_clipboard_history_v1';
-
-// xclip offers one target only; the web view's clipboard read asks for the text/plain MIME target and
-// reads a clipboard that offers only UTF8_STRING as empty, so the text is offered as UTF-8 text/plain.
-const CLIPBOARD_TARGET = ['-selection', 'clipboard', '-t', 'text/plain;charset=utf-8'];
-
-/**
- * Owns the X clipboard with `text` through xclip, kept in the foreground (-quiet) so that it serves
- * every request until it is ended; resolves once the clipboard hands the text out.
- */
-async function ownClipboard(text: string): Promise<ChildProcess> {
-  const owner = spawn('xclip', [...CLIPBOARD_TARGET, '-quiet'], { stdio: ['pipe', 'ignore', 'ignore'] });
-  owner.stdin?.end(text);
-  await waitFor(
-    async () => (await run('xclip', [...CLIPBOARD_TARGET, '-o'])).stdout === text,
-    'the X clipboard to hold the text',
-    10_000,
-  );
-  return owner;
-}
 
 async function showClipboardTool(driver: WebDriver): Promise<void> {
   await waitFor(async () => (await driver.getCurrentUrl()).startsWith('tollen://localhost/'), 'the page');

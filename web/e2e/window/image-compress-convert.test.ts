@@ -1,11 +1,12 @@
-import { existsSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { type EncodeRunResult, encodeRunAsyncScript } from '../bench/imageEncodeRun';
 import { bmpPixel, formatOf, pictureSize, samplePng } from '../harness/imageFiles';
 import { encodePng } from '../harness/png';
-import { launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
+import { chooseOption, clickText, pickFiles } from '../harness/actions';
+import { downloadsMatching, launchTollen, type TollenApp, waitFor, waitForDownload, waitForPage } from '../harness/tollen';
 
 // The compression and conversion tools in the real window: every format is really written (the web
 // view's canvas writes only JPEG and PNG), downloads land in Downloads without overwriting, and a file
@@ -20,54 +21,8 @@ async function openTool(driver: WebDriver, tool: string): Promise<void> {
   await waitFor(async () => (await driver.findElements(By.css('[data-testid="image-picker-input"]'))).length > 0, `the ${tool} view`);
 }
 
-// The web view's file dialog is skipped: the input is given the file the way a pick gives it.
-async function pick(driver: WebDriver, name: string, type: string, bytes: Buffer): Promise<void> {
-  await driver.executeScript(
-    `const bytes = Uint8Array.from(atob(arguments[2]), (c) => c.charCodeAt(0));
-     const transfer = new DataTransfer();
-     transfer.items.add(new File([bytes], arguments[0], { type: arguments[1] }));
-     const input = document.querySelector('[data-testid="image-picker-input"]');
-     input.files = transfer.files;
-     input.dispatchEvent(new Event('change', { bubbles: true }));`,
-    name,
-    type,
-    bytes.toString('base64'),
-  );
-}
-
-async function clickText(driver: WebDriver, tag: string, text: string): Promise<void> {
-  const element = await waitFor(async () => {
-    const found = await driver.findElements(By.xpath(`//${tag}[normalize-space(.)='${text}']`));
-    return found.length > 0 && (await found[0].isEnabled()) ? found[0] : undefined;
-  }, `"${text}"`);
-  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', element);
-  await element.click();
-}
-
-async function chooseTarget(driver: WebDriver, value: string): Promise<void> {
-  await driver.executeScript(
-    `const select = document.getElementById('convert-target');
-     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, arguments[0]);
-     select.dispatchEvent(new Event('change', { bubbles: true }));`,
-    value,
-  );
-}
-
-function downloadsMatching(app: TollenApp, pattern: RegExp): string[] {
-  return readdirSync(app.dirs.downloads).filter((name) => pattern.test(name) && !name.endsWith('.wkdownload'));
-}
-
-// A download is complete once its size stops changing and no partial file of WebKit is left.
-async function waitForDownload(app: TollenApp, pattern: RegExp, count = 1): Promise<Buffer[]> {
-  const names = await waitFor(() => {
-    const found = downloadsMatching(app, pattern);
-    const partial = readdirSync(app.dirs.downloads).some((name) => name.endsWith('.wkdownload'));
-    return found.length >= count && !partial && found.every((name) => statSync(join(app.dirs.downloads, name)).size > 0)
-      ? found
-      : undefined;
-  }, `${count} download(s) matching ${pattern}`);
-  return names.sort().map((name) => readFileSync(join(app.dirs.downloads, name)));
-}
+const pick = (driver: WebDriver, name: string, type: string, bytes: Buffer) => pickFiles(driver, [{ name, type, bytes }]);
+const chooseTarget = (driver: WebDriver, value: string) => chooseOption(driver, '#convert-target', value);
 
 describe('image compression and conversion in the real window', () => {
   let app: TollenApp;

@@ -4,6 +4,7 @@ import { By, Origin, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { formatOf, pictureSize, samplePng } from '../harness/imageFiles';
 import { decodePng } from '../harness/png';
+import { clickText, pickFiles } from '../harness/actions';
 import { answerDialog, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
 // The cropper and the ID photo in the real window: a crop box dragged by its handle with the mouse and the
@@ -15,28 +16,8 @@ async function openTool(driver: WebDriver, tool: string): Promise<void> {
   await waitFor(async () => (await driver.findElements(By.css('[data-testid="image-picker-input"]'))).length > 0, `the ${tool} view`);
 }
 
-// The web view's file dialog is skipped: the input is given the file the way a pick gives it.
-async function pick(driver: WebDriver, name: string, bytes: Buffer): Promise<void> {
-  await driver.executeScript(
-    `const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
-     const transfer = new DataTransfer();
-     transfer.items.add(new File([bytes], arguments[0], { type: 'image/png' }));
-     const input = document.querySelector('[data-testid="image-picker-input"]');
-     input.files = transfer.files;
-     input.dispatchEvent(new Event('change', { bubbles: true }));`,
-    name,
-    bytes.toString('base64'),
-  );
-}
-
-async function clickButton(driver: WebDriver, text: string): Promise<void> {
-  const button = await waitFor(async () => {
-    const found = await driver.findElements(By.xpath(`//button[normalize-space(.)='${text}']`));
-    return found.length > 0 && (await found[0].isEnabled()) ? found[0] : undefined;
-  }, `the button "${text}"`);
-  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', button);
-  await button.click();
-}
+const pick = (driver: WebDriver, name: string, bytes: Buffer) => pickFiles(driver, [{ name, type: 'image/png', bytes }]);
+const clickButton = (driver: WebDriver, text: string) => clickText(driver, 'button', text);
 
 const textOf = (driver: WebDriver, testId: string) =>
   driver.executeScript<string | null>(`return document.querySelector('[data-testid="${testId}"]')?.textContent ?? null`);
