@@ -290,6 +290,32 @@ TEST(SystemBaseFoldersDeathTest, WithoutAnXdgDownloadFolderDownloadsIsTheHomesDo
     EXPECT_EXIT(expected(), ::testing::ExitedWithCode(0), "");
 }
 
+// An XDG user folder set to the home folder itself counts as none: Downloads then falls back to the
+// home's "Downloads" and Pictures is absent, so no grant ever covers the whole home.
+TEST(SystemBaseFoldersDeathTest, AUserFolderThatIsTheHomeItselfCountsAsNone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScopeFolders folders;
+    const fs::path config = folders.home() / ".config";
+    fs::create_directories(config);
+    ScopeFolders::write(config / "user-dirs.dirs",
+                        "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"
+                        "XDG_PICTURES_DIR=\"$HOME\"\n"
+                        "XDG_DOCUMENTS_DIR=\"$HOME/Desktop/..\"\n");
+    const EnvironmentOverride home("HOME", folders.home());
+    const EnvironmentOverride config_home("XDG_CONFIG_HOME", config);
+    const auto expected = [&folders] {
+        const auto resolve = shell::system_base_folders("org.tollen.app");
+        const bool right = resolve(shell::BaseFolder::Download) == folders.home() / "Downloads" &&
+                           shell::user_download_folder() == folders.home() / "Downloads" &&
+                           !resolve(shell::BaseFolder::Picture).has_value() &&
+                           !resolve(shell::BaseFolder::Document).has_value();
+        std::error_code ignored;
+        fs::remove_all(folders.root(), ignored);
+        std::exit(right ? 0 : 1);
+    };
+    EXPECT_EXIT(expected(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(WildcardPattern, MatchesNamesByThisSystemsRules) {
     struct Case {
         const char* pattern;

@@ -27,12 +27,22 @@ std::optional<fs::path> data_home_folder(const std::string& identifier) {
     return fs::path(data_home) / identifier;
 }
 
+// A special folder set to the home folder itself means "none" (the XDG user-folder convention); taking
+// it as given would put the whole home, with the web view's stored data, inside the file scope.
 std::optional<fs::path> special_folder(GUserDirectory directory) {
     const char* folder = g_get_user_special_dir(directory);
     if (folder == nullptr || *folder == '\0') {
         return std::nullopt;
     }
-    return fs::path(folder);
+    const fs::path path(folder);
+    const fs::path home(g_get_home_dir());
+    std::error_code error;
+    const bool is_home = (path / "").lexically_normal() == (home / "").lexically_normal() ||
+                         fs::equivalent(path, home, error);
+    if (is_home) {
+        return std::nullopt;
+    }
+    return path;
 }
 
 std::optional<fs::path> executable_folder() {
