@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "shell/bridge/bridge_protocol.hpp"
-#include "shell/bridge/stream_body.hpp"
 #include "shell/bridge/start_scripts.hpp"
+#include "shell/bridge/stream_body.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/own_page_scripts.hpp"
 #include "shell/gtk/scheme_response.hpp"
@@ -53,10 +53,11 @@ bridge::TransportRequest read_head(WebKitURISchemeRequest* request) {
 
 BridgeTransport::BridgeTransport(WebKitWebContext* context, WebKitUserContentManager* content,
                                  BridgeEndpoint& bridge, std::string window_label)
-    : bridge_(bridge), window_label_(std::move(window_label)) {
+    : cell_(std::make_shared<Cell>(Cell{this})), bridge_(bridge), window_label_(std::move(window_label)) {
     const std::string scheme(bridge::ipc_scheme);
-    webkit_web_context_register_uri_scheme(context, scheme.c_str(), &BridgeTransport::on_scheme_request, this,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(
+        context, scheme.c_str(), &BridgeTransport::on_scheme_request, new std::shared_ptr<Cell>(cell_),
+        [](gpointer cell) { delete static_cast<std::shared_ptr<Cell>*>(cell); });
     // The channel's handler exists only in its own script world, which only the relay enters, in the top
     // frame of our own pages: a frame of another origin inside the page cannot post to it, whatever it
     // knows. The scheme transport judges such a frame by the Origin of its requests instead.
@@ -67,6 +68,10 @@ BridgeTransport::BridgeTransport(WebKitWebContext* context, WebKitUserContentMan
                                            own_page_script(channel_relay_script(), world.c_str()).get());
     channel_ = SignalConnection(content, ("script-message-with-reply-received::" + handler).c_str(),
                                 G_CALLBACK(&BridgeTransport::on_channel_message), this);
+}
+
+BridgeTransport::~BridgeTransport() {
+    cell_->transport = nullptr;
 }
 
 void BridgeTransport::attach(WebKitWebView* view) {
@@ -93,8 +98,14 @@ bridge::PageCaller BridgeTransport::caller_of(const bridge::TransportRequest& re
     return page;
 }
 
-void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
-    auto* transport = static_cast<BridgeTransport*>(self);
+void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointer cell) {
+    auto* transport = (*static_cast<std::shared_ptr<Cell>*>(cell))->transport;
+    if (transport == nullptr) {
+        const glib::GErrorPtr error(
+            g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the window is closing"));
+        webkit_uri_scheme_request_finish_error(request, error.get());
+        return;
+    }
     auto held = main_thread_owned(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), &unref_object);
     auto head = read_head(request);
     const auto caller = transport->caller_of(head);

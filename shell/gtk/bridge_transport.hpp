@@ -20,6 +20,7 @@ class BridgeTransport {
 public:
     BridgeTransport(WebKitWebContext* context, WebKitUserContentManager* content, BridgeEndpoint& bridge,
                     std::string window_label);
+    ~BridgeTransport();
     BridgeTransport(const BridgeTransport&) = delete;
     BridgeTransport& operator=(const BridgeTransport&) = delete;
 
@@ -27,7 +28,7 @@ public:
     void attach(WebKitWebView* view);
 
 private:
-    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer cell);
     static gboolean on_channel_message(WebKitUserContentManager* content, JSCValue* value,
                                        WebKitScriptMessageReply* reply, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
@@ -35,6 +36,12 @@ private:
     [[nodiscard]] bridge::PageCaller caller() const;
     [[nodiscard]] bridge::PageCaller caller_of(const bridge::TransportRequest& request) const;
 
+    // The scheme handler stays registered with the web context, which may outlive this transport; the
+    // registration holds this cell, which forgets the transport when it goes.
+    struct Cell {
+        BridgeTransport* transport;
+    };
+    std::shared_ptr<Cell> cell_;
     BridgeEndpoint& bridge_;
     std::string window_label_;
     WebKitWebView* view_ = nullptr;
