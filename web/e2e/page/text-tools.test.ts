@@ -182,6 +182,32 @@ describe('the six text tools at the window sizes', () => {
       return problems;
     });
 
+  const layoutSettled = (page: Page) =>
+    page.evaluate(
+      () =>
+        new Promise<void>((resolve, reject) => {
+          const signature = () =>
+            Array.from(document.querySelectorAll('main button, main textarea, main input'))
+              .map((element) => {
+                const box = element.getBoundingClientRect();
+                return `${box.x},${box.y},${box.width},${box.height}`;
+              })
+              .join(';');
+          const deadline = performance.now() + 15_000;
+          let last = '';
+          let steadyFrames = 0;
+          const check = () => {
+            const now = signature();
+            steadyFrames = now === last ? steadyFrames + 1 : 0;
+            last = now;
+            if (steadyFrames >= 20) resolve();
+            else if (performance.now() > deadline) reject(new Error('the layout never settled'));
+            else requestAnimationFrame(check);
+          };
+          requestAnimationFrame(check);
+        }),
+    );
+
   it.each([
     ['clipboard-tool', '剪贴板'],
     ['num-convert', '数字/金额转大写'],
@@ -189,12 +215,14 @@ describe('the six text tools at the window sizes', () => {
     ['pinyin-to-text', '拼音查字'],
     ['text-case', '字母大小写转换'],
     ['word-count', '字数统计'],
-  ])('%s keeps its controls usable at 800 × 600 and 1024 × 768', async (id, marker) => {
-    for (const viewport of [{ width: 800, height: 600 }, { width: 1024, height: 768 }]) {
+  ])('%s keeps its controls usable at 800 × 600, 1024 × 768 and 1280 × 800', async (id, marker) => {
+    for (const viewport of [{ width: 800, height: 600 }, { width: 1024, height: 768 }, { width: 1280, height: 800 }]) {
       const page = await openPage(session.chromium.context, session.site, `/?tool=${id}`, viewport);
       await page.getByText(marker, { exact: true }).first().waitFor();
-      // Polled: the layout may still be settling (transitions, stored lists loading) when the heading shows.
-      await expect.poll(() => crampedControls(page), { message: `${viewport.width} px` }).toEqual([]);
+      // The layout may still be settling (transitions, stored lists loading) when the heading shows: judge
+      // it once it has stayed the same for a run of frames, so a passing moment cannot hide a fault.
+      await layoutSettled(page);
+      expect(await crampedControls(page), `${viewport.width} px`).toEqual([]);
       await page.close();
     }
   });

@@ -59,8 +59,8 @@ export default function ClipboardManager(): ReactElement {
   };
 
   return (
-    <div className="mx-auto flex h-full max-w-6xl flex-col gap-6 lg:flex-row">
-      <div className="flex flex-col rounded-2xl border border-slate-200 bg-white p-6 shadow-sm lg:w-1/3">
+    <div className="mx-auto flex h-full max-w-6xl flex-col gap-6 xl:flex-row">
+      <div className="flex flex-col rounded-2xl border border-slate-200 bg-white p-6 shadow-sm xl:w-1/3">
         <ToolCardHead
           className="mb-4 flex items-center gap-3"
           icon={<Clipboard size={24} />}
