@@ -26,7 +26,10 @@ import {
 
 const LayoutTemplate = createIcon('layout-template', layoutTemplateNode);
 
-const FONT_FAMILIES = 'Arial, "Microsoft YaHei", sans-serif';
+// Arial for Latin text and a Simplified Chinese face for Chinese text: the Windows one where it exists,
+// then the one of the Noto CJK package installed here, before the generic family (which, left to choose,
+// may draw Chinese in Japanese shapes).
+const FONT_FAMILIES = 'Arial, "Microsoft YaHei", "Noto Sans CJK SC", sans-serif';
 
 /** The picture at its natural size with the text stamped on it once or as the turned pattern. */
 function drawWatermark(image: HTMLImageElement, settings: WatermarkSettings): HTMLCanvasElement | null {
