@@ -2,22 +2,11 @@
 
 #include <glib.h>
 
+#include "support/ascii.hpp"
 #include "support/glib_handles.hpp"
 
 namespace tollen::context {
-namespace {
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string HttpUrl::href() const {
     std::string out = scheme + "://" + host;
@@ -55,7 +44,7 @@ std::expected<HttpUrl, UrlError> parse_http_url(std::string_view text) {
     }
 
     HttpUrl url;
-    url.scheme = lower_ascii(g_uri_get_scheme(uri.get()));
+    url.scheme = ascii::lower(g_uri_get_scheme(uri.get()));
     if (url.scheme != "http" && url.scheme != "https") {
         return fail("scheme \"" + url.scheme + "\" is not http or https");
     }
@@ -66,7 +55,7 @@ std::expected<HttpUrl, UrlError> parse_http_url(std::string_view text) {
     if (host == nullptr || *host == '\0') {
         return fail("no host");
     }
-    url.host = lower_ascii(host);
+    url.host = ascii::lower(host);
     if (url.host.find(':') != std::string::npos) {
         url.host = '[' + url.host + ']';
     }

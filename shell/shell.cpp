@@ -12,20 +12,12 @@
 #include "shell/bridge/bridge_key.hpp"
 #include "shell/bridge/start_scripts.hpp"
 #include "shell/commands/access_authority.hpp"
+#include "shell/files/base_folders.hpp"
 #include "shell/task_runtime.hpp"
 
 namespace tollen::shell {
 
 namespace {
-
-std::optional<std::filesystem::path> running_executable() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return std::nullopt;
-    }
-    return path;
-}
 
 // Points the web-view loader at a runtime shipped beside the executable, for the install mode that has
 // one; every other mode leaves the environment as it was inherited.

@@ -9,19 +9,12 @@
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/percent_decode.hpp"
 #include "shell/json_text.hpp"
+#include "support/ascii.hpp"
 
 namespace tollen::shell::bridge {
 namespace {
 
 using nlohmann::json;
-
-std::string lower_ascii(std::string_view text) {
-    std::string lowered(text);
-    std::ranges::transform(lowered, lowered.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return lowered;
-}
 
 std::string_view trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -34,7 +27,7 @@ std::string_view trim(std::string_view text) {
 
 // The media type of a Content-Type value, without parameters, in lower case.
 std::string media_type(std::string_view content_type) {
-    return lower_ascii(trim(content_type.substr(0, content_type.find(';'))));
+    return ascii::lower(trim(content_type.substr(0, content_type.find(';'))));
 }
 
 std::optional<std::uint32_t> parse_id(std::string_view text) {
@@ -95,14 +88,14 @@ std::optional<ParsedRequest> judge_transport_head(const TransportRequest& reques
     std::optional<std::string_view> presented_key;
     bool repeated_key = false;
     for (const auto& [name, value] : request.headers) {
-        if (lower_ascii(name) == key_header) {
+        if (ascii::lower(name) == key_header) {
             repeated_key = presented_key.has_value();
             presented_key = value;
         }
     }
     if (request.method == "OPTIONS") {
         for (const auto& [name, value] : request.headers) {
-            if (lower_ascii(name) == "access-control-request-headers") {
+            if (ascii::lower(name) == "access-control-request-headers") {
                 return Preflight{value};
             }
         }
@@ -123,7 +116,7 @@ ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey&
     }
     CommandHeaders headers;
     for (auto& [name, value] : request.headers) {
-        std::string lowered = lower_ascii(name);
+        std::string lowered = ascii::lower(name);
         if (lowered != key_header) {
             headers.insert_or_assign(std::move(lowered), std::move(value));
         }
@@ -208,7 +201,7 @@ ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& k
             if (!value.is_string()) {
                 return MalformedCall{"the headers of a bridge message must be an object of texts"};
             }
-            call.headers.insert_or_assign(lower_ascii(name), value.get<std::string>());
+            call.headers.insert_or_assign(ascii::lower(name), value.get<std::string>());
         }
     }
 

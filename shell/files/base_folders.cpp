@@ -36,12 +36,11 @@ std::optional<fs::path> special_folder(GUserDirectory directory) {
 }
 
 std::optional<fs::path> executable_folder() {
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (error || !executable.has_parent_path()) {
+    const auto executable = running_executable();
+    if (!executable || !executable->has_parent_path()) {
         return std::nullopt;
     }
-    return executable.parent_path();
+    return executable->parent_path();
 }
 
 }  // namespace
@@ -71,6 +70,15 @@ BaseFolderResolver system_base_folders(std::string identifier) {
         }
         return std::nullopt;
     };
+}
+
+std::optional<fs::path> running_executable() {
+    std::error_code error;
+    fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::nullopt;
+    }
+    return executable;
 }
 
 fs::path user_download_folder() {

@@ -22,6 +22,9 @@ using BaseFolderResolver = std::function<std::optional<std::filesystem::path>(Ba
 // The variable a compiled pattern starts with ("$DOWNLOAD" -> Download), or none.
 [[nodiscard]] std::optional<BaseFolder> base_folder_of_variable(std::string_view variable);
 
+// The path of the running executable; none when the system does not tell.
+[[nodiscard]] std::optional<std::filesystem::path> running_executable();
+
 // The user's downloads folder: the XDG download folder, or "Downloads" in the home folder when the user
 // has none set. The scope's $DOWNLOAD and the page's link downloads both use it.
 [[nodiscard]] std::filesystem::path user_download_folder();

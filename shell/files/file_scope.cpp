@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "shell/files/percent_decode.hpp"
+#include "support/ascii.hpp"
 
 namespace tollen::shell {
 namespace {
@@ -70,9 +71,7 @@ bool is_url(std::string_view text) {
 // The path of a file URL (host empty or "localhost"), percent-decoded; none for any other URL.
 std::optional<std::string> file_url_path(std::string_view url) {
     constexpr std::string_view scheme = "file:";
-    if (url.size() < scheme.size() ||
-        !std::ranges::equal(url.substr(0, scheme.size()), scheme,
-                            [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; })) {
+    if (!ascii::equal_ignoring_case(url.substr(0, scheme.size()), scheme)) {
         return std::nullopt;
     }
     std::string_view rest = url.substr(scheme.size());

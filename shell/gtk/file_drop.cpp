@@ -16,10 +16,11 @@ namespace {
 constexpr std::string_view files_dropped_script =
     "window.dispatchEvent(new CustomEvent(eventName, { detail: JSON.parse(files) }));";
 
+// The main view never leaves the program's own pages; this keeps dropped content out of any other page
+// all the same.
 bool shows_own_page(WebKitWebView* web_view) {
     const char* uri = webkit_web_view_get_uri(web_view);
-    const std::string own_prefix = std::string(bridge::asset_origin) + "/";
-    return uri != nullptr && std::string_view(uri).starts_with(own_prefix);
+    return uri != nullptr && bridge::origin_of(uri) == PageOrigin::Local;
 }
 
 std::vector<std::string> uris_of(GtkSelectionData* selection) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,9 @@ bool spin_until(Condition condition, std::chrono::seconds deadline = dialog_dead
         if (std::chrono::steady_clock::now() >= end) {
             return false;
         }
-        g_main_context_iteration(nullptr, FALSE);
+        if (g_main_context_iteration(nullptr, FALSE) == FALSE) {
+            std::this_thread::sleep_for(1ms);
+        }
     }
     return true;
 }

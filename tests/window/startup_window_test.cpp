@@ -13,7 +13,7 @@ namespace {
 
 constexpr auto window_deadline = 60s;
 constexpr auto exit_deadline = 30s;
-constexpr Rgb page_background{249, 250, 251};  // the page body's gray-50
+constexpr Rgb page_background{248, 250, 252};  // slate-50, the background of the page's frame (App)
 
 class RealProgram : public testing::Test {
 protected:

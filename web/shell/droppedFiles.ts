@@ -17,7 +17,11 @@ function isRecord(value: unknown): value is DroppedFileRecord {
   return typeof record.name === 'string' && typeof record.type === 'string' && typeof record.data === 'string';
 }
 
+// The engine's own decoder where it has one (a drop may carry tens of megabytes); a loop otherwise.
+const nativeFromBase64 = (Uint8Array as unknown as { fromBase64?: (data: string) => Uint8Array<ArrayBuffer> }).fromBase64;
+
 function decodeBase64(data: string): Uint8Array<ArrayBuffer> {
+  if (nativeFromBase64) return nativeFromBase64.call(Uint8Array, data);
   const text = atob(data);
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);

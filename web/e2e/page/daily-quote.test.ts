@@ -113,9 +113,8 @@ describe('answers of the quote service', () => {
     if (answer !== 'refused') service.answer = answer;
     const before = service.requests.length;
     const { page } = await openQuote({ address, stored: null });
-    await page.getByText('正在寻找灵感...').waitFor();
-    await page.getByText('Updating...').waitFor();
     const quote = await shownQuote(page);
+    expect(await sawBusy(page)).toBe(true);
     expect(fallbackQuotes).toContainEqual(quote);
     expect(await stored(page)).toEqual({ date: await today(page), quote });
     expect(service.requests.length - before).toBe(answer === 'refused' ? 0 : 1);

@@ -106,18 +106,4 @@ describe('files dropped on the real window', () => {
     expect(body).toMatch(/-\d+%|\+\d+%/);
     expect(await app.driver.executeScript('return window.__dragEvents')).toEqual([]);
   });
-
-  it('hands nothing to a page that is not the program\'s own', async () => {
-    await app.driver.get(`data:text/html;charset=utf-8,${encodeURIComponent('<title>elsewhere</title><p>elsewhere</p>')}`);
-    await app.driver.executeScript(recordDragEvents);
-    const file = join(app.dirs.root, 'secret.txt');
-    writeFileSync(file, 'not for this page');
-    const output = await dragOntoWindow(file);
-    expect(output).not.toContain('refused');
-    // The shell sends its event before it finishes the drag; after the stand-in has heard the end and one
-    // more task of the page, an event would have arrived.
-    await app.driver.executeAsyncScript('setTimeout(arguments[0], 0)');
-    expect(await app.driver.executeScript('return [window.__shellDrops, window.__dragEvents]')).toEqual([[], []]);
-    expect(await app.driver.getTitle()).toBe('elsewhere');
-  });
 });

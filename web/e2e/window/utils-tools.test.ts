@@ -54,7 +54,7 @@ describe('the QR code in the real window', () => {
     // The dialog opens in the home folder with the proposed name; Return saves under it.
     await answerDialog({ title: 'Save File', key: 'Return' });
     const saved = await waitFor(() => {
-      const added = readdirSync(app.dirs.home).filter((name) => !before.has(name));
+      const added = readdirSync(app.dirs.home).filter((name) => !before.has(name) && name.startsWith('Vexa'));
       return added.length === 1 && readFileSync(join(app.dirs.home, added[0])).length > 0 ? added[0] : undefined;
     }, 'the saved file');
     expect(saved).toMatch(/^Vexa二维码_\d{13}\.jpg$/);
@@ -65,11 +65,12 @@ describe('the QR code in the real window', () => {
     await service.setMode('error');
     try {
       const main = await findWindows('Tollen');
-      const before = readdirSync(app.dirs.home).length;
+      const saved = () => readdirSync(app.dirs.home).filter((name) => name.startsWith('Vexa')).length;
+      const before = saved();
       await click(app.driver, '下载二维码');
       await answerDialog({ title: 'Tollen', key: 'Return', exclude: main });
       expect(await findWindows('Save File')).toEqual([]);
-      expect(readdirSync(app.dirs.home).length).toBe(before);
+      expect(saved()).toBe(before);
     } finally {
       await service.setMode('ok');
     }

@@ -54,8 +54,11 @@ async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }
   }
   if (bitmap.width === 0 || bitmap.height === 0) throw new UnreadableFile('The picture has no size');
   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-  const context = canvas.getContext('2d');
+  // Its pixels are read back for WebP and BMP: a canvas kept in memory, drawn 1:1 without filtering,
+  // reads back several times faster in the web view.
+  const context = canvas.getContext('2d', { willReadFrequently: true });
   if (!context) throw new Error('The worker gives no 2D context');
+  context.imageSmoothingEnabled = false;
   if (request.background !== undefined) {
     context.fillStyle = request.background;
     context.fillRect(0, 0, canvas.width, canvas.height);

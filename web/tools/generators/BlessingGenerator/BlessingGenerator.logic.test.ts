@@ -34,6 +34,18 @@ describe('greetings', () => {
     expect(text.split(/[，。！]/u).filter(Boolean).length).toBeLessThanOrEqual(5);
   });
 
+  it('as a whole: mostly 17 to 27 characters around a median of 22, 27 of two sentences, mostly three clauses', () => {
+    const lengths = allTexts.map((text) => [...text].length).sort((a, b) => a - b);
+    expect(lengths.filter((length) => length >= 17 && length <= 27)).toHaveLength(83);
+    expect((lengths[44] + lengths[45]) / 2).toBe(22);
+    expect(allTexts.filter((text) => /[。！].+[。！]$/u.test(text))).toHaveLength(27);
+    const clauseCounts = allTexts.map((text) => text.split(/[，。！]/u).filter(Boolean).length);
+    const mostCommon = [1, 2, 3, 4, 5].reduce((a, b) =>
+      clauseCounts.filter((n) => n === b).length > clauseCounts.filter((n) => n === a).length ? b : a,
+    );
+    expect(mostCommon).toBe(3);
+  });
+
   it('speaks to the couple in every wedding greeting', () => {
     for (const text of blessingTexts.wedding) expect(text).toContain('你们');
   });

@@ -14,6 +14,7 @@ import {
   QUOTE_SERVICE_ADDRESS,
 } from '../../../shell/settings';
 import { readStored } from '../../../shell/storage';
+import { CopyButton } from '../../common/CopyButton';
 import {
   copyText,
   DAILY_QUOTE_KEY,
@@ -25,7 +26,6 @@ import {
   type Quote,
   type QuoteLoadPorts,
 } from './DailyQuote.logic';
-import { CopyButton } from '../../common/CopyButton';
 
 const ExternalLink = createIcon('external-link', externalLinkNode);
 const LoaderCircle = createIcon('loader-circle', loaderCircleNode);

@@ -19,6 +19,44 @@ describe('jokes', () => {
       expect(joke).toMatch(/[\u4e00-\u9fff]/u);
     }
   });
+
+  it('mix riddles, dialogues and anecdotes in full-width punctuation', () => {
+    const count = (test: (joke: string) => boolean) => jokeList.filter(test).length;
+    const lengths = jokeList.map((joke) => [...joke].length).sort((a, b) => a - b);
+    expect({
+      median: (lengths[23] + lengths[24]) / 2,
+      under40: count((joke) => [...joke].length < 40),
+      over60: count((joke) => [...joke].length > 60),
+      why: count((joke) => joke.startsWith('为什么')),
+      askAndAnswer: count((joke) => joke.startsWith('问：') && joke.includes('答：')),
+      questionMark: count((joke) => joke.includes('？')),
+      colon: count((joke) => joke.includes('：')),
+      neither: count((joke) => !joke.includes('？') && !joke.includes('：')),
+      gloss: count((joke) => /（[^）]+）/u.test(joke)),
+      quoted: count((joke) => /“[^”]+”/u.test(joke)),
+      latin: count((joke) => /[A-Za-z]/u.test(joke)),
+      digits: count((joke) => /\d/u.test(joke)),
+      blanks: count((joke) => joke.includes(' ')),
+      ellipsis: count((joke) => joke.includes('...')),
+    }).toEqual({
+      median: 29,
+      under40: 36,
+      over60: 4,
+      why: 13,
+      askAndAnswer: 8,
+      questionMark: 36,
+      colon: 26,
+      neither: 5,
+      gloss: 12,
+      quoted: 6,
+      latin: 5,
+      digits: 3,
+      blanks: 5,
+      ellipsis: 2,
+    });
+    // ASCII marks only as blanks and the ellipsis; everything else is full width.
+    for (const joke of jokeList) expect(joke.replace(/\.\.\./gu, '')).not.toMatch(/[!-/:-@[-`{-~]/u);
+  });
 });
 
 describe('drawing another joke', () => {

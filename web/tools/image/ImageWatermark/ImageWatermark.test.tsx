@@ -74,7 +74,7 @@ describe('ImageWatermark', () => {
     expect(screen.getByText('40px')).toBeInTheDocument();
     expect(lastDrawing()).toEqual({
       size: '1000x600',
-      font: 'bold 40px Arial, "Microsoft YaHei", sans-serif',
+      font: 'bold 40px Arial, "Microsoft YaHei", "Noto Sans CJK SC", sans-serif',
       fillStyle: 'rgba(204, 204, 204, 0.8)',
       calls: ['image 0,0', 'text Tollen 920,580'],
     });

@@ -1,5 +1,6 @@
 import { type ReactElement, useCallback, useState } from 'react';
 import layoutTemplateNode from 'lucide-node:layout-template';
+import { simplifiedChineseFaces } from '../../../shell/fonts';
 import { saveImage } from '../../../shell/HelperSave';
 import { createIcon } from '../../../shell/icons/createIcon';
 import { Type } from '../../../shell/icons';
@@ -26,7 +27,9 @@ import {
 
 const LayoutTemplate = createIcon('layout-template', layoutTemplateNode);
 
-const FONT_FAMILIES = 'Arial, "Microsoft YaHei", sans-serif';
+// Arial for Latin text and a Simplified Chinese face for Chinese text: the Windows one where it exists,
+// then the one installed here, before the generic family.
+const FONT_FAMILIES = `Arial, "Microsoft YaHei", ${simplifiedChineseFaces.sans}, sans-serif`;
 
 /** The picture at its natural size with the text stamped on it once or as the turned pattern. */
 function drawWatermark(image: HTMLImageElement, settings: WatermarkSettings): HTMLCanvasElement | null {

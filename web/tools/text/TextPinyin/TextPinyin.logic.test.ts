@@ -1,6 +1,14 @@
 import { pinyin } from 'pinyin-pro';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { CONVERSION_FAILED, toPinyin, type Spacing, type ToneStyle } from './TextPinyin.logic';
+import {
+  CONVERSION_FAILED,
+  displayBlocks,
+  PinyinConverter,
+  pinyinPieces,
+  toPinyin,
+  type Spacing,
+  type ToneStyle,
+} from './TextPinyin.logic';
 
 vi.mock('pinyin-pro', async (importOriginal) => {
   const actual = await importOriginal<typeof import('pinyin-pro')>();
@@ -93,5 +101,113 @@ describe('toPinyin', () => {
     expect(toPinyin('中国', 'symbol', 'space')).toBe(CONVERSION_FAILED);
     expect(CONVERSION_FAILED).toBe('转换出错，请检查输入');
     expect(log).toHaveBeenCalledWith(failure);
+  });
+});
+
+describe('PinyinConverter', () => {
+  const STYLES: ToneStyle[] = ['symbol', 'num', 'none'];
+  const SPACINGS: Spacing[] = ['space', 'none'];
+  // Characters whose readings depend on their neighbours (一, 不, 了, 々) and others, each followed by one
+  // of the characters texts are cut after, a Latin word, digits, an emoji or ü, in random order.
+  const chinese = ['一', '不', '了', '々', '说', '中', '好', '行'];
+  const others = ['\n', ' ', '，', '。', '！', '？', '、', '\u3000', '\t', ':', ';', '.', ',', '!', '?', 'hello', 'W', '123',
+    '\u{1F600}', 'ü'];
+  const randomText = (seed: number, length: number) => {
+    let state = seed;
+    const next = (n: number) => {
+      state = (state * 1103515245 + 12345) % 2147483648;
+      return state % n;
+    };
+    let text = '';
+    while (text.length < length) text += (next(2) === 0 ? chinese[next(chinese.length)] : '') + others[next(others.length)];
+    return text;
+  };
+
+  it('cuts a long text into pieces that hold it whole, a short one not at all', () => {
+    const text = randomText(3, 30_000);
+    const pieces = pinyinPieces(text);
+    expect(pieces.join('')).toBe(text);
+    expect(pieces.length).toBeGreaterThan(10);
+    expect(pinyinPieces('中国\n'.repeat(1000))).toEqual(['中国\n'.repeat(1000)]);
+  });
+
+  // Without two Chinese characters side by side the text holds no word, so the readings do not hang on how
+  // the converter scores words. It scores the words of a long text with a product that it rescales as it
+  // shrinks, and misreads a few at places that depend on their distance to the text's end (银行 followed
+  // by 23 or 24 letters reads yín xíng, followed by 22 or 25 yín háng): there pieces and the whole differ.
+  it.each([1, 2, 3])('converts a long text to exactly the pinyin of the whole text (text %i)', (seed) => {
+    const text = randomText(seed, 12_000);
+    const converter = new PinyinConverter();
+    for (const toneStyle of STYLES) {
+      for (const spacing of SPACINGS) {
+        expect(converter.convert(text, toneStyle, spacing)).toBe(toPinyin(text, toneStyle, spacing));
+      }
+    }
+  });
+
+  it('converts again only the pieces an edit touched, and everything after an option change', () => {
+    const text = randomText(4, 40_000);
+    const converter = new PinyinConverter();
+    converter.convert(text, 'symbol', 'space');
+    const wholeCalls = convert.mock.calls.length;
+    expect(wholeCalls).toBe(new Set(pinyinPieces(text)).size);
+
+    convert.mockClear();
+    const edited = `${text.slice(0, 20_000)}好${text.slice(20_000)}`;
+    const result = converter.convert(edited, 'symbol', 'space');
+    expect(convert.mock.calls.length).toBeLessThanOrEqual(2);
+    expect(result).toBe(new PinyinConverter().convert(edited, 'symbol', 'space'));
+
+    convert.mockClear();
+    expect(converter.convert(edited, 'num', 'space')).toBe(new PinyinConverter().convert(edited, 'num', 'space'));
+    convert.mockClear();
+    converter.convert(edited, 'num', 'none');
+    expect(convert.mock.calls.length).toBe(new Set(pinyinPieces(edited)).size);
+  });
+
+  it('gives a short text to the converter whole, and the empty text not at all', () => {
+    const converter = new PinyinConverter();
+    expect(converter.convert('  中 \n', 'num', 'none')).toBe(' zhong1 \n'.replace(/^/, ' '));
+    expect(convert.mock.calls).toEqual([['  中 \n', { toneType: 'num', type: 'string', separator: '', v: true }]]);
+    expect(converter.convert('', 'num', 'none')).toBe('');
+    expect(convert).toHaveBeenCalledTimes(1);
+  });
+
+  it('logs a failure and gives the failure message, keeping what it had converted', () => {
+    const text = randomText(5, 20_000);
+    const converter = new PinyinConverter();
+    const expected = converter.convert(text, 'symbol', 'space');
+    const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    convert.mockImplementationOnce(() => {
+      throw new Error('broken');
+    });
+    expect(converter.convert(`好${text}`, 'symbol', 'space')).toBe(CONVERSION_FAILED);
+    expect(log).toHaveBeenCalledTimes(1);
+    convert.mockClear();
+    expect(converter.convert(text, 'symbol', 'space')).toBe(expected);
+    expect(convert).not.toHaveBeenCalled();
+  });
+});
+
+describe('displayBlocks', () => {
+  it('keeps a result under 100,000 code units whole', () => {
+    const result = 'zh\u014dng '.repeat(16_000);
+    expect(displayBlocks(result)).toEqual([result]);
+  });
+
+  it.each([
+    ['blanks', 'zh\u014dng gu\u00f3 \n '.repeat(20_000)],
+    ['no blank at all', 'zh\u014dnggu\u00f3'.repeat(20_000)],
+    ['emoji', `a${emoji}`.repeat(60_000)],
+  ])('cuts a long result with %s into blocks that join to it, after a blank or line feed where there is one', (_name, result) => {
+    const blocks = displayBlocks(result);
+    expect(blocks.join('')).toBe(result);
+    expect(blocks.length).toBeGreaterThan(5);
+    for (const block of blocks.slice(0, -1)) {
+      expect(block.length).toBeGreaterThanOrEqual(16_384);
+      expect(block.length).toBeLessThanOrEqual(16_384 + 1_025);
+      if (result.includes(' ')) expect(block).toMatch(/[ \n]$/);
+      expect(block.charCodeAt(block.length - 1)).not.toSatisfy((unit: number) => unit >= 0xd800 && unit <= 0xdbff);
+    }
   });
 });

@@ -3,6 +3,7 @@ import { pinyin } from 'pinyin-pro';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeClipboard } from '../fakeClipboard';
 import TextPinyin from './TextPinyin';
+import { toPinyin } from './TextPinyin.logic';
 
 vi.mock('pinyin-pro', async (importOriginal) => {
   const actual = await importOriginal<typeof import('pinyin-pro')>();
@@ -67,6 +68,28 @@ describe('TextPinyin', () => {
     expect(seen).toEqual([ZHONG_GUO, 'zhong1 guo2', 'zhong1guo2', 'zhongguo', 'zhongguoren', 'zhong guo ren']);
     expect(chosen('声调样式')).toEqual(['无声调 (han)']);
     expect(chosen('拼音间距')).toEqual(['空格隔开']);
+  });
+
+  it('converts a long text once typing pauses, and shows only the result of the latest text', () => {
+    render(<TextPinyin />);
+    type('中国');
+    const first = '中国，hello\n'.repeat(12_000);
+    const second = `${first}好`;
+    type(first);
+    act(() => vi.advanceTimersByTime(200));
+    type(second);
+    expect(resultArea()).toHaveTextContent(ZHONG_GUO);
+    act(() => vi.advanceTimersByTime(250));
+    expect(resultArea()).toHaveTextContent(ZHONG_GUO);
+    act(() => vi.runAllTimers());
+    expect(resultArea().textContent).toBe(toPinyin(second, 'symbol', 'space'));
+
+    // An option converts the long text again at once, without waiting for a pause.
+    fireEvent.click(button('紧凑无缝'));
+    act(() => vi.runAllTimers());
+    expect(resultArea().textContent).toBe(toPinyin(second, 'symbol', 'none'));
+    type('');
+    expect(resultArea()).toHaveTextContent('等待输入...');
   });
 
   it('does not convert again when the chosen option is pressed', () => {

@@ -1,10 +1,16 @@
-import { useState, type ReactElement } from 'react';
+import { memo, useEffect, useRef, useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { Languages, X } from '../../../shell/icons';
 import { CopyButton } from '../../common/CopyButton';
 import { TextPanel } from '../../common/TextPanel';
 import { ToolCardHead } from '../../common/ToolCardHead';
-import { SPACINGS, TONE_STYLES, toPinyin, type Spacing, type ToneStyle } from './TextPinyin.logic';
+import { runInSlices } from '../../common/runInSlices';
+import { displayBlocks, PinyinConverter, SPACINGS, TONE_STYLES, type Spacing, type ToneStyle } from './TextPinyin.logic';
+
+// From this length on the result follows the text: it is converted in slices between key presses, once
+// typing has paused, and shown when it is whole. Shorter texts are converted at once on every change.
+const FOLLOW_FROM_LENGTH = 100_000;
+const TYPING_PAUSE_MS = 300;
 
 const CHOSEN_OPTION = 'rounded-lg border border-emerald-500 bg-emerald-50 px-3 py-1.5 text-sm text-emerald-700';
 const OTHER_OPTION = 'rounded-lg border border-slate-200 bg-white px-3 py-1.5 text-sm text-slate-600';
@@ -37,6 +43,24 @@ function OptionRow<T extends string>({ label, options, chosen, onChoose }: Optio
   );
 }
 
+/**
+ * The result as flowing text; a long one in blocks that are laid out and drawn only near the screen, each
+ * block starting a new line.
+ */
+const ResultText = memo(function ResultText({ text }: { text: string }): ReactElement {
+  const blocks = displayBlocks(text);
+  if (blocks.length === 1) return <>{text}</>;
+  return (
+    <>
+      {blocks.map((block, position) => (
+        <span key={position} className="block [contain-intrinsic-size:auto_2000px] [content-visibility:auto]">
+          {block}
+        </span>
+      ))}
+    </>
+  );
+});
+
 /** Chinese text to pinyin, converted live as the text, tone style or spacing changes. */
 export default function TextPinyin(): ReactElement {
   const [chineseText, setChineseText] = useState('');
@@ -44,20 +68,36 @@ export default function TextPinyin(): ReactElement {
   const [spacing, setSpacing] = useState<Spacing>('space');
   const [pinyinText, setPinyinText] = useState('');
   const { copied, copy } = useCopyFeedback();
+  const [converter] = useState(() => new PinyinConverter());
+  const stopConversion = useRef<(() => void) | undefined>(undefined);
+  useEffect(() => () => stopConversion.current?.(), []);
 
+  const convert = (text: string, style: ToneStyle, choice: Spacing, afterTyping: boolean) => {
+    stopConversion.current?.();
+    stopConversion.current = undefined;
+    if (text.length < FOLLOW_FROM_LENGTH) {
+      setPinyinText(converter.convert(text, style, choice));
+      return;
+    }
+    stopConversion.current = runInSlices(
+      converter.convertStepwise(text, style, choice),
+      setPinyinText,
+      afterTyping ? TYPING_PAUSE_MS : 0,
+    );
+  };
   const changeText = (text: string) => {
     setChineseText(text);
-    setPinyinText(toPinyin(text, toneStyle, spacing));
+    convert(text, toneStyle, spacing, true);
   };
   const chooseToneStyle = (style: ToneStyle) => {
     if (style === toneStyle) return;
     setToneStyle(style);
-    setPinyinText(toPinyin(chineseText, style, spacing));
+    convert(chineseText, style, spacing, false);
   };
   const chooseSpacing = (choice: Spacing) => {
     if (choice === spacing) return;
     setSpacing(choice);
-    setPinyinText(toPinyin(chineseText, toneStyle, choice));
+    convert(chineseText, toneStyle, choice, false);
   };
 
   return (
@@ -102,7 +142,7 @@ export default function TextPinyin(): ReactElement {
             data-testid="pinyin-result"
             className="flex-1 break-words rounded-xl border border-emerald-100/50 bg-emerald-50/50 p-4 text-lg font-medium leading-relaxed text-slate-800"
           >
-            {pinyinText === '' ? <span className="text-sm font-normal text-slate-400">等待输入...</span> : pinyinText}
+            {pinyinText === '' ? <span className="text-sm font-normal text-slate-400">等待输入...</span> : <ResultText text={pinyinText} />}
           </div>
           <CopyButton
             copied={copied}

@@ -1,4 +1,4 @@
-import { useState, type ReactElement } from 'react';
+import { useDeferredValue, useMemo, useState, type ReactElement } from 'react';
 import fileTextNode from 'lucide-node:file-text';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { createIcon } from '../../../shell/icons/createIcon';
@@ -20,7 +20,9 @@ interface StatTile {
 export default function WordCount(): ReactElement {
   const [inputText, setInputText] = useState('');
   const { copied, copy } = useCopyFeedback();
-  const stats = computeTextStats(inputText);
+  // The figures follow the text: a key press is drawn first, and the count of a long text comes after.
+  const countedText = useDeferredValue(inputText);
+  const stats = useMemo(() => computeTextStats(countedText), [countedText]);
 
   const tiles: StatTile[] = [
     {
