@@ -71,8 +71,9 @@ async function saveThroughDialog(walk: Walk, caption: string, name: RegExp, whol
   await clickText(walk.driver, 'button', caption);
   await answerDialog({ title: 'Save File', key: 'Return' });
   return waitFor(() => {
-    const added = readdirSync(folder).filter((entry) => !before.has(entry));
-    if (added.length !== 1 || !name.test(added[0])) return undefined;
+    // Only files of the tool's name count: the program may keep other files of its own in the home.
+    const added = readdirSync(folder).filter((entry) => !before.has(entry) && name.test(entry));
+    if (added.length !== 1) return undefined;
     const bytes = readFileSync(join(folder, added[0]));
     return whole(bytes) ? bytes : undefined;
   }, `one file named like ${name} saved in the home folder`);
