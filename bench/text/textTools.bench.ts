@@ -1,7 +1,8 @@
 // Large texts in the text tools, measured in the real program under Xvfb through WebKitGTK's WebDriver.
 // For each tool and text size, on a fresh start of the program: the time from a change of the whole text
-// to the frame that shows its result, the time from a typed letter to the frame that shows it,
-// and the web process's peak resident memory. Run with run.sh here; prints a Markdown table.
+// to the frame that shows its result, the time from a typed letter to the frame that shows it (letters
+// one second apart, and letters 100 ms apart), and the web process's peak resident memory. Run with
+// run.sh here; prints a Markdown table.
 import { readdirSync, readFileSync } from 'node:fs';
 import type { WebDriver } from '../../web/node_modules/selenium-webdriver';
 import { launchTollen, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
@@ -164,7 +165,10 @@ async function measure(tool: ToolUnderTest, units: number): Promise<string[]> {
       await driver.executeAsyncScript(WAIT_IDLE);
     }
 
-    // Letters typed at the end of the text, one every 100 ms, as a quick typist types.
+    // Letters typed at the end of the text one second apart, each on its own, and then one every
+    // 100 ms, as a quick typist types, where a letter that takes longer delays the next.
+    const alone = await driver.executeAsyncScript<number[]>(TYPE_LETTERS, 5, 1000);
+    await driver.executeAsyncScript(WAIT_IDLE);
     const latencies = await driver.executeAsyncScript<number[]>(TYPE_LETTERS, LETTERS, 100);
     await driver.executeAsyncScript(WAIT_IDLE);
 
@@ -174,6 +178,7 @@ async function measure(tool: ToolUnderTest, units: number): Promise<string[]> {
       ms(first),
       ms(median(later)),
       pressTime,
+      ms(median(alone)),
       `${ms(median(latencies))} / ${ms(Math.max(...latencies))}`,
       `${Math.round(peak / 1024)}`,
     ];
@@ -185,8 +190,8 @@ async function measure(tool: ToolUnderTest, units: number): Promise<string[]> {
 describe('text tools with large texts', () => {
   it('measures each tool at each size', async () => {
     const rows: string[] = [
-      '| tool | text | first change ms | later change ms (median) | convert press ms | letter to frame ms (median / max) | web process peak MiB |',
-      '|---|---|---|---|---|---|---|',
+      '| tool | text | first change ms | later change ms (median) | convert press ms | a letter alone to its frame ms (median) | letters every 100 ms to frame ms (median / max) | web process peak MiB |',
+      '|---|---|---|---|---|---|---|---|',
     ];
     for (const tool of TOOLS) {
       if (only.length > 0 && !only.includes(tool.id)) continue;

@@ -1,6 +1,6 @@
 // The text tools in the real window, where the engine's own fields decide what a view is handed.
 import { By, Key, type WebDriver } from 'selenium-webdriver';
-import { afterAll, beforeAll, describe, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
 const WAITING = '等待输入...';
@@ -82,5 +82,26 @@ describe('the text tools in the real window', () => {
       ['e', '-5e', `${WAITING}|0`],
       ['2', '-5e2', '欠伍佰元整|1'],
     ]);
+  });
+
+  it('text to pinyin shows the whole result of a long text once it has been put in', async () => {
+    const { driver } = app;
+    await showTool(driver, 'text-pinyin', '汉字转拼音');
+    // 120,002 code units without a two-character word, so every reading is fixed: 好 hǎo, 中 zhōng.
+    await driver.executeScript(`
+      const area = document.querySelector('textarea');
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, '好，'.repeat(60000) + '中');
+      area.dispatchEvent(new Event('input', { bubbles: true }));`);
+    const expected = 'h\u01ceo \uff0c '.repeat(60_000) + 'zh\u014dng';
+    const shown = () =>
+      driver.executeScript<[string, number]>(
+        'const result = document.querySelector(\'[data-testid="pinyin-result"]\'); return [result.textContent, result.children.length];',
+      );
+    const [text, blocks] = await waitFor(async () => {
+      const seen = await shown();
+      return seen[0].length >= expected.length ? seen : undefined;
+    }, 'the result of the long text');
+    expect(text === expected).toBe(true);
+    expect(blocks).toBeGreaterThan(1);
   });
 });

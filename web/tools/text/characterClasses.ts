@@ -12,6 +12,10 @@ const WHITESPACE_UNITS: ReadonlySet<number> = new Set([
 export const LINE_FEED = 0x000a;
 
 export function isWhitespace(unit: number): boolean {
+  // The two ranges that hold most text (ASCII apart from its blanks, and the ideographs) answer without
+  // the set, which the statistics ask once per code unit of texts of megabytes.
+  if (unit > 0x20 && unit < 0x7f) return false;
+  if (unit > 0x3000 && unit < 0xfeff) return false;
   return WHITESPACE_UNITS.has(unit);
 }
 
