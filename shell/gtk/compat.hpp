@@ -26,10 +26,10 @@ namespace tollen::shell::gtk::compat {
 #error "WebKitGTK 2.40 or newer is required (script-message handlers with a reply)"
 #endif
 
-// The page is forms and small pictures: drawn on the CPU it needs no GL context, no compositing buffers
-// and no shader compiled the first time an effect (a blurred shadow) is drawn, which in the engine's
-// default (composited on the GPU, or on a software GL where there is none) costs hundreds of
-// milliseconds and about 100 MiB over the process tree. The GTK 4 API has no "on demand" policy, so its
+// The page is forms and small pictures: drawn on the CPU it needs no GL context, compositing buffers or
+// shaders per web process (about 100 MiB of the process tree's PSS), and no shader is compiled the first
+// time an effect such as a blurred shadow is drawn (hundreds of milliseconds on a software GL). The
+// README's performance section has the measurements. The GTK 4 API has no "on demand" policy, so its
 // values are numbered differently from this API's; only the named value means the same in both.
 inline void draw_without_gpu_compositing(WebKitSettings* settings) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
