@@ -10,6 +10,7 @@
  *   await waitForPage(app.driver);                // the start page loaded and rendered
  *   await waitFor(async () => (await app.driver.getTitle()) !== '', 'a page title');
  *   await answerDialog({ title: 'Save', text: 'picture', key: 'Return' });   // a GTK dialog, via xdotool
+ *   isNotBlank(await windowScreenshot(app));     // the window's pixels, through the X server
  *   await app.restart();                          // a new program on the same folders
  *   await app.stop();                             // ends program and driver, removes the folders
  *
@@ -238,6 +239,19 @@ export async function launchTollen(options: LaunchOptions = {}): Promise<TollenA
 
   await start();
   return app;
+}
+
+/**
+ * The program's window as the X server shows it, as a base64 PNG: what the user sees, captured outside the
+ * web view (WebDriver's own screenshot asks the web view for a snapshot, which never answers when the page
+ * is drawn without GPU compositing, as the program draws it).
+ */
+export async function windowScreenshot(app: TollenApp): Promise<string> {
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid)]);
+  const window = stdout.split('\n').find(Boolean);
+  if (!window) throw new Error('the program shows no window');
+  const png = await run('import', ['-window', window, 'png24:-'], { encoding: 'buffer', maxBuffer: 64 << 20 });
+  return png.stdout.toString('base64');
 }
 
 /** X window ids of visible windows whose title matches `title` exactly. */
