@@ -1,11 +1,15 @@
 // The yardstick for the start-up benchmark: the least a WebKitGTK program does to show the built page
 // from disk. One 800 x 600 window, one web view, the page's folder served through a secure custom scheme
-// (module scripts need a secure origin with absolute paths), nothing else.
-// Usage: bare_webview <folder of the built page>
+// (module scripts need a secure origin with absolute paths), nothing else: the engine's default settings.
+// For weighing the engine's settings against those defaults, options change one setting each.
+// Usage: bare_webview [--acceleration=never|always] [--cache-model=document-viewer|document-browser]
+//                     [--memory-limit=<MiB>] <folder of the built page>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -58,24 +62,64 @@ void serve(WebKitURISchemeRequest* request, gpointer folder) {
     g_free(file);
 }
 
+int usage() {
+    g_printerr(
+        "usage: bare_webview [--acceleration=never|always] [--cache-model=document-viewer|"
+        "document-browser] [--memory-limit=<MiB>] <folder of the built page>\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        g_printerr("usage: bare_webview <folder of the built page>\n");
-        return 2;
+    std::string_view acceleration;
+    std::string_view cache_model;
+    long memory_limit_mib = 0;
+    const char* folder = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("--acceleration="))
+            acceleration = argument.substr(15);
+        else if (argument.starts_with("--cache-model="))
+            cache_model = argument.substr(14);
+        else if (argument.starts_with("--memory-limit="))
+            memory_limit_mib = std::atol(argv[i] + 15);
+        else if (folder == nullptr && !argument.starts_with("--"))
+            folder = argv[i];
+        else
+            return usage();
+    }
+    if (folder == nullptr) {
+        return usage();
     }
     gtk_init(nullptr, nullptr);
     WebKitWebContext* context = webkit_web_context_get_default();
+    if (memory_limit_mib > 0) {
+        WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+        webkit_memory_pressure_settings_set_memory_limit(pressure, static_cast<guint>(memory_limit_mib));
+        context = WEBKIT_WEB_CONTEXT(
+            g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
+        webkit_memory_pressure_settings_free(pressure);
+    }
+    if (cache_model == "document-viewer")
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    else if (cache_model == "document-browser")
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
                                                           "bare");
-    webkit_web_context_register_uri_scheme(context, "bare", &serve, argv[1], nullptr);
+    webkit_web_context_register_uri_scheme(context, "bare", &serve, const_cast<char*>(folder), nullptr);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Tollen");
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     GtkWidget* view = webkit_web_view_new_with_context(context);
+    if (!acceleration.empty()) {
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                         acceleration == "never"
+                                                             ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                             : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+    }
     gtk_container_add(GTK_CONTAINER(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/index.html");
     gtk_widget_show_all(window);

@@ -1,22 +1,27 @@
-// Starts one program, times start to first paint of the page and watches the memory of its whole process
-// tree (the program and the WebKit processes it spawns), then closes its window like a user.
+// Starts one program, times start to its page fully drawn and measures the memory of its whole process
+// tree (the program and the WebKit processes it spawns) at a fixed time after start, then closes its
+// window like a user.
 //
-// Usage: measure_start <settle ms> <program> [arguments...]
-// Prints one JSON line: {"first_paint_ms", "tree_peak_rss_kib" (highest sum of the tree's resident sizes
-// seen while polling), "tree_hwm_sum_kib" (sum over every process ever seen of its own peak), "processes"}.
+// Usage: measure_start <memory at ms> <program> [arguments...]
+// Prints one JSON line: {"drawn_ms", "changes_ms" (when the window's picture changed), "tree_pss_kib",
+// "tree_rss_kib" (sums over the tree at the memory time), "processes"}.
 //
-// First paint: the first moment the program's window shows the page's body colour (Tailwind gray-50,
-// rgb(249, 250, 251)) on one of four sampled rows; both programs of the benchmark show the same page, so
-// the signal is the same for both.
+// Drawn: the window's content is captured every few milliseconds until the memory time; the page counts
+// as drawn at the first capture of the picture it then keeps to the end (the first of the frames that
+// stay the same). The pointer is moved off the window first, so no hover effect changes the picture late.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <dirent.h>
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +33,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "tests/window/x11_windows.hpp"
 
 namespace {
 
@@ -84,108 +87,188 @@ std::set<pid_t> tree_of(pid_t root) {
     return tree;
 }
 
-// VmRSS and VmHWM of one process in KiB; none once it has gone.
-std::optional<std::pair<long, long>> memory_of(pid_t pid) {
-    std::istringstream status(proc_file("/proc/" + std::to_string(pid) + "/status"));
-    long rss = -1;
-    long hwm = -1;
+// The value in KiB of the line starting with `key` in a /proc file of `pid`; none once it has gone.
+std::optional<long> proc_field(pid_t pid, const char* file, const std::string& key) {
+    std::istringstream text(proc_file("/proc/" + std::to_string(pid) + "/" + file));
     std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:"))
-            rss = std::atol(line.c_str() + 6);
-        if (line.starts_with("VmHWM:"))
-            hwm = std::atol(line.c_str() + 6);
+    while (std::getline(text, line)) {
+        if (line.starts_with(key))
+            return std::atol(line.c_str() + key.size());
     }
-    if (rss < 0 || hwm < 0)
-        return std::nullopt;
-    return std::make_pair(rss, hwm);
+    return std::nullopt;
 }
 
-bool shows_page_background(Display* display, Window window) {
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, window, &attributes) == 0)
-        return false;
-    for (const double fraction : {0.2, 0.4, 0.6, 0.8}) {
-        const int y = static_cast<int>(attributes.height * fraction);
-        XImage* image =
-            XGetImage(display, window, 0, y, static_cast<unsigned>(attributes.width), 1, AllPlanes, ZPixmap);
-        if (image == nullptr)
-            continue;
-        bool seen = false;
-        for (int x = 0; x < attributes.width && !seen; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, 0);
-            seen = ((pixel >> 16) & 0xff) == 249 && ((pixel >> 8) & 0xff) == 250 && (pixel & 0xff) == 251;
-        }
-        XDestroyImage(image);
-        if (seen)
-            return true;
+std::optional<long> property_cardinal(Display* display, Window window, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &items, &remaining, &data) != Success ||
+        data == nullptr) {
+        return std::nullopt;
     }
-    return false;
+    long value = 0;
+    if (items == 1 && format == 32)
+        std::memcpy(&value, data, sizeof value);
+    XFree(data);
+    return items == 1 ? std::optional<long>(value) : std::nullopt;
+}
+
+std::optional<Window> window_of(Display* display, pid_t pid) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::optional<Window> found;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return found;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable &&
+            property_cardinal(display, children[i], "_NET_WM_PID") == pid) {
+            found = children[i];
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// Captures a window's content through shared memory (a copy inside the X server, no socket transfer),
+// so that capturing every few milliseconds takes little from the programs being measured.
+class WindowCapture {
+public:
+    WindowCapture(Display* display, Window window) : display_(display), window_(window) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0)
+            return;
+        image_ = XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                                 nullptr, &segment_, static_cast<unsigned>(attributes.width),
+                                 static_cast<unsigned>(attributes.height));
+        if (image_ == nullptr)
+            return;
+        segment_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * image_->height,
+                                IPC_CREAT | 0600);
+        segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+        segment_.readOnly = False;
+        attached_ = XShmAttach(display, &segment_) != 0;
+        XSync(display, False);
+        shmctl(segment_.shmid, IPC_RMID, nullptr);
+    }
+    WindowCapture(const WindowCapture&) = delete;
+    WindowCapture& operator=(const WindowCapture&) = delete;
+    ~WindowCapture() {
+        if (attached_)
+            XShmDetach(display_, &segment_);
+        if (image_ != nullptr) {
+            shmdt(segment_.shmaddr);
+            image_->data = nullptr;
+            XDestroyImage(image_);
+        }
+    }
+
+    // A fingerprint of the window's current picture; none if it could not be captured.
+    std::optional<std::uint64_t> fingerprint() {
+        if (!attached_ || XShmGetImage(display_, window_, image_, 0, 0, AllPlanes) == 0)
+            return std::nullopt;
+        const auto* words = reinterpret_cast<const std::uint64_t*>(image_->data);
+        const std::size_t count = static_cast<std::size_t>(image_->bytes_per_line) * image_->height / 8;
+        std::uint64_t hash = 0xcbf29ce484222325ULL;
+        for (std::size_t i = 0; i < count; ++i)
+            hash = (hash ^ words[i]) * 0x100000001b3ULL;
+        return hash;
+    }
+
+private:
+    Display* display_;
+    Window window_;
+    XShmSegmentInfo segment_{};
+    XImage* image_ = nullptr;
+    bool attached_ = false;
+};
+
+void request_close(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: measure_start <settle ms> <program> [arguments...]\n");
+        std::fprintf(stderr, "usage: measure_start <memory at ms> <program> [arguments...]\n");
         return 2;
     }
-    const auto settle = std::chrono::milliseconds(std::atol(argv[1]));
-    tollen::test::X11Session x11;
-    if (!x11.connected()) {
-        std::fprintf(stderr, "no X display\n");
+    const auto memory_at = std::chrono::milliseconds(std::atol(argv[1]));
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || !XShmQueryExtension(display)) {
+        std::fprintf(stderr, "no X display with shared-memory images\n");
         return 2;
     }
+    // Windows come and go while they are looked at; a request about one that has just gone is ignored.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes screen{};
+    XGetWindowAttributes(display, root, &screen);
+    XWarpPointer(display, None, root, 0, 0, 0, 0, screen.width - 1, screen.height - 1);
+    XSync(display, False);
+
     const auto started = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
         execv(argv[2], argv + 2);
         _exit(127);
     }
-
-    std::map<pid_t, long> peaks;  // VmHWM per process ever seen
-    long tree_peak = 0;
-    const auto sample_memory = [&] {
-        long sum = 0;
-        for (const pid_t pid : tree_of(child)) {
-            if (const auto memory = memory_of(pid)) {
-                sum += memory->first;
-                peaks[pid] = std::max(peaks[pid], memory->second);
-            }
-        }
-        tree_peak = std::max(tree_peak, sum);
+    const auto since_start = [&] {
+        return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     };
 
-    std::optional<double> first_paint_ms;
     std::optional<Window> window;
-    const auto deadline = started + std::chrono::seconds(60);
-    auto last_memory_sample = Clock::now() - std::chrono::seconds(1);
-    while (!first_paint_ms && Clock::now() < deadline) {
+    std::optional<WindowCapture> capture;
+    std::optional<std::uint64_t> last_picture;
+    std::vector<double> changes_ms;
+    const auto deadline = started + memory_at;
+    while (Clock::now() < deadline) {
         if (!window) {
-            if (const auto windows = x11.windows_of(child); !windows.empty())
-                window = windows.front();
+            window = window_of(display, child);
+            if (window)
+                capture.emplace(display, *window);
         }
-        if (window && shows_page_background(x11.display(), *window)) {
-            first_paint_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        if (capture) {
+            const auto picture = capture->fingerprint();
+            if (picture && picture != last_picture) {
+                last_picture = picture;
+                changes_ms.push_back(since_start());
+            }
         }
-        if (Clock::now() - last_memory_sample >= std::chrono::milliseconds(10)) {
-            sample_memory();
-            last_memory_sample = Clock::now();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
-    const auto settled = Clock::now() + settle;
-    while (Clock::now() < settled) {
-        sample_memory();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    long pss = 0;
+    long rss = 0;
+    std::size_t processes = 0;
+    for (const pid_t pid : tree_of(child)) {
+        const auto process_pss = proc_field(pid, "smaps_rollup", "Pss:");
+        const auto process_rss = proc_field(pid, "status", "VmRSS:");
+        if (process_pss && process_rss) {
+            pss += *process_pss;
+            rss += *process_rss;
+            ++processes;
+        }
     }
-    sample_memory();
-    long hwm_sum = 0;
-    for (const auto& [pid, peak] : peaks)
-        hwm_sum += peak;
 
     if (window)
-        x11.request_close(*window);
+        request_close(display, *window);
     int status = 0;
     const auto close_deadline = Clock::now() + std::chrono::seconds(10);
     while (waitpid(child, &status, WNOHANG) == 0) {
@@ -196,13 +279,18 @@ int main(int argc, char** argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!first_paint_ms) {
-        std::fprintf(stderr, "no first paint within 60 s\n");
+    capture.reset();
+    XCloseDisplay(display);
+    if (!last_picture) {
+        std::fprintf(stderr, "no window picture within %ld ms\n", static_cast<long>(memory_at.count()));
         return 1;
     }
+    std::string changes;
+    for (const double at : changes_ms)
+        changes += (changes.empty() ? "" : ", ") + std::to_string(static_cast<long>(at));
     std::printf(
-        "{\"first_paint_ms\": %.1f, \"tree_peak_rss_kib\": %ld, \"tree_hwm_sum_kib\": %ld, \"processes\": "
-        "%zu}\n",
-        *first_paint_ms, tree_peak, hwm_sum, peaks.size());
+        "{\"drawn_ms\": %.1f, \"changes_ms\": [%s], \"tree_pss_kib\": %ld, \"tree_rss_kib\": %ld, "
+        "\"processes\": %zu}\n",
+        changes_ms.back(), changes.c_str(), pss, rss, processes);
     return 0;
 }

@@ -27,6 +27,15 @@ namespace tollen::shell::gtk::compat {
 #error "WebKitGTK 2.40 or newer is required (script-message handlers with a reply)"
 #endif
 
+// The page is forms and small pictures: drawn on the CPU it needs no GL context, compositing buffers or
+// shaders per web process (about 100 MiB of the process tree's PSS), and no shader is compiled the first
+// time an effect such as a blurred shadow is drawn (hundreds of milliseconds on a software GL). The
+// README's performance section has the measurements. The GTK 4 API has no "on demand" policy, so its
+// values are numbered differently from this API's; only the named value means the same in both.
+inline void draw_without_gpu_compositing(WebKitSettings* settings) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 inline bool register_reply_handler(WebKitUserContentManager* manager, const char* name, const char* world) {
     return webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, world) !=
            FALSE;

@@ -4,6 +4,7 @@
 
 #include "shell/bridge/bridge_protocol.hpp"
 #include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/compat.hpp"
 #include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/own_page_scripts.hpp"
 #include "shell/gtk/web_context.hpp"
@@ -118,6 +119,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
     if (self->web_view_ == nullptr) {
         return std::unexpected(ShellError{"the web view could not be created"});
     }
+    compat::draw_without_gpu_compositing(webkit_web_view_get_settings(self->web_view_.get()));
     if (options.automation) {
         self->automation_.emplace(self->context_.get(), self->web_view_.get(),
                                   configuration.product_name.c_str(), setup.context.package.version);

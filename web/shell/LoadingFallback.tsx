@@ -1,4 +1,4 @@
-import { Suspense, type ComponentType, type ReactElement } from 'react';
+import { lazy, Suspense, useState, type ComponentType, type ReactElement } from 'react';
 
 /** The tool area's view while a tool's module loads: a spinning ring above "加载工具模块...". */
 export function LoadingFallback(): ReactElement {
@@ -12,14 +12,42 @@ export function LoadingFallback(): ReactElement {
   );
 }
 
-/** Wraps a lazily loaded view in a suspense boundary that shows `LoadingFallback` until it is ready. */
-export function withLoadingFallback(View: ComponentType): () => ReactElement {
-  function WithLoadingFallback(): ReactElement {
-    return (
-      <Suspense fallback={<LoadingFallback />}>
-        <View />
-      </Suspense>
+/** A view whose module loads on demand; `preload` fetches it ahead of its first display. */
+export interface LoadableView {
+  (): ReactElement;
+  /** Loads the module once; later calls share that load (a failed load is tried again next time). */
+  preload(): Promise<void>;
+}
+
+/**
+ * A view that loads its module on first display behind a suspense boundary showing `LoadingFallback`.
+ * Once the module is loaded (displayed before or fetched by `preload`), a view mounted afresh draws it in
+ * the same render, without suspending: the boundary then never shows its fallback.
+ */
+export function loadableView(load: () => Promise<{ default: ComponentType }>): LoadableView {
+  let loaded: ComponentType | undefined;
+  let loading: Promise<void> | undefined;
+  const preload = (): Promise<void> => {
+    loading ??= load().then(
+      (module) => {
+        loaded = module.default;
+      },
+      (error: unknown) => {
+        loading = undefined;
+        throw error;
+      },
     );
+    return loading;
+  };
+  const Lazy = lazy(async () => {
+    await preload();
+    return { default: loaded! };
+  });
+
+  function LoadedView(): ReactElement {
+    // Chosen once per mount, so that the module arriving later never swaps the subtree (and its state).
+    const [Ready] = useState(() => loaded);
+    return <Suspense fallback={<LoadingFallback />}>{Ready ? <Ready /> : <Lazy />}</Suspense>;
   }
-  return WithLoadingFallback;
+  return Object.assign(LoadedView, { preload });
 }

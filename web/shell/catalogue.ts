@@ -1,10 +1,9 @@
-import { lazy, type ComponentType } from 'react';
 import type { IconView } from './icons/createIcon';
 import {
   BookOpen, Camera, Clipboard, Crop, Dices, FileDigit, Heart, Key, Languages, LayoutGrid,
   Minimize2, QrCode, Quote, RefreshCw, Smile, Stamp, TextAlignStart, Ticket, Type,
 } from './icons';
-import { withLoadingFallback } from './LoadingFallback';
+import { loadableView, type LoadableView } from './LoadingFallback';
 
 /** The tool groups; each value is the Chinese label the user sees and the key of its stored fold state. */
 export enum ToolCategory {
@@ -33,11 +32,12 @@ export interface ToolDefinition {
   category: ToolCategory;
   /** Text-colour class applied to the tool's icon wherever it is drawn. */
   color: string;
-  /** The tool's view, loaded on first display behind `LoadingFallback` and kept loaded. */
-  component: ComponentType;
+  /**
+   * The tool's view: its module is fetched in idle time after the first view is drawn (or on first display,
+   * behind `LoadingFallback`, if that comes sooner) and kept loaded.
+   */
+  component: LoadableView;
 }
-
-const view = (load: () => Promise<{ default: ComponentType }>): ComponentType => withLoadingFallback(lazy(load));
 
 /** The twenty tools; order within a group is display order. */
 export const toolCatalogue: readonly ToolDefinition[] = [
@@ -48,7 +48,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Heart,
     category: ToolCategory.AI,
     color: 'text-rose-500',
-    component: view(() => import('../tools/generators/BlessingGenerator/BlessingGenerator')),
+    component: loadableView(() => import('../tools/generators/BlessingGenerator/BlessingGenerator')),
   },
   {
     id: 'random-joke',
@@ -57,7 +57,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Smile,
     category: ToolCategory.AI,
     color: 'text-yellow-500',
-    component: view(() => import('../tools/generators/RandomJoke/RandomJoke')),
+    component: loadableView(() => import('../tools/generators/RandomJoke/RandomJoke')),
   },
   {
     id: 'daily-quote',
@@ -66,7 +66,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Quote,
     category: ToolCategory.AI,
     color: 'text-sky-500',
-    component: view(() => import('../tools/generators/DailyQuote/DailyQuote')),
+    component: loadableView(() => import('../tools/generators/DailyQuote/DailyQuote')),
   },
   {
     id: 'random-nickname',
@@ -75,7 +75,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Smile,
     category: ToolCategory.AI,
     color: 'text-pink-500',
-    component: view(() => import('../tools/generators/RandomNickname/RandomNickname')),
+    component: loadableView(() => import('../tools/generators/RandomNickname/RandomNickname')),
   },
   {
     id: 'img-watermark',
@@ -84,7 +84,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Stamp,
     category: ToolCategory.IMAGE,
     color: 'text-blue-500',
-    component: view(() => import('../tools/image/ImageWatermark/ImageWatermark')),
+    component: loadableView(() => import('../tools/image/ImageWatermark/ImageWatermark')),
   },
   {
     id: 'img-collage',
@@ -93,7 +93,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: LayoutGrid,
     category: ToolCategory.IMAGE,
     color: 'text-indigo-500',
-    component: view(() => import('../tools/image/ImageCollage/ImageCollage')),
+    component: loadableView(() => import('../tools/image/ImageCollage/ImageCollage')),
   },
   {
     id: 'img-crop',
@@ -102,7 +102,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Crop,
     category: ToolCategory.IMAGE,
     color: 'text-indigo-600',
-    component: view(() => import('../tools/image/ImageCropper/ImageCropper')),
+    component: loadableView(() => import('../tools/image/ImageCropper/ImageCropper')),
   },
   {
     id: 'img-compress',
@@ -111,7 +111,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Minimize2,
     category: ToolCategory.IMAGE,
     color: 'text-blue-500',
-    component: view(() => import('../tools/image/ImageCompress/ImageCompress')),
+    component: loadableView(() => import('../tools/image/ImageCompress/ImageCompress')),
   },
   {
     id: 'img-convert',
@@ -120,7 +120,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: RefreshCw,
     category: ToolCategory.IMAGE,
     color: 'text-blue-500',
-    component: view(() => import('../tools/image/ImageConvert/ImageConvert')),
+    component: loadableView(() => import('../tools/image/ImageConvert/ImageConvert')),
   },
   {
     id: 'id-photo',
@@ -129,7 +129,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Camera,
     category: ToolCategory.IMAGE,
     color: 'text-blue-600',
-    component: view(() => import('../tools/image/IdPhotoMaker/IdPhotoMaker')),
+    component: loadableView(() => import('../tools/image/IdPhotoMaker/IdPhotoMaker')),
   },
   {
     id: 'clipboard-tool',
@@ -138,7 +138,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Clipboard,
     category: ToolCategory.TEXT,
     color: 'text-indigo-500',
-    component: view(() => import('../tools/text/ClipboardManager/ClipboardManager')),
+    component: loadableView(() => import('../tools/text/ClipboardManager/ClipboardManager')),
   },
   {
     id: 'num-convert',
@@ -147,7 +147,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: FileDigit,
     category: ToolCategory.TEXT,
     color: 'text-emerald-500',
-    component: view(() => import('../tools/text/NumberConverter/NumberConverter')),
+    component: loadableView(() => import('../tools/text/NumberConverter/NumberConverter')),
   },
   {
     id: 'text-pinyin',
@@ -156,7 +156,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Languages,
     category: ToolCategory.TEXT,
     color: 'text-emerald-600',
-    component: view(() => import('../tools/text/TextPinyin/TextPinyin')),
+    component: loadableView(() => import('../tools/text/TextPinyin/TextPinyin')),
   },
   {
     id: 'pinyin-to-text',
@@ -165,7 +165,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: BookOpen,
     category: ToolCategory.TEXT,
     color: 'text-orange-600',
-    component: view(() => import('../tools/text/PinyinToText/PinyinToText')),
+    component: loadableView(() => import('../tools/text/PinyinToText/PinyinToText')),
   },
   {
     id: 'text-case',
@@ -174,7 +174,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Type,
     category: ToolCategory.TEXT,
     color: 'text-indigo-600',
-    component: view(() => import('../tools/text/TextCaseConverter/TextCaseConverter')),
+    component: loadableView(() => import('../tools/text/TextCaseConverter/TextCaseConverter')),
   },
   {
     id: 'word-count',
@@ -183,7 +183,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: TextAlignStart,
     category: ToolCategory.TEXT,
     color: 'text-blue-500',
-    component: view(() => import('../tools/text/WordCount/WordCount')),
+    component: loadableView(() => import('../tools/text/WordCount/WordCount')),
   },
   {
     id: 'password-gen',
@@ -192,7 +192,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Key,
     category: ToolCategory.UTILS,
     color: 'text-indigo-500',
-    component: view(() => import('../tools/utils/PasswordGenerator/PasswordGenerator')),
+    component: loadableView(() => import('../tools/utils/PasswordGenerator/PasswordGenerator')),
   },
   {
     id: 'qrcode-gen',
@@ -201,7 +201,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: QrCode,
     category: ToolCategory.UTILS,
     color: 'text-slate-700',
-    component: view(() => import('../tools/utils/QrCodeGenerator/QrCodeGenerator')),
+    component: loadableView(() => import('../tools/utils/QrCodeGenerator/QrCodeGenerator')),
   },
   {
     id: 'random-num',
@@ -210,7 +210,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Dices,
     category: ToolCategory.UTILS,
     color: 'text-indigo-600',
-    component: view(() => import('../tools/utils/RandomNumberGenerator/RandomNumberGenerator')),
+    component: loadableView(() => import('../tools/utils/RandomNumberGenerator/RandomNumberGenerator')),
   },
   {
     id: 'lottery-tool',
@@ -219,7 +219,7 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Ticket,
     category: ToolCategory.UTILS,
     color: 'text-red-500',
-    component: view(() => import('../tools/utils/LotteryTool/LotteryTool')),
+    component: loadableView(() => import('../tools/utils/LotteryTool/LotteryTool')),
   },
 ];
 

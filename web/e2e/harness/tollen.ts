@@ -11,6 +11,7 @@
  *   await waitFor(async () => (await app.driver.getTitle()) !== '', 'a page title');
  *   await answerDialog({ title: 'Save', text: 'picture', key: 'Return' });   // a GTK dialog, via xdotool
  *   const [bytes] = await waitForDownload(app, /^picture\.png$/);         // a page download, in Downloads
+ *   isNotBlank(await windowScreenshot(app));     // the window's pixels, through the X server
  *   await app.restart();                          // a new program on the same folders
  *   await app.stop();                             // ends program and driver, removes the folders
  *
@@ -273,6 +274,19 @@ export async function waitForDownload(app: TollenApp, pattern: RegExp, count = 1
       : undefined;
   }, `${count} download(s) matching ${pattern}`);
   return names.sort().map((name) => readFileSync(join(app.dirs.downloads, name)));
+}
+
+/**
+ * The program's window as the X server shows it, as a base64 PNG: what the user sees, captured outside the
+ * web view (WebDriver's own screenshot asks the web view for a snapshot, which never answers when the page
+ * is drawn without GPU compositing, as the program draws it).
+ */
+export async function windowScreenshot(app: TollenApp): Promise<string> {
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid)]);
+  const window = stdout.split('\n').find(Boolean);
+  if (!window) throw new Error('the program shows no window');
+  const png = await run('import', ['-window', window, 'png24:-'], { encoding: 'buffer', maxBuffer: 64 << 20 });
+  return png.stdout.toString('base64');
 }
 
 /** X window ids of visible windows whose title matches `title` exactly. */

@@ -1,5 +1,6 @@
 // The two pinyin tools' main paths on the production build in headless Chromium, and where the pinyin
-// library's reading tables travel: in the text-to-pinyin tool's module, loaded when that tool is shown.
+// library's reading tables travel: in the text-to-pinyin tool's module, which neither the start nor the
+// other tools wait for.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -16,19 +17,29 @@ const scriptsServedSince = (start: number) =>
 const holdsLibrary = (path: string) => readFileSync(join(distFolder(), path), 'utf8').includes(LIBRARY_MARKER);
 
 describe('text to pinyin', () => {
-  it('loads the pinyin library only with its own tool', async () => {
+  it('keeps the pinyin library out of the start and of the other tools: only its own tool waits for it', async () => {
     const start = session.site.requests.length;
-    const page = await openPage(session.chromium.context, session.site, '/');
+    const page = await session.chromium.context.newPage();
+    await page.setViewportSize({ width: 1280, height: 800 });
+    let release: () => void = () => undefined;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    await page.route('**/assets/*.js', async (route) => {
+      if (holdsLibrary(new URL(route.request().url()).pathname)) await held;
+      await route.continue();
+    });
+    await page.goto(session.site.origin + '/');
+    // The overview is drawn and the other pinyin tool works while the library is still held back.
+    await page.waitForFunction(() => performance.getEntriesByName('tollen:first-view-drawn').length > 0);
     await page.locator('aside').getByRole('button', { name: '拼音查字' }).click();
-    await page.getByPlaceholder('例如: hao, ni, zhong...').waitFor();
-    const before = scriptsServedSince(start);
-    expect(before.length).toBeGreaterThan(0);
-    expect(before.filter(holdsLibrary)).toEqual([]);
+    await page.getByPlaceholder('例如: hao, ni, zhong...').fill('hao');
+    await page.getByText('查询结果 (hao)').waitFor();
+    expect(scriptsServedSince(start).filter(holdsLibrary)).toEqual([]);
 
-    const middle = session.site.requests.length;
+    release();
     await page.locator('aside').getByRole('button', { name: '文字拼音' }).click();
-    await page.getByPlaceholder('请输入中文汉字...').waitFor();
-    expect(scriptsServedSince(middle).filter(holdsLibrary)).toHaveLength(1);
+    await page.getByPlaceholder('请输入中文汉字...').fill('银行');
+    await expect.poll(() => page.getByTestId('pinyin-result').textContent()).toBe('y\u00edn h\u00e1ng');
+    expect(scriptsServedSince(start).filter(holdsLibrary)).toHaveLength(1);
     await page.close();
   });
 

@@ -75,35 +75,54 @@ describe('overview and navigation', () => {
     await page.close();
   });
 
-  it('loads a tool module on first display only, behind the loading view', async () => {
+  it('fetches each tool module once in idle time after the overview is drawn, then opens tools at once', async () => {
+    const before = session.site.requests.length;
     const page = await openPage(session.chromium.context, session.site, '/');
-    const scriptsBefore = session.site.requests.filter((path) => path.includes('/PasswordGenerator-'));
+    await page.waitForFunction(() => performance.getEntriesByName('tollen:tools-preloaded').length > 0);
+    const drawn = await page.evaluate(() => performance.getEntriesByName('tollen:first-view-drawn').length);
+    expect(drawn).toBe(1);
+    const served = session.site.requests.slice(before);
+    for (const module of ['PasswordGenerator', 'TextPinyin', 'ImageCropper', 'BlessingGenerator', 'LotteryTool']) {
+      expect(served.filter((path) => path.startsWith(`/assets/${module}-`)), module).toHaveLength(1);
+    }
+    // A shared icon module comes with the tools that draw it, hinted by the first of them.
+    expect(served.some((path) => /^\/assets\/copy-[\w-]+\.js$/.test(path))).toBe(true);
+    expect(await page.locator('link[rel="modulepreload"][href*="/copy-"]').count()).toBeGreaterThan(0);
+
+    // Record whether the loading view shows up at any moment, however short.
+    await page.evaluate(() => {
+      const seen = window as unknown as { loadingShown: boolean };
+      seen.loadingShown = false;
+      new MutationObserver(() => {
+        if (document.body.textContent?.includes('加载工具模块...')) seen.loadingShown = true;
+      }).observe(document.body, { childList: true, subtree: true, characterData: true });
+    });
+    await sidebarEntry(page, '密码生成').click();
+    await expect.poll(() => wideHeading(page).textContent()).toBe('密码生成');
+    await sidebarEntry(page, '统计字符数').click();
+    await expect.poll(() => wideHeading(page).textContent()).toBe('统计字符数');
+    expect(await page.evaluate(() => (window as unknown as { loadingShown: boolean }).loadingShown)).toBe(false);
+    expect(session.site.requests.slice(before).filter((path) => path.startsWith('/assets/PasswordGenerator-'))).toHaveLength(1);
+    await page.close();
+  });
+
+  it('shows the loading view for a tool whose module is still loading, and the tool once it arrives', async () => {
+    const page = await session.chromium.context.newPage();
+    await page.setViewportSize({ width: 1280, height: 800 });
     let release: () => void = () => undefined;
     const held = new Promise<void>((resolve) => (release = resolve));
     await page.route('**/assets/PasswordGenerator-*.js', async (route) => {
       await held;
       await route.continue();
     });
+    const before = session.site.requests.length;
+    await page.goto(session.site.origin + '/');
     await sidebarEntry(page, '密码生成').click();
     await page.getByText('加载工具模块...').waitFor();
     release();
     await page.getByText('加载工具模块...').waitFor({ state: 'detached' });
-    expect(session.site.requests.filter((path) => path.includes('/PasswordGenerator-')).length).toBe(scriptsBefore.length + 1);
-
-    await sidebarEntry(page, '首页概览').click();
-    await sidebarEntry(page, '密码生成').click();
-    expect(await page.getByText('加载工具模块...').count()).toBe(0);
-    expect(session.site.requests.filter((path) => path.includes('/PasswordGenerator-')).length).toBe(scriptsBefore.length + 1);
-    await page.close();
-  });
-
-  it('fetches a shared icon module with the tool that draws it, hinted before the tool loads', async () => {
-    const page = await openPage(session.chromium.context, session.site, '/');
-    expect(await page.locator('link[rel="modulepreload"][href*="/copy-"]').count()).toBe(0);
-    await sidebarEntry(page, '统计字符数').click();
-    await expect.poll(() => wideHeading(page).textContent()).toBe('统计字符数');
-    await page.locator('link[rel="modulepreload"][href*="/copy-"]').waitFor({ state: 'attached' });
-    expect(session.site.requests.some((path) => /^\/assets\/copy-[\w-]+\.js$/.test(path))).toBe(true);
+    await expect.poll(() => wideHeading(page).textContent()).toBe('密码生成');
+    expect(session.site.requests.slice(before).filter((path) => path.startsWith('/assets/PasswordGenerator-'))).toHaveLength(1);
     await page.close();
   });
 });

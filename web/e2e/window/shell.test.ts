@@ -4,7 +4,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, w
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { answerDialog, isNotBlank, launchTollen, type TollenApp, waitFor } from '../harness/tollen';
+import { answerDialog, isNotBlank, launchTollen, type TollenApp, waitFor, windowScreenshot } from '../harness/tollen';
 
 const PAGE = 'tollen://localhost/index.html';
 // A 1 × 1 PNG; the file written must hold exactly these bytes.
@@ -92,7 +92,7 @@ describe('the tool shell in the real window', () => {
       `the heading ${heading}`,
     );
     const screenshot = await waitFor(async () => {
-      const shot = await app.driver.takeScreenshot();
+      const shot = await windowScreenshot(app);
       return isNotBlank(shot) ? shot : undefined;
     }, 'a screenshot that is not blank');
     const folder = process.env.TOLLEN_SCREENSHOT_DIR;

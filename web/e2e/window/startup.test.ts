@@ -1,7 +1,15 @@
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { findWindows, isNotBlank, launchTollen, type TollenApp, waitFor, waitForWindow } from '../harness/tollen';
+import {
+  findWindows,
+  isNotBlank,
+  launchTollen,
+  type TollenApp,
+  waitFor,
+  waitForWindow,
+  windowScreenshot,
+} from '../harness/tollen';
 
 const run = promisify(execFile);
 
@@ -62,7 +70,7 @@ describe('the real program at start-up', () => {
   });
 
   it('paints the page in the window', async () => {
-    await waitFor(async () => isNotBlank(await app.driver.takeScreenshot()), 'a screenshot that is not blank');
+    await waitFor(async () => isNotBlank(await windowScreenshot(app)), 'a screenshot that is not blank');
   });
 
   it('keeps local storage across restarts', async () => {
