@@ -48,8 +48,13 @@ describe('content generators at 800 × 600', () => {
       expect(jokeList).toContain(current);
       previous = current;
     }
-    // The page's random source is pinned so that the next draw lands on the longest joke.
+    // The page's random source is pinned so that the next draw lands on the longest joke. A draw never
+    // repeats the shown joke, so a pinned draw from the longest joke itself would never end: move off it.
     const longest = jokeList.reduce((a, b) => ([...b].length > [...a].length ? b : a));
+    if (previous === longest) {
+      await page.getByRole('button', { name: '再来一个' }).click();
+      await expect.poll(() => shown.textContent()).not.toBe(longest);
+    }
     await page.evaluate((r) => {
       Math.random = () => r;
     }, (jokeList.indexOf(longest) + 0.5) / jokeList.length);

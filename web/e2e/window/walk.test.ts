@@ -18,7 +18,16 @@ import { ownClipboard, readClipboard } from '../harness/clipboard';
 import { formatOf, pictureSize, samplePng } from '../harness/imageFiles';
 import { recordPageErrors, takePageErrors, useStandInServices } from '../harness/pageSetup';
 import { STAND_IN_JPEG, startQrStandIn, type QrStandIn } from '../harness/qrStandIn';
-import { answerDialog, isNotBlank, launchTollen, type TollenApp, waitFor, waitForDownload, waitForPage } from '../harness/tollen';
+import {
+  answerDialog,
+  isNotBlank,
+  launchTollen,
+  type TollenApp,
+  waitFor,
+  waitForDownload,
+  waitForPage,
+  windowScreenshot,
+} from '../harness/tollen';
 import { startStandInQuoteService, type StandInQuoteService } from '../standInQuoteService';
 
 interface Walk {
@@ -350,7 +359,7 @@ describe('a walk through every tool in the real window', () => {
       } catch (error) {
         failure = error;
       }
-      const shot = await driver.takeScreenshot();
+      const shot = await windowScreenshot(walk.app);
       if (screenshots) writeFileSync(join(screenshots, `${id}.png`), shot, 'base64');
       const errors = await takePageErrors(driver);
       if (failure) throw errors.length > 0 ? new Error(`${String(failure)}\nerrors in the page:\n${errors.join('\n')}`) : failure;
