@@ -1,0 +1,17 @@
+import { fireEvent, screen } from '@testing-library/react';
+
+// Stand-ins that the image tools' view tests share. The modules they replace are mocked in each test
+// file itself, where the test runner hoists `vi.mock`.
+
+/** A picture as `loadImageFile` resolves it, with only what the views read: its source and pixel size. */
+export const decodedPicture = (width: number, height: number, src = 'data:image/png;base64,AAAA') =>
+  ({ src, naturalWidth: width, naturalHeight: height }) as HTMLImageElement;
+
+/** Chooses `file` in the view's image picker, as the system's file chooser hands it over. */
+export function chooseInPicker(file: File): void {
+  fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [file] } });
+}
+
+/** Stands in for `encodeCanvas`: a blob of the given type whose text is the canvas's width. */
+export const encodeWidthAsText = (canvas: HTMLCanvasElement, type: string) =>
+  Promise.resolve(new Blob([`${canvas.width}`], { type }));
