@@ -1,4 +1,5 @@
 import { fireEvent, screen } from '@testing-library/react';
+import { vi } from 'vitest';
 
 // Stand-ins that the image tools' view tests share. The modules they replace are mocked in each test
 // file itself, where the test runner hoists `vi.mock`.
@@ -15,3 +16,13 @@ export function chooseInPicker(file: File): void {
 /** Stands in for `encodeCanvas`: a blob of the given type whose text is the canvas's width. */
 export const encodeWidthAsText = (canvas: HTMLCanvasElement, type: string) =>
   Promise.resolve(new Blob([`${canvas.width}`], { type }));
+
+/**
+ * Makes `getContext` of every canvas answer `contextFor(canvas)`, a stand-in holding only what the view
+ * calls, until `vi.restoreAllMocks()`.
+ */
+export function stubCanvasContext(contextFor: (canvas: HTMLCanvasElement) => object): void {
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
+    return contextFor(this);
+  } as unknown as HTMLCanvasElement['getContext']);
+}

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chooseInPicker, decodedPicture, encodeWidthAsText } from '../imageToolTesting';
+import { chooseInPicker, decodedPicture, encodeWidthAsText, stubCanvasContext } from '../imageToolTesting';
 import IdPhotoMaker from './IdPhotoMaker';
 
 const saveImage = vi.hoisted(() => vi.fn());
@@ -25,8 +25,8 @@ let putPixels: number[][];
 beforeEach(() => {
   drawings = [];
   putPixels = [];
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
-    const drawing: Drawing = { size: `${this.width}x${this.height}`, calls: [] };
+  stubCanvasContext((canvas) => {
+    const drawing: Drawing = { size: `${canvas.width}x${canvas.height}`, calls: [] };
     drawings.push(drawing);
     return {
       set fillStyle(value: string) {
@@ -37,8 +37,8 @@ beforeEach(() => {
         drawing.calls.push(`draw ${source instanceof HTMLCanvasElement ? 'layer' : 'photo'} ${args.join(',')}`),
       getImageData: () => ({ data: new Uint8ClampedArray([204, 204, 204, 255]) }),
       putImageData: (pixels: { data: Uint8ClampedArray }) => putPixels.push(Array.from(pixels.data)),
-    } as unknown as CanvasRenderingContext2D;
-  } as unknown as HTMLCanvasElement['getContext']);
+    };
+  });
   encodeCanvas.mockImplementation(encodeWidthAsText);
   saveImage.mockReset();
   loadImageFile.mockReset();

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chooseInPicker, decodedPicture } from '../imageToolTesting';
+import { chooseInPicker, decodedPicture, stubCanvasContext } from '../imageToolTesting';
 import ImageCropper from './ImageCropper';
 
 const saveImage = vi.hoisted(() => vi.fn());
@@ -19,10 +19,10 @@ let canvasSizes: { width: number; height: number }[];
 beforeEach(() => {
   drawImage = vi.fn();
   canvasSizes = [];
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
-    canvasSizes.push({ width: this.width, height: this.height });
-    return { drawImage } as unknown as CanvasRenderingContext2D;
-  } as unknown as HTMLCanvasElement['getContext']);
+  stubCanvasContext((canvas) => {
+    canvasSizes.push({ width: canvas.width, height: canvas.height });
+    return { drawImage };
+  });
   canvasToDataUrl.mockResolvedValue('data:image/png;base64,Q1JPUA==');
   saveImage.mockReset();
   loadImageFile.mockReset();

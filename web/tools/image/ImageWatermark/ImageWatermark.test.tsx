@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chooseInPicker, decodedPicture, encodeWidthAsText } from '../imageToolTesting';
+import { chooseInPicker, decodedPicture, encodeWidthAsText, stubCanvasContext } from '../imageToolTesting';
 import ImageWatermark from './ImageWatermark';
 
 const saveImage = vi.hoisted(() => vi.fn());
@@ -18,8 +18,8 @@ let drawings: { size: string; font: string; fillStyle: string; calls: string[] }
 
 beforeEach(() => {
   drawings = [];
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
-    const drawing = { size: `${this.width}x${this.height}`, font: '', fillStyle: '', calls: [] as string[] };
+  stubCanvasContext((canvas) => {
+    const drawing = { size: `${canvas.width}x${canvas.height}`, font: '', fillStyle: '', calls: [] as string[] };
     drawings.push(drawing);
     return {
       set font(value: string) {
@@ -36,8 +36,8 @@ beforeEach(() => {
       restore: () => drawing.calls.push('restore'),
       translate: (x: number, y: number) => drawing.calls.push(`translate ${x},${y}`),
       rotate: (radians: number) => drawing.calls.push(`rotate ${Math.round((radians * 180) / Math.PI)}`),
-    } as unknown as CanvasRenderingContext2D;
-  } as unknown as HTMLCanvasElement['getContext']);
+    };
+  });
   encodeCanvas.mockImplementation(encodeWidthAsText);
   saveImage.mockReset();
   loadImageFile.mockReset();
