@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "context/permissions.hpp"
+
 namespace tollen::context {
 namespace {
 
@@ -19,101 +21,68 @@ const CommandAccessTable& main_table() {
     return table;
 }
 
-// The granted commands by service, as the grant list is meant to resolve.
-const std::map<std::string, Strings>& granted_by_service() {
-    static const std::map<std::string, Strings> granted = {
-        {"app",
-         {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "shell_version",
-          "version"}},
-        {"dialog", {"ask", "confirm", "message", "open", "save"}},
-        {"event", {"emit", "emit_to", "listen", "unlisten"}},
-        {"fs",
-         {"copy_file",
-          "create",
-          "exists",
-          "fstat",
-          "ftruncate",
-          "lstat",
-          "mkdir",
-          "open",
-          "read",
-          "read_dir",
-          "read_file",
-          "read_text_file",
-          "read_text_file_lines",
-          "read_text_file_lines_next",
-          "remove",
-          "rename",
-          "seek",
-          "stat",
-          "truncate",
-          "unwatch",
-          "watch",
-          "write",
-          "write_file",
-          "write_text_file"}},
-        {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
-        {"menu",
-         {"append",
-          "create_default",
-          "get",
-          "insert",
-          "is_checked",
-          "is_enabled",
-          "items",
-          "new",
-          "popup",
-          "prepend",
-          "remove",
-          "remove_at",
-          "set_accelerator",
-          "set_as_app_menu",
-          "set_as_help_menu_for_nsapp",
-          "set_as_window_menu",
-          "set_as_windows_menu_for_nsapp",
-          "set_checked",
-          "set_enabled",
-          "set_icon",
-          "set_text",
-          "text"}},
-        {"opener", {"open_url", "reveal_item_in_dir"}},
-        {"os", {"arch", "locale", "os_type", "platform", "version"}},
-        {"path",
-         {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-          "resolve_directory"}},
-        {"resources", {"close"}},
-        {"tray",
-         {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
-          "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
-        {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
-        {"window",
-         {"available_monitors",
-          "current_monitor",
-          "cursor_position",
-          "get_all_windows",
-          "inner_position",
-          "inner_size",
-          "internal_toggle_maximize",
-          "is_always_on_top",
-          "is_closable",
-          "is_decorated",
-          "is_enabled",
-          "is_focused",
-          "is_fullscreen",
-          "is_maximizable",
-          "is_maximized",
-          "is_minimizable",
-          "is_minimized",
-          "is_resizable",
-          "is_visible",
-          "monitor_from_point",
-          "outer_position",
-          "outer_size",
-          "primary_monitor",
-          "scale_factor",
-          "theme",
-          "title"}},
+// The file-system commands the grant list allows, each with the number of permissions that allow it
+// (the folder groups that include it, and its own allowing entry where the list names it).
+const std::map<std::string, std::size_t>& file_system_grant_counts() {
+    static const std::map<std::string, std::size_t> counts = {
+        {"copy_file", 9},
+        {"create", 9},
+        {"exists", 11},
+        {"fstat", 10},
+        {"ftruncate", 8},
+        {"lstat", 10},
+        {"mkdir", 9},
+        {"open", 11},
+        {"read", 10},
+        {"read_dir", 11},
+        {"read_file", 11},
+        {"read_text_file", 10},
+        {"read_text_file_lines", 10},
+        {"read_text_file_lines_next", 10},
+        {"remove", 9},
+        {"rename", 9},
+        {"seek", 10},
+        {"stat", 10},
+        {"truncate", 8},
+        {"unwatch", 10},
+        {"watch", 10},
+        {"write", 9},
+        {"write_file", 9},
+        {"write_text_file", 8},
     };
+    return counts;
+}
+
+// The commands that the default group of the catalogue's table `table_key` allows. What each default
+// group holds is checked against its own list in the catalogue's tests; here it is what the grant list
+// must resolve to.
+Strings default_group_commands(const PermissionCatalogue& catalogue, std::string_view table_key) {
+    const PermissionTable& table = catalogue.find(table_key)->second;
+    Strings commands;
+    for (const std::string& member : table.default_group->members) {
+        const PermissionEntry& entry = table.entries.at(member);
+        commands.insert(commands.end(), entry.allowed_commands.begin(), entry.allowed_commands.end());
+    }
+    return commands;
+}
+
+// The granted commands by service: every command of the default groups of the core services, the
+// dialogs and the URL opener; five of the OS-information commands; the file-system commands above.
+std::map<std::string, Strings> granted_by_service() {
+    const PermissionCatalogue catalogue = build_permission_catalogue();
+    std::map<std::string, Strings> granted;
+    for (std::string_view service : {service_names::app, service_names::event, service_names::image,
+                                     service_names::menu, service_names::path, service_names::resources,
+                                     service_names::tray, service_names::webview, service_names::window}) {
+        granted[std::string(service)] = default_group_commands(catalogue, core_table_key(service));
+    }
+    for (std::string_view service : {service_names::dialog, service_names::opener}) {
+        granted[std::string(service)] = default_group_commands(catalogue, service);
+    }
+    granted[std::string(service_names::os)] = {"arch", "locale", "os_type", "platform", "version"};
+    for (const auto& [command, count] : file_system_grant_counts()) {
+        granted[std::string(service_names::fs)].push_back(command);
+    }
     return granted;
 }
 
@@ -156,34 +125,8 @@ TEST(CommandAccessTable, EveryGrantIsLocalForTheMainWindowOnly) {
 }
 
 TEST(CommandAccessTable, FileSystemCommandsCarryOneGrantPerAllowingPermission) {
-    const std::map<std::string, std::size_t> expected = {
-        {"copy_file", 9},
-        {"create", 9},
-        {"exists", 11},
-        {"fstat", 10},
-        {"ftruncate", 8},
-        {"lstat", 10},
-        {"mkdir", 9},
-        {"open", 11},
-        {"read", 10},
-        {"read_dir", 11},
-        {"read_file", 11},
-        {"read_text_file", 10},
-        {"read_text_file_lines", 10},
-        {"read_text_file_lines_next", 10},
-        {"remove", 9},
-        {"rename", 9},
-        {"seek", 10},
-        {"stat", 10},
-        {"truncate", 8},
-        {"unwatch", 10},
-        {"watch", 10},
-        {"write", 9},
-        {"write_file", 9},
-        {"write_text_file", 8},
-    };
     std::size_t total = 0;
-    for (const auto& [command, count] : expected) {
+    for (const auto& [command, count] : file_system_grant_counts()) {
         const auto found = main_table().grants.find(service_command_key("fs", command));
         ASSERT_NE(found, main_table().grants.end()) << command;
         EXPECT_EQ(found->second.size(), count) << command;

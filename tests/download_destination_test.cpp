@@ -5,23 +5,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/temporary_folder.hpp"
+
 namespace tollen::shell::gtk {
 namespace {
 
 class DownloadDestination : public testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("tollen-downloads-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     void touch(const std::string& name) { std::ofstream(folder_ / name) << "old"; }
 
-    std::filesystem::path folder_;
+    test::TemporaryFolder temporary_{"downloads"};
+    const std::filesystem::path& folder_ = temporary_.path();
 };
 
 TEST_F(DownloadDestination, KeepsOnlyTheLastNameOfTheSuggestion) {

@@ -8,20 +8,13 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "tests/temporary_folder.hpp"
+
 namespace tollen::shell::gtk {
 namespace {
 
 class DroppedFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("tollen-dropped-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     std::string write(const std::string& name, const std::string& content) {
         std::ofstream(folder_ / name, std::ios::binary) << content;
         return uri_of(name);
@@ -33,7 +26,8 @@ protected:
         return text;
     }
 
-    std::filesystem::path folder_;
+    test::TemporaryFolder temporary_{"dropped"};
+    const std::filesystem::path& folder_ = temporary_.path();
 };
 
 const std::string png_head("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);

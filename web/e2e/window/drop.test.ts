@@ -3,9 +3,10 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { By } from 'selenium-webdriver';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { samplePng } from '../harness/imageFiles';
-import { launchTollen, type TollenApp, waitFor, waitForPage, waitForWindow } from '../harness/tollen';
+import { launchForSuite } from '../harness/suite';
+import { waitFor, waitForWindow } from '../harness/tollen';
 
 // Files dropped on the window are the shell's: the page's own drop handlers never see them and the page
 // is never replaced by them. The shell hands the content of dropped files to the shown page through its
@@ -67,43 +68,34 @@ const recordDragEvents = `
   });`;
 
 describe('files dropped on the real window', () => {
-  let app: TollenApp;
-
-  beforeAll(async () => {
-    app = await launchTollen();
-    await waitForPage(app.driver);
-  });
-
-  afterAll(async () => {
-    await app?.stop();
-  });
+  const tollen = launchForSuite();
 
   it('are taken by the shell without reaching the page or replacing it; only their name, type and content arrive', async () => {
-    await app.driver.executeScript(recordDragEvents);
-    const file = join(app.dirs.root, 'dropped.txt');
+    await tollen.app.driver.executeScript(recordDragEvents);
+    const file = join(tollen.app.dirs.root, 'dropped.txt');
     writeFileSync(file, 'a dropped file');
     const output = await dragOntoWindow(file);
 
     expect(output).not.toContain('refused');
-    await waitFor(async () => ((await app.driver.executeScript('return window.__shellDrops')) as unknown[]).length > 0, 'the shell\'s event');
-    expect(await app.driver.executeScript('return window.__shellDrops')).toEqual([[['dropped.txt', 'text/plain', 14]]]);
-    expect(await app.driver.executeScript('return window.__dragEvents')).toEqual([]);
-    expect(await app.driver.getCurrentUrl()).toMatch(/^tollen:\/\/localhost\//);
-    expect(await app.driver.findElement(By.css('h1')).getText()).toBe('工具概览');
+    await waitFor(async () => ((await tollen.app.driver.executeScript('return window.__shellDrops')) as unknown[]).length > 0, 'the shell\'s event');
+    expect(await tollen.app.driver.executeScript('return window.__shellDrops')).toEqual([[['dropped.txt', 'text/plain', 14]]]);
+    expect(await tollen.app.driver.executeScript('return window.__dragEvents')).toEqual([]);
+    expect(await tollen.app.driver.getCurrentUrl()).toMatch(/^tollen:\/\/localhost\//);
+    expect(await tollen.app.driver.findElement(By.css('h1')).getText()).toBe('工具概览');
   });
 
   it('hands a dropped picture to the shown compression tool like a pick', async () => {
-    await app.driver.get('tollen://localhost/index.html?tool=img-compress');
-    await waitFor(async () => (await app.driver.findElements(By.xpath("//*[normalize-space(.)='点击或拖拽上传图片']"))).length > 0, 'the empty area');
-    await app.driver.executeScript(recordDragEvents);
-    const file = join(app.dirs.root, 'dropped photo.png');
+    await tollen.app.driver.get('tollen://localhost/index.html?tool=img-compress');
+    await waitFor(async () => (await tollen.app.driver.findElements(By.xpath("//*[normalize-space(.)='点击或拖拽上传图片']"))).length > 0, 'the empty area');
+    await tollen.app.driver.executeScript(recordDragEvents);
+    const file = join(tollen.app.dirs.root, 'dropped photo.png');
     writeFileSync(file, samplePng(40, 30));
     await dragOntoWindow(file);
 
-    await waitFor(async () => (await app.driver.findElements(By.xpath("//button[normalize-space(.)='下载图片']"))).length > 0, 'the compressed result');
-    const body = await app.driver.findElement(By.css('body')).getText();
+    await waitFor(async () => (await tollen.app.driver.findElements(By.xpath("//button[normalize-space(.)='下载图片']"))).length > 0, 'the compressed result');
+    const body = await tollen.app.driver.findElement(By.css('body')).getText();
     expect(body).toContain('重新上传');
     expect(body).toMatch(/-\d+%|\+\d+%/);
-    expect(await app.driver.executeScript('return window.__dragEvents')).toEqual([]);
+    expect(await tollen.app.driver.executeScript('return window.__dragEvents')).toEqual([]);
   });
 });

@@ -1,8 +1,9 @@
 import { createHash } from 'node:crypto';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { canvasFontFamily } from '../../shell/fonts';
 import { decodePng, type Pixels } from '../harness/png';
-import { launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
+import { launchForSuite } from '../harness/suite';
+import { waitFor } from '../harness/tollen';
 
 // Chinese in the page and on its canvases takes the Simplified Chinese shapes, also under the C locale,
 // where the system's fallback would pick the Japanese face: 骨 and 角 are drawn differently by the two.
@@ -50,19 +51,10 @@ function box(pixels: Pixels, index: number): string {
 }
 
 describe('Chinese glyph shapes in the real window', () => {
-  let app: TollenApp;
-
-  beforeAll(async () => {
-    app = await launchTollen({ env: { LANG: 'C', LC_ALL: 'C', LANGUAGE: '' } });
-    await waitForPage(app.driver);
-  });
-
-  afterAll(async () => {
-    await app?.stop();
-  });
+  const tollen = launchForSuite({ env: { LANG: 'C', LC_ALL: 'C', LANGUAGE: '' } });
 
   it('draws the page text, the font-sans, font-serif and font-mono stacks in the Simplified Chinese faces', async () => {
-    await app.driver.executeScript(
+    await tollen.app.driver.executeScript(
       `const [samples, box, text] = arguments;
        Object.entries(samples).forEach(([name, font], index) => {
          const element = document.createElement('div');
@@ -81,7 +73,7 @@ describe('Chinese glyph shapes in the real window', () => {
     );
     // Once the samples are on the screen, the Japanese and the Chinese faces draw them differently.
     const drawn = await waitFor(async () => {
-      const pixels = decodePng(Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+      const pixels = decodePng(Buffer.from(await tollen.app.driver.takeScreenshot(), 'base64'));
       const boxes = Object.fromEntries(Object.keys(samples).map((name, index) => [name, box(pixels, index)]));
       return boxes.sansSC !== boxes.sansJP && !boxes.sansSC.startsWith('-') ? boxes : undefined;
     }, 'the samples on the screen');
@@ -94,7 +86,7 @@ describe('Chinese glyph shapes in the real window', () => {
   });
 
   it('draws canvas text in the canvas font family in the Simplified Chinese face', async () => {
-    const drawn = await app.driver.executeScript<Record<string, string>>(
+    const drawn = await tollen.app.driver.executeScript<Record<string, string>>(
       `const [families, text] = arguments;
        const result = {};
        for (const [name, family] of Object.entries(families)) {

@@ -1,11 +1,12 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Origin, type WebDriver } from 'selenium-webdriver';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { formatOf, pictureSize, samplePng } from '../harness/imageFiles';
 import { decodePng } from '../harness/png';
 import { clickText, pickFiles } from '../harness/actions';
-import { answerDialog, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
+import { launchForSuite } from '../harness/suite';
+import { answerDialog, waitFor } from '../harness/tollen';
 
 // The cropper and the ID photo in the real window: a crop box dragged by its handle with the mouse and the
 // region saved through the GTK save dialog at the picture's own resolution; an ID photo saved at its
@@ -31,19 +32,10 @@ const savedFile = (path: string) =>
   }, `the file ${path}`);
 
 describe('the cropper and the ID photo in the real window', () => {
-  let app: TollenApp;
-
-  beforeAll(async () => {
-    app = await launchTollen();
-    await waitForPage(app.driver);
-  });
-
-  afterAll(async () => {
-    await app?.stop();
-  });
+  const tollen = launchForSuite();
 
   it('crops with a dragged corner handle and saves the shown region as a PNG through the save dialog', async () => {
-    const { driver } = app;
+    const { driver } = tollen.app;
     await openTool(driver, 'img-crop');
     // 900 × 600, shown scaled down in the 800 × 600 window; opaque on its left half.
     await pick(driver, 'sample.png', samplePng(900, 600));
@@ -67,7 +59,7 @@ describe('the cropper and the ID photo in the real window', () => {
     await waitFor(async () => (await textOf(driver, 'crop-size')) === '宽: 150高: 170', 'the resized box 150 × 170');
 
     await clickButton(driver, '下载结果');
-    const chosen = join(app.dirs.pictures, 'cropped.png');
+    const chosen = join(tollen.app.dirs.pictures, 'cropped.png');
     await answerDialog({ title: 'Save File', text: chosen, key: 'Return' });
     const saved = await savedFile(chosen);
 
@@ -88,7 +80,7 @@ describe('the cropper and the ID photo in the real window', () => {
   });
 
   it('saves an ID photo at its pixel size, brightened on the pixels as the slider says', async () => {
-    const { driver } = app;
+    const { driver } = tollen.app;
     await openTool(driver, 'id-photo');
     await pick(driver, 'portrait.png', samplePng(600, 800));
     await waitFor(async () => (await driver.findElements(By.css('img[alt="ID Photo Preview"]'))).length > 0, 'the preview');
@@ -124,7 +116,7 @@ describe('the cropper and the ID photo in the real window', () => {
     expect(await previewMean()).toBeGreaterThan(before + 20);
 
     await clickButton(driver, '下载证件照');
-    const chosen = join(app.dirs.pictures, 'id-photo.jpg');
+    const chosen = join(tollen.app.dirs.pictures, 'id-photo.jpg');
     await answerDialog({ title: 'Save File', text: chosen, key: 'Return' });
     const saved = await savedFile(chosen);
     expect(formatOf(saved)).toBe('jpeg');

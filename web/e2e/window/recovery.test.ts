@@ -1,17 +1,10 @@
 import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { promisify } from 'node:util';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { decodePng } from '../harness/png';
-import {
-  answerDialog,
-  findWindows,
-  launchTollen,
-  type TollenApp,
-  waitFor,
-  waitForPage,
-  webProcessesOf,
-} from '../harness/tollen';
+import { launchForSuite } from '../harness/suite';
+import { answerDialog, findWindows, waitFor, webProcessesOf } from '../harness/tollen';
 
 // A page whose web process ends unexpectedly: the window draws it again, but a page that keeps ending is
 // not reloaded for ever; the user is told in a native box instead. WebKit's WebDriver session ends with
@@ -42,20 +35,11 @@ async function markerShare(): Promise<number> {
 }
 
 describe('recovery from an ended web process in the real window', () => {
-  let app: TollenApp;
-
-  beforeAll(async () => {
-    app = await launchTollen();
-    await waitForPage(app.driver);
-  });
-
-  afterAll(async () => {
-    await app?.stop();
-  });
+  const tollen = launchForSuite();
 
   const webProcess = () =>
     waitFor(() => {
-      const found = webProcessesOf(app.pid);
+      const found = webProcessesOf(tollen.app.pid);
       return found.length === 1 ? found[0] : undefined;
     }, 'the web process');
 
@@ -64,13 +48,13 @@ describe('recovery from an ended web process in the real window', () => {
   // process that has started threads of its own is past that.
   const nextWebProcess = (ended: number) =>
     waitFor(() => {
-      const found = webProcessesOf(app.pid).filter((pid) => pid !== ended && threadsOf(pid) >= 4);
+      const found = webProcessesOf(tollen.app.pid).filter((pid) => pid !== ended && threadsOf(pid) >= 4);
       return found.length > 0 ? found[0] : undefined;
     }, 'a new web process');
 
   it('draws the page again after its web process was killed, and after repeated ends tells the user instead', async () => {
     // Paint the page so that its last frame is told apart from a page drawn anew.
-    await app.driver.executeScript(
+    await tollen.app.driver.executeScript(
       `const cover = document.createElement('div');
        cover.style.cssText = 'position:fixed;inset:0;z-index:99999;background:rgb(255,0,255)';
        document.body.appendChild(cover);`,
@@ -90,8 +74,8 @@ describe('recovery from an ended web process in the real window', () => {
     process.kill(third, 'SIGKILL');
     await answerDialog({ title: 'Tollen', key: 'Return', exclude: main });
     // Given up: no web process draws the page again.
-    expect(webProcessesOf(app.pid)).toEqual([]);
+    expect(webProcessesOf(tollen.app.pid)).toEqual([]);
     // The session of the driver ended with the first web process: end the program directly.
-    process.kill(app.pid, 'SIGTERM');
+    process.kill(tollen.app.pid, 'SIGTERM');
   });
 });

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { chooseInPicker, decodedPicture, encodeWidthAsText, stubCanvasContext } from '../imageToolTesting';
 import IdPhotoMaker from './IdPhotoMaker';
 
 const saveImage = vi.hoisted(() => vi.fn());
@@ -11,9 +12,6 @@ vi.mock('../loadImageFile', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../loadImageFile')>()),
   loadImageFile,
 }));
-
-const photo = (width: number, height: number) =>
-  ({ src: 'data:image/png;base64,AAAA', naturalWidth: width, naturalHeight: height }) as HTMLImageElement;
 
 // Each drawing: the result canvas, then the photo's layer. The layer's pixels read back are one pixel
 // of value 204 (0.8) in every channel, alpha 255.
@@ -27,8 +25,8 @@ let putPixels: number[][];
 beforeEach(() => {
   drawings = [];
   putPixels = [];
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
-    const drawing: Drawing = { size: `${this.width}x${this.height}`, calls: [] };
+  stubCanvasContext((canvas) => {
+    const drawing: Drawing = { size: `${canvas.width}x${canvas.height}`, calls: [] };
     drawings.push(drawing);
     return {
       set fillStyle(value: string) {
@@ -39,9 +37,9 @@ beforeEach(() => {
         drawing.calls.push(`draw ${source instanceof HTMLCanvasElement ? 'layer' : 'photo'} ${args.join(',')}`),
       getImageData: () => ({ data: new Uint8ClampedArray([204, 204, 204, 255]) }),
       putImageData: (pixels: { data: Uint8ClampedArray }) => putPixels.push(Array.from(pixels.data)),
-    } as unknown as CanvasRenderingContext2D;
-  } as unknown as HTMLCanvasElement['getContext']);
-  encodeCanvas.mockImplementation((canvas: HTMLCanvasElement, type: string) => Promise.resolve(new Blob([`${canvas.width}`], { type })));
+    };
+  });
+  encodeCanvas.mockImplementation(encodeWidthAsText);
   saveImage.mockReset();
   loadImageFile.mockReset();
 });
@@ -49,9 +47,9 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 async function load(width: number, height: number) {
-  loadImageFile.mockResolvedValueOnce(photo(width, height));
+  loadImageFile.mockResolvedValueOnce(decodedPicture(width, height));
   const before = drawings.length;
-  fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [new File(['x'], 'me.jpg', { type: 'image/jpeg' })] } });
+  chooseInPicker(new File(['x'], 'me.jpg', { type: 'image/jpeg' }));
   await waitFor(() => expect(drawings.length).toBeGreaterThan(before));
   await screen.findByAltText('ID Photo Preview');
 }
@@ -134,7 +132,7 @@ describe('IdPhotoMaker', () => {
     expect(zoom()).toBe('95%');
 
     loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
-    fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [new File(['x'], 'bad.jpg')] } });
+    chooseInPicker(new File(['x'], 'bad.jpg'));
     expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
     expect(zoom()).toBe('95%');
     expect(screen.getByAltText('ID Photo Preview')).toBeInTheDocument();

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { stubCanvasContext } from '../imageToolTesting';
 import ImageCollage from './ImageCollage';
 
 const saveImage = vi.hoisted(() => vi.fn());
@@ -30,8 +31,8 @@ let drawn: Drawn[];
 
 beforeEach(() => {
   drawn = [];
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
-    const record: Drawn = { width: this.width, height: this.height, calls: [] };
+  stubCanvasContext((canvas) => {
+    const record: Drawn = { width: canvas.width, height: canvas.height, calls: [] };
     drawn.push(record);
     return {
       set fillStyle(value: string) {
@@ -39,8 +40,8 @@ beforeEach(() => {
       },
       fillRect: (...args: number[]) => record.calls.push(`rect ${args.join(',')}`),
       drawImage: (image: HTMLImageElement, ...args: number[]) => record.calls.push(`draw ${atob(image.src.split(',')[1])} ${args.join(',')}`),
-    } as unknown as CanvasRenderingContext2D;
-  } as unknown as HTMLCanvasElement['getContext']);
+    };
+  });
   // The "JPEG" names the canvas it came from, so the preview shows which drawing it is.
   encodeCanvas.mockImplementation((canvas: HTMLCanvasElement, type: string) =>
     Promise.resolve(new Blob([`${canvas.width}x${canvas.height}`], { type })),

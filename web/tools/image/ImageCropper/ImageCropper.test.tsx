@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { chooseInPicker, decodedPicture, stubCanvasContext } from '../imageToolTesting';
 import ImageCropper from './ImageCropper';
 
 const saveImage = vi.hoisted(() => vi.fn());
@@ -12,19 +13,16 @@ vi.mock('../loadImageFile', async (importOriginal) => ({
   loadImageFile,
 }));
 
-const decoded = (width: number, height: number, src = 'data:image/png;base64,AAAA') =>
-  ({ src, naturalWidth: width, naturalHeight: height }) as HTMLImageElement;
-
 let drawImage: ReturnType<typeof vi.fn>;
 let canvasSizes: { width: number; height: number }[];
 
 beforeEach(() => {
   drawImage = vi.fn();
   canvasSizes = [];
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
-    canvasSizes.push({ width: this.width, height: this.height });
-    return { drawImage } as unknown as CanvasRenderingContext2D;
-  } as unknown as HTMLCanvasElement['getContext']);
+  stubCanvasContext((canvas) => {
+    canvasSizes.push({ width: canvas.width, height: canvas.height });
+    return { drawImage };
+  });
   canvasToDataUrl.mockResolvedValue('data:image/png;base64,Q1JPUA==');
   saveImage.mockReset();
   loadImageFile.mockReset();
@@ -33,7 +31,7 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 function pick(file = new File(['x'], 'photo.png', { type: 'image/png' })) {
-  fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [file] } });
+  chooseInPicker(file);
 }
 
 function layOut(width: number, height: number) {
@@ -44,7 +42,7 @@ function layOut(width: number, height: number) {
 }
 
 async function showPicture(natural: [number, number], shown: [number, number]) {
-  loadImageFile.mockResolvedValueOnce(decoded(...natural));
+  loadImageFile.mockResolvedValueOnce(decodedPicture(...natural));
   const before = screen.queryByAltText('Source');
   pick();
   // A new picture gets a new element.
@@ -166,7 +164,7 @@ describe('ImageCropper', () => {
 
   it('offers the save only once the shown picture has loaded and ignores drags before that', async () => {
     render(<ImageCropper />);
-    loadImageFile.mockResolvedValueOnce(decoded(1000, 1000));
+    loadImageFile.mockResolvedValueOnce(decodedPicture(1000, 1000));
     pick();
     await screen.findByAltText('Source');
     expect(screen.getByText('下载结果')).toBeDisabled();

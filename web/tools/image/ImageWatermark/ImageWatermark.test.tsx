@@ -1,5 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { chooseInPicker, decodedPicture, encodeWidthAsText, stubCanvasContext } from '../imageToolTesting';
 import ImageWatermark from './ImageWatermark';
 
 const saveImage = vi.hoisted(() => vi.fn());
@@ -12,16 +13,13 @@ vi.mock('../loadImageFile', async (importOriginal) => ({
   loadImageFile,
 }));
 
-const picture = (width: number, height: number) =>
-  ({ src: 'data:image/png;base64,AAAA', naturalWidth: width, naturalHeight: height }) as HTMLImageElement;
-
 // What the last drawing did, as text: the font and colour in force and every text drawn.
 let drawings: { size: string; font: string; fillStyle: string; calls: string[] }[];
 
 beforeEach(() => {
   drawings = [];
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
-    const drawing = { size: `${this.width}x${this.height}`, font: '', fillStyle: '', calls: [] as string[] };
+  stubCanvasContext((canvas) => {
+    const drawing = { size: `${canvas.width}x${canvas.height}`, font: '', fillStyle: '', calls: [] as string[] };
     drawings.push(drawing);
     return {
       set font(value: string) {
@@ -38,9 +36,9 @@ beforeEach(() => {
       restore: () => drawing.calls.push('restore'),
       translate: (x: number, y: number) => drawing.calls.push(`translate ${x},${y}`),
       rotate: (radians: number) => drawing.calls.push(`rotate ${Math.round((radians * 180) / Math.PI)}`),
-    } as unknown as CanvasRenderingContext2D;
-  } as unknown as HTMLCanvasElement['getContext']);
-  encodeCanvas.mockImplementation((canvas: HTMLCanvasElement, type: string) => Promise.resolve(new Blob([canvas.width.toString()], { type })));
+    };
+  });
+  encodeCanvas.mockImplementation(encodeWidthAsText);
   saveImage.mockReset();
   loadImageFile.mockReset();
 });
@@ -48,9 +46,9 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 async function load(width: number, height: number) {
-  loadImageFile.mockResolvedValueOnce(picture(width, height));
+  loadImageFile.mockResolvedValueOnce(decodedPicture(width, height));
   const before = drawings.length;
-  fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [new File(['x'], 'p.png', { type: 'image/png' })] } });
+  chooseInPicker(new File(['x'], 'p.png', { type: 'image/png' }));
   await waitFor(() => expect(drawings.length).toBeGreaterThan(before));
   await screen.findByAltText('Preview');
 }
@@ -138,7 +136,7 @@ describe('ImageWatermark', () => {
     await load(1000, 600);
     fireEvent.change(screen.getByPlaceholderText('输入文字...'), { target: { value: 'Kept' } });
     loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
-    fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [new File(['x'], 'bad.png')] } });
+    chooseInPicker(new File(['x'], 'bad.png'));
     expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
     expect(screen.getByAltText('Preview')).toBeInTheDocument();
     expect(screen.getByText('下载处理后的图片').closest('button')).toBeEnabled();

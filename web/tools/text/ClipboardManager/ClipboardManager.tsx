@@ -7,8 +7,7 @@ import { createIcon } from '../../../shell/icons/createIcon';
 import { Clipboard } from '../../../shell/icons';
 import { CircleAlert } from '../../../shell/icons/shared/circle-alert';
 import { Scissors } from '../../../shell/icons/shared/scissors';
-import { Trash2 } from '../../../shell/icons/shared/trash-2';
-import { CopyButton } from '../../common/CopyButton';
+import { ClearAllButton, HistoryList } from '../../common/HistoryList';
 import { TextPanel } from '../../common/TextPanel';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import {
@@ -107,59 +106,42 @@ export default function ClipboardManager(): ReactElement {
             <h3 className="font-bold text-slate-800">历史记录 ({records.length})</h3>
           </div>
           {records.length > 0 && (
-            <button
-              type="button"
-              onClick={() => void history.clearAll()}
+            <ClearAllButton
+              onClear={() => void history.clearAll()}
+              label="清空全部"
               className="flex items-center gap-1 rounded-lg px-2 py-1 text-xs text-slate-400 transition-colors hover:bg-red-50 hover:text-red-500"
-            >
-              <Trash2 size={14} />
-              清空全部
-            </button>
+            />
           )}
         </div>
         <div className="custom-scrollbar flex-1 overflow-y-auto p-4">
-          {records.length === 0 ? (
-            <div className="flex h-full flex-col items-center justify-center text-slate-300">
-              <Clipboard size={64} className="mb-4 opacity-20" />
-              <p className="text-sm">暂无剪贴板记录</p>
-            </div>
-          ) : (
-            <ul className="space-y-3">
-              {records.map((record, index) => (
-                <li
-                  key={`${index}:${record.id}`}
-                  className="group rounded-xl border border-transparent bg-slate-50 p-4 transition-all hover:border-indigo-100 hover:bg-white hover:shadow-md"
-                >
-                  <div className="mb-2 flex items-center justify-between">
-                    <span className="rounded-full bg-slate-200/60 px-2 py-0.5 text-xs text-slate-500">
-                      {formatTimeLabel(record.timestamp)}
-                    </span>
-                    <div className="flex gap-1 transition-opacity lg:opacity-0 lg:group-hover:opacity-100">
-                      <CopyButton
-                        copied={copiedKey === record.id}
-                        onCopy={() => copy(record.text, record.id)}
-                        title="复制"
-                        iconSize={16}
-                        className="rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-indigo-50 hover:text-indigo-600"
-                        copiedClassName="rounded-lg bg-green-50 p-1.5 text-green-600"
-                      />
-                      <button
-                        type="button"
-                        title="删除"
-                        onClick={() => history.remove(record.id)}
-                        className="rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-red-50 hover:text-red-500"
-                      >
-                        <Trash2 size={16} />
-                      </button>
-                    </div>
-                  </div>
-                  <p className="whitespace-pre-wrap font-mono text-sm text-slate-700 [overflow-wrap:anywhere]">
-                    {record.text}
-                  </p>
-                </li>
-              ))}
-            </ul>
-          )}
+          <HistoryList
+            records={records}
+            copiedId={copiedKey}
+            onCopy={(record) => copy(record.text, record.id)}
+            onDelete={history.remove}
+            entryKey={(record, index) => `${index}:${record.id}`}
+            entryClassName="group rounded-xl border border-transparent bg-slate-50 p-4 transition-all hover:border-indigo-100 hover:bg-white hover:shadow-md"
+            actionsClassName="flex gap-1 transition-opacity lg:opacity-0 lg:group-hover:opacity-100"
+            copyClassName="rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-indigo-50 hover:text-indigo-600"
+            copiedClassName="rounded-lg bg-green-50 p-1.5 text-green-600"
+            deleteClassName="rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-red-50 hover:text-red-500"
+            emptyIcon={<Clipboard size={64} className="mb-4 opacity-20" />}
+            emptyText="暂无剪贴板记录"
+            emptyClassName="flex h-full flex-col items-center justify-center text-slate-300"
+            renderEntry={(record, actions) => (
+              <>
+                <div className="mb-2 flex items-center justify-between">
+                  <span className="rounded-full bg-slate-200/60 px-2 py-0.5 text-xs text-slate-500">
+                    {formatTimeLabel(record.timestamp)}
+                  </span>
+                  {actions}
+                </div>
+                <p className="whitespace-pre-wrap font-mono text-sm text-slate-700 [overflow-wrap:anywhere]">
+                  {record.text}
+                </p>
+              </>
+            )}
+          />
         </div>
       </div>
     </div>

@@ -3,8 +3,7 @@ import { useListCopyFeedback } from '../../../shell/CopyFeedback';
 import { freshIds, keepUniqueRecords, useLocalHistory } from '../../../shell/LocalHistory';
 import { createIcon } from '../../../shell/icons/createIcon';
 import { RefreshCw, Ticket } from '../../../shell/icons';
-import { Trash2 } from '../../../shell/icons/shared/trash-2';
-import { CopyButton } from '../../common/CopyButton';
+import { ClearAllButton, HistoryList } from '../../common/HistoryList';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import {
   ballLabel,
@@ -126,69 +125,51 @@ export default function LotteryTool(): ReactElement {
           <div className="mb-4 flex items-center justify-between">
             <h3 className="font-bold text-slate-700">生成记录 ({history.records.length})</h3>
             {history.records.length > 0 && (
-              <button
-                type="button"
-                onClick={() => void history.clearAll()}
+              <ClearAllButton
+                onClear={() => void history.clearAll()}
+                label=" 清空"
                 className="flex items-center gap-1 text-xs text-slate-400 transition-colors hover:text-red-500"
-              >
-                <Trash2 size={14} />
-                {' 清空'}
-              </button>
+              />
             )}
           </div>
-          {history.records.length === 0 ? (
-            <div className="flex h-72 flex-col items-center justify-center text-slate-300">
-              <Ticket size={48} className="mb-2 opacity-20" />
-              <p className="text-sm">选择类型并生成号码</p>
-            </div>
-          ) : (
-            <ul className="space-y-3">
-              {history.records.map((record) => (
-                <li
-                  key={record.id}
-                  className="flex flex-col gap-3 rounded-xl border border-slate-100 bg-white p-4 shadow-sm sm:flex-row sm:items-center sm:justify-between"
-                >
-                  <div>
-                    <div className="mb-2 flex items-center gap-2">
-                      <span className={record.type === 'ssq' ? BADGE.ssq : BADGE.dlt}>{gameOf(record.type).label}</span>
-                      <span className="text-xs text-slate-400">{timeLabel(record.timestamp)}</span>
-                    </div>
-                    <div className="flex flex-wrap items-center gap-1.5">
-                      {record.primary.map((value, index) => (
-                        <span key={`main-${index}`} className={MAIN_BALL}>
-                          {ballLabel(value)}
-                        </span>
-                      ))}
-                      <Plus size={14} className="mx-1 text-slate-300" />
-                      {record.secondary.map((value, index) => (
-                        <span key={`extra-${index}`} className={EXTRA_BALL}>
-                          {ballLabel(value)}
-                        </span>
-                      ))}
-                    </div>
+          <HistoryList
+            records={history.records}
+            copiedId={copiedKey}
+            onCopy={(record) => copy(copiedText(record), record.id)}
+            onDelete={history.remove}
+            entryClassName="flex flex-col gap-3 rounded-xl border border-slate-100 bg-white p-4 shadow-sm sm:flex-row sm:items-center sm:justify-between"
+            actionsClassName="flex gap-2 self-end sm:self-auto"
+            copyClassName="rounded-lg bg-slate-100 p-2 text-slate-400 hover:bg-slate-200 hover:text-slate-600"
+            copiedClassName="rounded-lg bg-green-100 p-2 text-green-600"
+            deleteClassName="rounded-lg bg-slate-100 p-2 text-slate-400 hover:bg-red-50 hover:text-red-500"
+            emptyIcon={<Ticket size={48} className="mb-2 opacity-20" />}
+            emptyText="选择类型并生成号码"
+            emptyClassName="flex h-72 flex-col items-center justify-center text-slate-300"
+            renderEntry={(record, actions) => (
+              <>
+                <div>
+                  <div className="mb-2 flex items-center gap-2">
+                    <span className={record.type === 'ssq' ? BADGE.ssq : BADGE.dlt}>{gameOf(record.type).label}</span>
+                    <span className="text-xs text-slate-400">{timeLabel(record.timestamp)}</span>
                   </div>
-                  <div className="flex gap-2 self-end sm:self-auto">
-                    <CopyButton
-                      copied={copiedKey === record.id}
-                      onCopy={() => copy(copiedText(record), record.id)}
-                      title="复制"
-                      iconSize={16}
-                      className="rounded-lg bg-slate-100 p-2 text-slate-400 hover:bg-slate-200 hover:text-slate-600"
-                      copiedClassName="rounded-lg bg-green-100 p-2 text-green-600"
-                    />
-                    <button
-                      type="button"
-                      title="删除"
-                      onClick={() => history.remove(record.id)}
-                      className="rounded-lg bg-slate-100 p-2 text-slate-400 hover:bg-red-50 hover:text-red-500"
-                    >
-                      <Trash2 size={16} />
-                    </button>
+                  <div className="flex flex-wrap items-center gap-1.5">
+                    {record.primary.map((value, index) => (
+                      <span key={`main-${index}`} className={MAIN_BALL}>
+                        {ballLabel(value)}
+                      </span>
+                    ))}
+                    <Plus size={14} className="mx-1 text-slate-300" />
+                    {record.secondary.map((value, index) => (
+                      <span key={`extra-${index}`} className={EXTRA_BALL}>
+                        {ballLabel(value)}
+                      </span>
+                    ))}
                   </div>
-                </li>
-              ))}
-            </ul>
-          )}
+                </div>
+                {actions}
+              </>
+            )}
+          />
         </div>
       </div>
     </div>

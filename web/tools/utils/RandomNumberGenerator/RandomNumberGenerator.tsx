@@ -5,8 +5,7 @@ import { freshIds, keepUniqueRecords, useLocalHistory } from '../../../shell/Loc
 import { createIcon } from '../../../shell/icons/createIcon';
 import { Dices, RefreshCw } from '../../../shell/icons';
 import { Hash } from '../../../shell/icons/shared/hash';
-import { Trash2 } from '../../../shell/icons/shared/trash-2';
-import { CopyButton } from '../../common/CopyButton';
+import { ClearAllButton, HistoryList } from '../../common/HistoryList';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import {
   CLEAR_ALL_QUESTION,
@@ -198,62 +197,47 @@ export default function RandomNumberGenerator(): ReactElement {
           <div className="mb-4 flex items-center justify-between">
             <h3 className="font-bold text-slate-700">生成记录</h3>
             {history.records.length > 0 && (
-              <button
-                type="button"
-                onClick={() => void history.clearAll()}
+              <ClearAllButton
+                onClear={() => void history.clearAll()}
+                label="清空全部"
                 className="flex items-center gap-1 text-xs text-slate-400 transition-colors hover:text-red-500"
-              >
-                <Trash2 size={14} />
-                清空全部
-              </button>
+              />
             )}
           </div>
-          {history.records.length === 0 ? (
-            <div className="flex h-56 flex-col items-center justify-center text-slate-300">
-              <Dices size={48} className="mb-2 opacity-20" />
-              <p className="text-sm">暂无记录</p>
-            </div>
-          ) : (
-            <ul className="space-y-3">
-              {history.records.map((record) => (
-                <li key={record.id} className="rounded-xl border border-slate-100 bg-white p-4 shadow-sm">
-                  <div className="mb-3 flex items-center justify-between">
-                    <span className="rounded-full bg-slate-100 px-2 py-0.5 text-xs text-slate-500">
-                      {headerLabel(record)}
+          <HistoryList
+            records={history.records}
+            copiedId={copiedKey}
+            onCopy={(record) => copy(copyText(record), record.id)}
+            onDelete={history.remove}
+            entryClassName="rounded-xl border border-slate-100 bg-white p-4 shadow-sm"
+            actionsClassName="flex gap-1"
+            copyClassName="rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-slate-100 hover:text-slate-600"
+            copiedClassName="rounded-lg bg-green-50 p-1.5 text-green-600"
+            deleteClassName="rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-red-50 hover:text-red-500"
+            emptyIcon={<Dices size={48} className="mb-2 opacity-20" />}
+            emptyText="暂无记录"
+            emptyClassName="flex h-56 flex-col items-center justify-center text-slate-300"
+            renderEntry={(record, actions) => (
+              <>
+                <div className="mb-3 flex items-center justify-between">
+                  <span className="rounded-full bg-slate-100 px-2 py-0.5 text-xs text-slate-500">
+                    {headerLabel(record)}
+                  </span>
+                  {actions}
+                </div>
+                <div className="flex flex-wrap gap-2">
+                  {record.values.map((value, index) => (
+                    <span
+                      key={index}
+                      className="flex min-h-[2.5rem] min-w-[2.5rem] items-center justify-center break-all rounded-lg bg-indigo-50 px-3 text-lg font-bold text-indigo-600"
+                    >
+                      {value}
                     </span>
-                    <div className="flex gap-1">
-                      <CopyButton
-                        copied={copiedKey === record.id}
-                        onCopy={() => copy(copyText(record), record.id)}
-                        title="复制"
-                        iconSize={16}
-                        className="rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-slate-100 hover:text-slate-600"
-                        copiedClassName="rounded-lg bg-green-50 p-1.5 text-green-600"
-                      />
-                      <button
-                        type="button"
-                        title="删除"
-                        onClick={() => history.remove(record.id)}
-                        className="rounded-lg p-1.5 text-slate-400 transition-colors hover:bg-red-50 hover:text-red-500"
-                      >
-                        <Trash2 size={16} />
-                      </button>
-                    </div>
-                  </div>
-                  <div className="flex flex-wrap gap-2">
-                    {record.values.map((value, index) => (
-                      <span
-                        key={index}
-                        className="flex min-h-[2.5rem] min-w-[2.5rem] items-center justify-center break-all rounded-lg bg-indigo-50 px-3 text-lg font-bold text-indigo-600"
-                      >
-                        {value}
-                      </span>
-                    ))}
-                  </div>
-                </li>
-              ))}
-            </ul>
-          )}
+                  ))}
+                </div>
+              </>
+            )}
+          />
         </div>
       </div>
     </div>

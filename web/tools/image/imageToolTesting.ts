@@ -1,0 +1,28 @@
+import { fireEvent, screen } from '@testing-library/react';
+import { vi } from 'vitest';
+
+// Stand-ins that the image tools' view tests share. The modules they replace are mocked in each test
+// file itself, where the test runner hoists `vi.mock`.
+
+/** A picture as `loadImageFile` resolves it, with only what the views read: its source and pixel size. */
+export const decodedPicture = (width: number, height: number, src = 'data:image/png;base64,AAAA') =>
+  ({ src, naturalWidth: width, naturalHeight: height }) as HTMLImageElement;
+
+/** Chooses `file` in the view's image picker, as the system's file chooser hands it over. */
+export function chooseInPicker(file: File): void {
+  fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [file] } });
+}
+
+/** Stands in for `encodeCanvas`: a blob of the given type whose text is the canvas's width. */
+export const encodeWidthAsText = (canvas: HTMLCanvasElement, type: string) =>
+  Promise.resolve(new Blob([`${canvas.width}`], { type }));
+
+/**
+ * Makes `getContext` of every canvas answer `contextFor(canvas)`, a stand-in holding only what the view
+ * calls, until `vi.restoreAllMocks()`.
+ */
+export function stubCanvasContext(contextFor: (canvas: HTMLCanvasElement) => object): void {
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
+    return contextFor(this);
+  } as unknown as HTMLCanvasElement['getContext']);
+}
