@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "context/asset_table.hpp"
-#include "shell/asset_serving.hpp"
+#include "assets/format/asset_table.hpp"
+#include "assets/serving/asset_serving.hpp"
 
 namespace {
 

@@ -58,7 +58,7 @@ PluginSettingsMap plugin_settings() {
 void build_application_context(std::optional<ApplicationContext>& place, const ContextConstants& constants) {
     place.reset();
 
-    // 1-7: the configuration.
+    // The configuration.
     ApplicationConfiguration configuration;
     configuration.product_name = std::string(settings::product_name);
     configuration.version = std::string(settings::version);
@@ -71,10 +71,10 @@ void build_application_context(std::optional<ApplicationContext>& place, const C
     configuration.bundle = packaging_settings();
     configuration.plugins = plugin_settings();
 
-    // 8: the asset table refers to constant data only.
+    // The asset table refers to constant data only.
     auto web_assets = make_embedded_web_assets();
 
-    // 9: the package description.
+    // The package description.
     PackageDescription package{
         .name = configuration.product_name,
         .version = unwrap(
@@ -85,13 +85,13 @@ void build_application_context(std::optional<ApplicationContext>& place, const C
         .base_name = settings::package_base_name,
     };
 
-    // 10-12: the permission tables and the access they grant to the main window.
+    // The permission tables and the access they grant to the main window.
     PermissionCatalogue catalogue = build_permission_catalogue();
     CommandAccessTable access =
         unwrap(resolve_capability(main_window_capability(constants.window_label_pattern), catalogue),
                [](const ResolveError& error) { return "grants of the main window: " + error.reason; });
 
-    // 13: hand the record over whole.
+    // The record is handed over whole.
     place.emplace(ApplicationContext{
         .configuration = std::move(configuration),
         .package = std::move(package),

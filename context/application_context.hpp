@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context/asset_table.hpp"
+#include "assets/format/asset_table.hpp"
 #include "context/command_access.hpp"
 #include "context/configuration.hpp"
 #include "context/permissions.hpp"
@@ -19,7 +19,7 @@ namespace tollen::context {
 
 // Everything the shell needs that is fixed when the program is built. Built once, on the context-builder
 // thread, then moved into the shell and only read. The shell makes its access authority from
-// `permission_catalogue` and `command_access` (shell/access_authority.hpp).
+// `permission_catalogue` and `command_access` (shell/commands/access_authority.hpp).
 struct ApplicationContext {
     ApplicationConfiguration configuration;
     PackageDescription package;

@@ -2,29 +2,11 @@
 
 #include <glib.h>
 
-#include <memory>
+#include "support/ascii.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::context {
-namespace {
-
-struct UriUnref {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string HttpUrl::href() const {
     std::string out = scheme + "://" + host;
@@ -53,16 +35,16 @@ std::expected<HttpUrl, UrlError> parse_http_url(std::string_view text) {
     }
     const std::string owned(text);
     GError* raw_error = nullptr;
-    const std::unique_ptr<GUri, UriUnref> uri(
+    const glib::GUriPtr uri(
         g_uri_parse(owned.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE),
                     &raw_error));
-    const std::unique_ptr<GError, ErrorFree> error(raw_error);
+    const glib::GErrorPtr error(raw_error);
     if (!uri) {
         return fail(error ? error->message : "not an absolute address");
     }
 
     HttpUrl url;
-    url.scheme = lower_ascii(g_uri_get_scheme(uri.get()));
+    url.scheme = ascii::lower(g_uri_get_scheme(uri.get()));
     if (url.scheme != "http" && url.scheme != "https") {
         return fail("scheme \"" + url.scheme + "\" is not http or https");
     }
@@ -73,7 +55,7 @@ std::expected<HttpUrl, UrlError> parse_http_url(std::string_view text) {
     if (host == nullptr || *host == '\0') {
         return fail("no host");
     }
-    url.host = lower_ascii(host);
+    url.host = ascii::lower(host);
     if (url.host.find(':') != std::string::npos) {
         url.host = '[' + url.host + ']';
     }

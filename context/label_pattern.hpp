@@ -17,6 +17,7 @@ struct PatternError {
 // "*" matches any run of characters, "?" one character, "[...]" one character of a set ("[!...]" or
 // "[^...]" one outside it, "a-z" a range), and "\" takes the next character literally. Letters compare
 // with their exact case; characters are UTF-8 code points (an invalid byte stands for itself).
+// Separate from the file scope's WildcardPattern: labels have no path names, so "*" crosses "/", "\" escapes.
 class LabelPattern {
 public:
     [[nodiscard]] static std::expected<LabelPattern, PatternError> compile(std::string_view text);

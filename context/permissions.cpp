@@ -1,8 +1,9 @@
 #include "context/permissions.hpp"
 
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "support/ascii.hpp"
 
 namespace tollen::context {
 namespace {
@@ -367,11 +368,7 @@ constexpr std::string_view webview_data_windows = "webview-data-windows";
 constexpr std::string_view default_deny = "default-deny";
 
 std::string folder_word(std::string_view variable) {
-    std::string word(variable.substr(1));
-    for (char& c : word) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return word;
+    return ascii::lower(variable.substr(1));
 }
 
 enum class ScopeForm { FolderOnly, TopLevel, Recursive };

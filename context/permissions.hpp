@@ -54,7 +54,7 @@ struct PermissionTable {
     bool operator==(const PermissionTable&) const = default;
 };
 
-// Table key -> table. Fourteen tables in this program.
+// Table key -> table.
 using PermissionCatalogue = OrderedMap<PermissionTable>;
 
 // How permissions and tables are named.
@@ -101,7 +101,7 @@ struct PermissionReference {
 [[nodiscard]] std::string permission_reference_text(std::string_view table_key, std::string_view identifier);
 [[nodiscard]] std::optional<PermissionReference> parse_permission_reference(std::string_view text);
 
-// The fourteen tables, built by their construction rules from command lists and default-group lists.
+// Every table of the program, built by its construction rule from command lists and default-group lists.
 [[nodiscard]] PermissionCatalogue build_permission_catalogue();
 
 // Identifiers of the file-system table's command bundles that other parts of the program name.

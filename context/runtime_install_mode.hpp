@@ -8,9 +8,9 @@
 
 namespace tollen::context {
 
-// How the web-view runtime reaches the user's machine. The program was first packaged for a system whose
-// web-view runtime could either ship in a folder beside the executable or come from an installer; the
-// choice is carried here and decides one environment variable at start-up.
+// How the web-view runtime reaches the user's machine where it is not part of the system: shipped in a
+// folder beside the executable, or brought by an installer. The packaging settings carry the choice; it
+// decides one environment variable at start-up.
 struct FixedRuntimeFolder {
     std::filesystem::path path;  // relative to the executable's folder; an absolute path stands alone
 

@@ -9,23 +9,15 @@
 #include <utility>
 
 #include "context/runtime_install_mode.hpp"
-#include "shell/access_authority.hpp"
-#include "shell/bridge_key.hpp"
-#include "shell/start_scripts.hpp"
+#include "shell/bridge/bridge_key.hpp"
+#include "shell/bridge/start_scripts.hpp"
+#include "shell/commands/access_authority.hpp"
+#include "shell/files/base_folders.hpp"
 #include "shell/task_runtime.hpp"
 
 namespace tollen::shell {
 
 namespace {
-
-std::optional<std::filesystem::path> running_executable() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return std::nullopt;
-    }
-    return path;
-}
 
 // Points the web-view loader at a runtime shipped beside the executable, for the install mode that has
 // one; every other mode leaves the environment as it was inherited.
@@ -49,13 +41,14 @@ std::expected<void, ShellError> apply_runtime_folder_rule(
 struct Shell::State {
     context::ApplicationContext context;
     std::unique_ptr<Backend> backend;
+    // This run's bridge key: the bridge script carries it and the endpoint asks every call for it.
+    BridgeKey key = BridgeKey::generate();
+    // Built before the router that hands it work.
+    TaskRuntime tasks;
     AccessAuthority authority;
     std::shared_ptr<FileAccessScope> file_scope;
     CommandRouter router;
     BridgeEndpoint bridge;
-    // Declared last so that it is destroyed first: its workers have finished before the router and the
-    // services they run go away.
-    TaskRuntime tasks;
 
     State(context::ApplicationContext record, std::unique_ptr<Backend> platform, AppCommandHandler handler)
         : context(std::move(record)),
@@ -65,7 +58,11 @@ struct Shell::State {
               authority.file_scope_items(), system_base_folders(context.configuration.identifier))),
           router(CommandRouter::Options{
               .access = &authority, .app_commands = std::move(handler), .tasks = &tasks}),
-          bridge(run_bridge_key(), router, std::cerr) {}
+          bridge(key, router, std::cerr) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // The workers finish before the router, the services and the endpoint that their tasks use go away.
+    ~State() { tasks.stop(); }
 };
 
 ShellBuilder::ShellBuilder(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
@@ -121,7 +118,7 @@ std::expected<int, ShellError> Shell::run() {
         return std::unexpected(ShellError{"the configuration has no window to create"});
     }
     const BridgeScriptValues values{
-        .key = run_bridge_key().text(), .window_label = window->label, .webview_label = window->label};
+        .key = state_->key.text(), .window_label = window->label, .webview_label = window->label};
     const PageSetup setup{.context = state_->context,
                           .window = *window,
                           .start_scripts = start_scripts(values, state_->router),

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "context/application_context.hpp"
-#include "shell/bridge_endpoint.hpp"
-#include "shell/command_router.hpp"
-#include "shell/dialog_provider.hpp"
-#include "shell/file_scope.hpp"
-#include "shell/service.hpp"
+#include "shell/bridge/bridge_endpoint.hpp"
+#include "shell/commands/command_router.hpp"
+#include "shell/files/file_scope.hpp"
+#include "shell/services/dialog_provider.hpp"
+#include "shell/services/service.hpp"
 
 namespace tollen::shell {
 

@@ -17,6 +17,10 @@ TaskRuntime::TaskRuntime(std::size_t worker_count) {
 }
 
 TaskRuntime::~TaskRuntime() {
+    stop();
+}
+
+void TaskRuntime::stop() {
     std::deque<Task> unrun;
     {
         std::lock_guard lock(mutex_);
@@ -25,7 +29,9 @@ TaskRuntime::~TaskRuntime() {
     }
     wake_.notify_all();
     for (auto& worker : workers_) {
-        worker.join();
+        if (worker.joinable()) {
+            worker.join();
+        }
     }
     // `unrun` is destroyed here, after the workers: queued requests answer through their responders.
 }

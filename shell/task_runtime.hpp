@@ -18,8 +18,7 @@ public:
     using Task = std::move_only_function<void()>;
 
     explicit TaskRuntime(std::size_t worker_count = 4);
-    // Stops taking tasks, lets running tasks finish and destroys the queued ones unrun: a queued
-    // command's request is then answered by its responder with the unanswered error.
+    // Stops as `stop` does.
     ~TaskRuntime();
     TaskRuntime(const TaskRuntime&) = delete;
     TaskRuntime& operator=(const TaskRuntime&) = delete;
@@ -27,6 +26,11 @@ public:
     // Queues a task; it runs on a worker as soon as one is free. An exception escaping the task is
     // caught and noted on standard error; the task object is destroyed either way.
     void spawn(Task task);
+
+    // Stops taking tasks, lets running tasks finish and destroys the queued ones unrun: a queued
+    // command's request is then answered by its responder with the unanswered error. Returns when every
+    // worker has ended; later calls do nothing.
+    void stop();
 
 private:
     void work();

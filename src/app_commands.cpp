@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/command_arguments.hpp"
+#include "shell/commands/command_arguments.hpp"
 
 namespace tollen::host {
 namespace {

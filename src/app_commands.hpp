@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/command.hpp"
+#include "shell/commands/command.hpp"
 #include "shell/task_runtime.hpp"
 
 namespace tollen::host {

@@ -1,4 +1,4 @@
-#include "shell/access_authority.hpp"
+#include "shell/commands/access_authority.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "shell/command_router.hpp"
+#include "shell/commands/command_router.hpp"
 #include "tests/command_capture.hpp"
 
 namespace tollen {

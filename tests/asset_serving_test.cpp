@@ -1,4 +1,4 @@
-#include "shell/asset_serving.hpp"
+#include "assets/serving/asset_serving.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "context/pack/packer.hpp"
-#include "shell/file_signature.hpp"
-#include "shell/percent_decode.hpp"
+#include "assets/pack/packer.hpp"
+#include "assets/serving/file_signature.hpp"
+#include "shell/files/percent_decode.hpp"
 #include "tests/web_dist_files.hpp"
 
 namespace tollen::shell {

@@ -1,4 +1,4 @@
-#include "context/asset_table.hpp"
+#include "assets/format/asset_table.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "context/pack/packer.hpp"
+#include "assets/pack/packer.hpp"
+#include "support/glib_handles.hpp"
 #include "tests/web_dist_files.hpp"
 
 namespace tollen::context {
@@ -57,10 +58,8 @@ std::string base64_of_hex(std::string_view hex) {
 }
 
 std::string expected_digest(const Bytes& bytes) {
-    gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, bytes.data(), bytes.size());
-    std::string digest = "'sha256-" + base64_of_hex(hex) + "'";
-    g_free(hex);
-    return digest;
+    const glib::GCharPtr hex(g_compute_checksum_for_data(G_CHECKSUM_SHA256, bytes.data(), bytes.size()));
+    return "'sha256-" + base64_of_hex(hex.get()) + "'";
 }
 
 const WebAssetTable& embedded_table() {

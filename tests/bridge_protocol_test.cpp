@@ -1,4 +1,4 @@
-#include "shell/bridge_protocol.hpp"
+#include "shell/bridge/bridge_protocol.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <random>
 #include <sstream>
 
-#include "shell/bridge_endpoint.hpp"
-#include "shell/z85.hpp"
+#include "shell/bridge/bridge_endpoint.hpp"
+#include "shell/bridge/z85.hpp"
 #include "tests/command_capture.hpp"
 
 namespace tollen {
@@ -53,7 +53,7 @@ std::string header_value(const TransportReply& reply, std::string_view name) {
     return "<absent>";
 }
 
-TEST(BridgeKey, IsTwentyZ85CharactersFreshPerKeyAndFixedPerRun) {
+TEST(BridgeKey, IsTwentyZ85CharactersAndFreshPerKey) {
     const auto first = BridgeKey::generate();
     const auto second = BridgeKey::generate();
     EXPECT_EQ(first.text().size(), 20U);
@@ -61,7 +61,6 @@ TEST(BridgeKey, IsTwentyZ85CharactersFreshPerKeyAndFixedPerRun) {
     const auto decoded = shell::z85_decode(first.text());
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->size(), 16U);
-    EXPECT_EQ(&shell::run_bridge_key(), &shell::run_bridge_key());
 }
 
 TEST(BridgeKey, MatchesOnlyItself) {

@@ -12,8 +12,8 @@
 
 #include "context/command_access.hpp"
 #include "context/permissions.hpp"
-#include "shell/access_authority.hpp"
-#include "shell/command.hpp"
+#include "shell/commands/access_authority.hpp"
+#include "shell/commands/command.hpp"
 
 namespace tollen::test {
 

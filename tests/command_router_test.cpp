@@ -1,4 +1,4 @@
-#include "shell/command_router.hpp"
+#include "shell/commands/command_router.hpp"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +206,20 @@ TEST(TaskRuntime, QueuedRequestsAreAnsweredWhenTheRuntimeStops) {
     }
     EXPECT_EQ(capture.wait_for(5), 5U);
     EXPECT_EQ(capture.wait_for(6, std::chrono::milliseconds(20)), 5U);
+}
+
+TEST(TaskRuntime, AfterStopATaskIsDroppedUnrunAndItsRequestStillAnswered) {
+    TaskRuntime tasks{2};
+    tasks.stop();
+    test::ReplyCapture capture;
+    bool ran = false;
+    tasks.spawn([&ran, request = test::page_request("late", json::object(), capture)]() mutable {
+        ran = true;
+        request.answer(CommandReply::null());
+    });
+    tasks.stop();
+    EXPECT_FALSE(ran);
+    EXPECT_NE(test::error_of(capture.only()).find("ended without an answer"), std::string::npos);
 }
 
 TEST(TaskRuntime, AThrowingTaskAnswersItsRequestAndTheRuntimeGoesOn) {

@@ -1,4 +1,4 @@
-#include "shell/file_scope.hpp"
+#include "shell/files/file_scope.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -259,6 +259,27 @@ TEST(SystemBaseFoldersDeathTest, FollowTheXdgFolders) {
             resolve(shell::BaseFolder::Picture) == folders.home() / "Pictures" &&
             !resolve(shell::BaseFolder::Document).has_value() &&
             resolve(shell::BaseFolder::Resource) == fs::read_symlink("/proc/self/exe").parent_path();
+        std::error_code ignored;
+        fs::remove_all(folders.root(), ignored);
+        std::exit(right ? 0 : 1);
+    };
+    EXPECT_EXIT(expected(), ::testing::ExitedWithCode(0), "");
+}
+
+// Without an XDG download folder the scope's $DOWNLOAD and the page's link downloads both use the
+// home's "Downloads", so a file the page downloads lands where the scope lets it write.
+TEST(SystemBaseFoldersDeathTest, WithoutAnXdgDownloadFolderDownloadsIsTheHomesDownloads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScopeFolders folders;
+    const fs::path config = folders.home() / ".config";
+    fs::create_directories(config);
+    const EnvironmentOverride home("HOME", folders.home());
+    const EnvironmentOverride config_home("XDG_CONFIG_HOME", config);
+    const auto expected = [&folders] {
+        const auto resolve = shell::system_base_folders("org.tollen.app");
+        const bool right = shell::user_download_folder() == folders.home() / "Downloads" &&
+                           resolve(shell::BaseFolder::Download) == folders.home() / "Downloads" &&
+                           !resolve(shell::BaseFolder::Picture).has_value();
         std::error_code ignored;
         fs::remove_all(folders.root(), ignored);
         std::exit(right ? 0 : 1);

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "shell/shell.hpp"
-#include "src/lib.hpp"
+#include "src/startup.hpp"
 
 namespace tollen::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "context/pack/packer.hpp"
+#include "assets/pack/packer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "context/perfect_hash.hpp"
+#include "assets/format/perfect_hash.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/file_scope.hpp"
+#include "shell/files/file_scope.hpp"
 
 namespace tollen::test {
 

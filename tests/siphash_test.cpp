@@ -1,4 +1,4 @@
-#include "context/siphash.hpp"
+#include "assets/format/siphash.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/start_scripts.hpp"
+#include "shell/bridge/start_scripts.hpp"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/bridge_protocol.hpp"
-#include "shell/command_router.hpp"
+#include "shell/bridge/bridge_protocol.hpp"
+#include "shell/commands/command_router.hpp"
 #include "shell/services/dialog_service.hpp"
 #include "shell/services/fs_service.hpp"
 #include "shell/services/os_info_service.hpp"

@@ -1,4 +1,4 @@
-#include "shell/z85.hpp"
+#include "shell/bridge/z85.hpp"
 
 #include <gtest/gtest.h>
 

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/window/x11_windows.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -99,45 +101,6 @@ std::optional<std::pair<long, long>> memory_of(pid_t pid) {
     return std::make_pair(rss, hwm);
 }
 
-std::optional<long> property_cardinal(Display* display, Window window, const char* name) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_CARDINAL,
-                           &type, &format, &items, &remaining, &data) != Success ||
-        data == nullptr) {
-        return std::nullopt;
-    }
-    long value = 0;
-    if (items == 1 && format == 32)
-        std::memcpy(&value, data, sizeof value);
-    XFree(data);
-    return items == 1 ? std::optional<long>(value) : std::nullopt;
-}
-
-std::optional<Window> window_of(Display* display, pid_t pid) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    std::optional<Window> found;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
-        return found;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable &&
-            property_cardinal(display, children[i], "_NET_WM_PID") == pid) {
-            found = children[i];
-        }
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
 bool shows_page_background(Display* display, Window window) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, window, &attributes) == 0)
@@ -160,18 +123,6 @@ bool shows_page_background(Display* display, Window window) {
     return false;
 }
 
-void request_close(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,13 +131,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto settle = std::chrono::milliseconds(std::atol(argv[1]));
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
+    tollen::test::X11Session x11;
+    if (!x11.connected()) {
         std::fprintf(stderr, "no X display\n");
         return 2;
     }
-    // Windows come and go while they are looked at; a request about one that has just gone is ignored.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const auto started = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -212,9 +161,11 @@ int main(int argc, char** argv) {
     const auto deadline = started + std::chrono::seconds(60);
     auto last_memory_sample = Clock::now() - std::chrono::seconds(1);
     while (!first_paint_ms && Clock::now() < deadline) {
-        if (!window)
-            window = window_of(display, child);
-        if (window && shows_page_background(display, *window)) {
+        if (!window) {
+            if (const auto windows = x11.windows_of(child); !windows.empty())
+                window = windows.front();
+        }
+        if (window && shows_page_background(x11.display(), *window)) {
             first_paint_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         }
         if (Clock::now() - last_memory_sample >= std::chrono::milliseconds(10)) {
@@ -234,7 +185,7 @@ int main(int argc, char** argv) {
         hwm_sum += peak;
 
     if (window)
-        request_close(display, *window);
+        x11.request_close(*window);
     int status = 0;
     const auto close_deadline = Clock::now() + std::chrono::seconds(10);
     while (waitpid(child, &status, WNOHANG) == 0) {
@@ -245,7 +196,6 @@ int main(int argc, char** argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    XCloseDisplay(display);
     if (!first_paint_ms) {
         std::fprintf(stderr, "no first paint within 60 s\n");
         return 1;

@@ -30,8 +30,8 @@ def build_tools(folder):
     measure = os.path.join(folder, "measure_start")
     subprocess.check_call(["g++", "-std=c++23", "-O2", "-o", bare, os.path.join(HERE, "bare_webview.cpp"),
                            *pkg("gtk+-3.0", "webkit2gtk-4.1")])
-    subprocess.check_call(["g++", "-std=c++23", "-O2", "-o", measure, os.path.join(HERE, "measure_start.cpp"),
-                           *pkg("x11")])
+    subprocess.check_call(["g++", "-std=c++23", "-O2", "-I", ROOT, "-o", measure,
+                           os.path.join(HERE, "measure_start.cpp"), *pkg("x11")])
     return bare, measure
 
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "shell/asset_serving.hpp"
-#include "shell/bridge_protocol.hpp"
+#include "assets/serving/asset_serving.hpp"
+#include "shell/bridge/bridge_protocol.hpp"
 #include "shell/gtk/handles.hpp"
 #include "shell/gtk/scheme_response.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "context/asset_table.hpp"
+#include "assets/format/asset_table.hpp"
 #include "shell/gtk/compat.hpp"
 
 namespace tollen::shell::gtk {

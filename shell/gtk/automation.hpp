@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "context/semantic_version.hpp"
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/handles.hpp"
 
@@ -14,7 +15,7 @@ namespace tollen::shell::gtk {
 class AutomationHost {
 public:
     AutomationHost(WebKitWebContext* context, WebKitWebView* main_view, const char* name,
-                   const char* version);
+                   const context::SemanticVersion& version);
     AutomationHost(const AutomationHost&) = delete;
     AutomationHost& operator=(const AutomationHost&) = delete;
 
@@ -25,9 +26,7 @@ private:
 
     WebKitWebView* main_view_;
     std::string name_;
-    int major_ = 0;
-    int minor_ = 0;
-    int micro_ = 0;
+    context::SemanticVersion version_;
     SignalConnection started_;
     std::vector<SignalConnection> sessions_;
 };

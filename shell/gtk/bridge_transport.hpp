@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge_endpoint.hpp"
+#include "shell/bridge/bridge_endpoint.hpp"
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/handles.hpp"
 

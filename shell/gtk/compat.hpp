@@ -11,7 +11,8 @@
 
 namespace tollen::shell::gtk::compat {
 
-// The 4.x API takes a download's destination as a file URI; the 6.0 API takes a plain path.
+// The 4.x API takes a download's destination as a file URI; the 6.0 API takes a plain path. The URI form
+// goes when the backend moves to WebKitGTK 6.0.
 [[nodiscard]] inline std::string download_destination(const std::string& path) {
 #if GTK_CHECK_VERSION(4, 0, 0)
     return path;

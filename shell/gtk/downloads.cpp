@@ -2,34 +2,25 @@
 
 #include <filesystem>
 
+#include "shell/files/base_folders.hpp"
 #include "shell/gtk/download_destination.hpp"
 
 namespace tollen::shell::gtk {
 
-namespace {
-
-std::filesystem::path download_folder() {
-    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); folder != nullptr) {
-        return folder;
-    }
-    return std::filesystem::path(g_get_home_dir()) / "Downloads";
-}
-
-}  // namespace
-
 DownloadHandler::DownloadHandler(WebKitWebContext* context)
     : started_(context, "download-started", G_CALLBACK(&DownloadHandler::on_download_started), this) {}
 
-void DownloadHandler::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
-    // The connection lives exactly as long as the download object, so it needs no handle of its own.
+void DownloadHandler::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    // The connection lives exactly as long as the download object and carries no data, so it needs no
+    // handle of its own and outlives the handler safely.
     g_signal_connect(download, "decide-destination", G_CALLBACK(&DownloadHandler::on_decide_destination),
-                     self);
+                     nullptr);
 }
 
 gboolean DownloadHandler::on_decide_destination(WebKitDownload* download, const gchar* suggested_name,
                                                 gpointer) {
     webkit_download_set_allow_overwrite(download, FALSE);
-    const auto folder = download_folder();
+    const auto folder = user_download_folder();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const auto path = unique_download_path(folder, suggested_name != nullptr ? suggested_name : "");

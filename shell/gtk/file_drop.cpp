@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/bridge_protocol.hpp"
+#include "shell/bridge/bridge_protocol.hpp"
 #include "shell/gtk/dropped_files.hpp"
 
 namespace tollen::shell::gtk {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/bridge_protocol.hpp"
+#include "shell/bridge/bridge_protocol.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/web_context.hpp"
@@ -109,7 +109,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
     }
     if (options.automation) {
         self->automation_.emplace(self->context_.get(), self->web_view_.get(),
-                                  configuration.product_name.c_str(), configuration.version.c_str());
+                                  configuration.product_name.c_str(), setup.context.package.version);
     }
     self->external_links_.emplace(self->web_view_.get());
     self->transport_->attach(self->web_view_.get());

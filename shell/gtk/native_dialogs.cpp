@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -23,19 +24,70 @@ void free_path_list(GSList* list) {
 }
 using PathList = UniqueHandle<GSList, &free_path_list>;
 
-// One shown dialog with what answers it. Owned by the dialog's response handler: it is destroyed, and the
-// handler disconnected, when the response has been handled.
-template <class Dialog, class Done>
+// One shown dialog and what answers it, owned by the dialog's response handler: GLib deletes the session
+// when that handler goes, which is when the handler has taken the answer, or when the dialog is destroyed
+// unanswered (a message box goes with its parent window). A session deleted unanswered answers as a
+// cancelled dialog would, so the caller's `done` is always called exactly once.
+template <class Pending>
 struct DialogSession {
-    Done done;
-    GObjectPtr<Dialog> dialog;
-    SignalConnection response;
+    GObjectPtr<GObject> dialog;      // kept alive while it is shown
+    std::optional<Pending> pending;  // taken by the response handler
+
+    DialogSession(GObjectPtr<GObject> shown, Pending waiting)
+        : dialog(std::move(shown)), pending(std::move(waiting)) {}
+    DialogSession(const DialogSession&) = delete;
+    DialogSession& operator=(const DialogSession&) = delete;
+    ~DialogSession() {
+        if (pending) {
+            pending->cancel();
+        }
+    }
 };
 
-template <class Session, class Handler>
-void on_response(Session* session, const char* signal, Handler handler) {
-    session->response = SignalConnection(session->dialog.get(), signal, G_CALLBACK(handler), session);
+// Connects `handler` to the dialog's "response" with a session for `pending` as its data; the connection
+// owns the session.
+template <class Dialog, class Pending, class Handler>
+void answer_with(GObjectPtr<Dialog> dialog, Pending pending, Handler handler) {
+    using Session = DialogSession<Pending>;
+    gpointer instance = dialog.get();
+    auto session =
+        std::make_unique<Session>(GObjectPtr<GObject>(G_OBJECT(dialog.release())), std::move(pending));
+    g_signal_connect_data(
+        instance, "response", G_CALLBACK(handler), session.release(),
+        +[](gpointer data, GClosure*) { delete static_cast<Session*>(data); }, GConnectFlags{});
 }
+
+// For the response handler: takes what answers the dialog and ends the session. GLib deletes the session,
+// and so lets go of the dialog, once the handler has returned.
+template <class Pending>
+Pending take_answer(gpointer dialog, gpointer data) {
+    auto& pending = static_cast<DialogSession<Pending>*>(data)->pending;
+    Pending taken = std::move(*pending);
+    pending.reset();
+    g_signal_handlers_disconnect_by_data(dialog, data);
+    return taken;
+}
+
+// What answers each kind of dialog, and its answer when the dialog goes unanswered.
+struct PendingMessage {
+    DialogProvider::MessageDone done;
+    void cancel() { done(false); }
+};
+struct PendingSave {
+    SaveDialogRequest request;
+    DialogProvider::SaveDone done;
+    void cancel() { done(std::nullopt); }
+};
+struct PendingReplace {
+    SaveDialogRequest request;
+    std::filesystem::path path;
+    DialogProvider::SaveDone done;
+    void cancel() { done(std::nullopt); }
+};
+struct PendingOpen {
+    DialogProvider::OpenDone done;
+    void cancel() { done({}); }
+};
 
 void add_file_types(GtkFileChooser* chooser, const std::vector<DialogFileType>& types) {
     for (const auto& type : types) {
@@ -87,13 +139,12 @@ void present_message(GtkWindow* owner, const MessageBoxRequest& request, DialogP
                               yes_no ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
     }
     gtk_dialog_set_default_response(GTK_DIALOG(widget), accept);
-    using Session = DialogSession<GtkWidget, DialogProvider::MessageDone>;
-    auto* session = new Session{.done = std::move(done), .dialog = retain(widget), .response = {}};
-    on_response(
-        session, "response", +[](GtkDialog* dialog, gint response, gpointer data) {
-            const std::unique_ptr<Session> owned(static_cast<Session*>(data));
+    answer_with(
+        retain(widget), PendingMessage{std::move(done)},
+        +[](GtkDialog* dialog, gint response, gpointer data) {
+            auto pending = take_answer<PendingMessage>(dialog, data);
             gtk_widget_destroy(GTK_WIDGET(dialog));
-            owned->done(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES);
+            pending.done(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES);
         });
     gtk_widget_show(widget);
 }
@@ -101,7 +152,8 @@ void present_message(GtkWindow* owner, const MessageBoxRequest& request, DialogP
 void present_save(GtkWindow* owner, SaveDialogRequest request, DialogProvider::SaveDone done);
 
 // The user typed a name without an extension and the default one names an existing file: ask the same
-// question GTK asks before replacing a file; "Cancel" goes back to the save dialog.
+// question GTK asks before replacing a file; "Cancel" goes back to the save dialog. GTK 3's chooser checks
+// only the name as typed; this can go with a chooser that adds the default extension before its check.
 void confirm_replace(GtkWindow* owner, SaveDialogRequest request, std::filesystem::path path,
                      DialogProvider::SaveDone done) {
     const std::string name = path.filename().string();
@@ -114,21 +166,12 @@ void confirm_replace(GtkWindow* owner, SaveDialogRequest request, std::filesyste
     gtk_dialog_add_button(GTK_DIALOG(widget), gtk_text("_Cancel"), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(widget), gtk_text("_Replace"), GTK_RESPONSE_ACCEPT);
     gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
-    struct Pending {
-        SaveDialogRequest request;
-        std::filesystem::path path;
-        DialogProvider::SaveDone done;
-    };
-    using Session = DialogSession<GtkWidget, Pending>;
-    auto* session = new Session{.done = Pending{std::move(request), std::move(path), std::move(done)},
-                                .dialog = retain(widget),
-                                .response = {}};
-    on_response(
-        session, "response", +[](GtkDialog* dialog, gint response, gpointer data) {
-            const std::unique_ptr<Session> owned(static_cast<Session*>(data));
+    answer_with(
+        retain(widget), PendingReplace{std::move(request), std::move(path), std::move(done)},
+        +[](GtkDialog* dialog, gint response, gpointer data) {
+            auto pending = take_answer<PendingReplace>(dialog, data);
             GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
             gtk_widget_destroy(GTK_WIDGET(dialog));
-            auto& pending = owned->done;
             if (response == GTK_RESPONSE_ACCEPT) {
                 pending.done(pending.path);
                 return;
@@ -156,17 +199,10 @@ void present_save(GtkWindow* owner, SaveDialogRequest request, DialogProvider::S
     }
     add_file_types(chooser, request.file_types);
 
-    struct Pending {
-        SaveDialogRequest request;
-        DialogProvider::SaveDone done;
-    };
-    using Session = DialogSession<GtkFileChooserNative, Pending>;
-    auto* session = new Session{
-        .done = Pending{std::move(request), std::move(done)}, .dialog = adopt(native), .response = {}};
-    on_response(
-        session, "response", +[](GtkNativeDialog* dialog, gint response, gpointer data) {
-            const std::unique_ptr<Session> owned(static_cast<Session*>(data));
-            auto& pending = owned->done;
+    answer_with(
+        adopt(native), PendingSave{std::move(request), std::move(done)},
+        +[](GtkNativeDialog* dialog, gint response, gpointer data) {
+            auto pending = take_answer<PendingSave>(dialog, data);
             const GCharPtr chosen(response == GTK_RESPONSE_ACCEPT
                                       ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
                                       : nullptr);
@@ -203,11 +239,10 @@ void present_open(GtkWindow* owner, const OpenDialogRequest& request, DialogProv
     }
     add_file_types(chooser, request.file_types);
 
-    using Session = DialogSession<GtkFileChooserNative, DialogProvider::OpenDone>;
-    auto* session = new Session{.done = std::move(done), .dialog = adopt(native), .response = {}};
-    on_response(
-        session, "response", +[](GtkNativeDialog* dialog, gint response, gpointer data) {
-            const std::unique_ptr<Session> owned(static_cast<Session*>(data));
+    answer_with(
+        adopt(native), PendingOpen{std::move(done)},
+        +[](GtkNativeDialog* dialog, gint response, gpointer data) {
+            auto pending = take_answer<PendingOpen>(dialog, data);
             std::vector<std::filesystem::path> paths;
             if (response == GTK_RESPONSE_ACCEPT) {
                 const PathList chosen(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)));
@@ -215,7 +250,7 @@ void present_open(GtkWindow* owner, const OpenDialogRequest& request, DialogProv
                     paths.emplace_back(static_cast<const char*>(item->data));
                 }
             }
-            owned->done(std::move(paths));
+            pending.done(std::move(paths));
         });
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
@@ -223,20 +258,20 @@ void present_open(GtkWindow* owner, const OpenDialogRequest& request, DialogProv
 }  // namespace
 
 void NativeDialogs::show_save(const SaveDialogRequest& request, SaveDone done) {
-    run_on_main_thread([this, request, done = std::move(done)]() mutable {
-        present_save(owner_.load(), std::move(request), std::move(done));
+    run_on_main_thread([self = shared_from_this(), request, done = std::move(done)]() mutable {
+        present_save(self->owner_.load(), std::move(request), std::move(done));
     });
 }
 
 void NativeDialogs::show_open(const OpenDialogRequest& request, OpenDone done) {
-    run_on_main_thread([this, request, done = std::move(done)]() mutable {
-        present_open(owner_.load(), request, std::move(done));
+    run_on_main_thread([self = shared_from_this(), request, done = std::move(done)]() mutable {
+        present_open(self->owner_.load(), request, std::move(done));
     });
 }
 
 void NativeDialogs::show_message(const MessageBoxRequest& request, MessageDone done) {
-    run_on_main_thread([this, request, done = std::move(done)]() mutable {
-        present_message(owner_.load(), request, std::move(done));
+    run_on_main_thread([self = shared_from_this(), request, done = std::move(done)]() mutable {
+        present_message(self->owner_.load(), request, std::move(done));
     });
 }
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/command.hpp"
+#include "shell/commands/command.hpp"
 #include "shell/gtk/compat.hpp"
 
 namespace tollen::shell::gtk {
@@ -14,8 +14,8 @@ namespace tollen::shell::gtk {
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // Finishes `request` with status, content type and the body (moved, not copied). The content type also
-// goes into the response's headers: WebKit does not show the page a type that is only set on the
-// response object.
+// goes into the response's headers: WebKitGTK (2.50) does not show the page a type that is only set on
+// the response object; the copy can go once it does.
 void finish_scheme_request(WebKitURISchemeRequest* request, int status, std::string_view content_type,
                            const HeaderList& headers, Bytes body);
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/bridge_protocol.hpp"
+#include "shell/bridge/bridge_protocol.hpp"
 
 namespace tollen::shell::gtk {
 

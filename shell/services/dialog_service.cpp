@@ -4,8 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "shell/command_arguments.hpp"
-#include "shell/start_scripts.hpp"
+#include "shell/commands/command_arguments.hpp"
 
 namespace tollen::shell {
 namespace {
@@ -181,6 +180,25 @@ json path_json(const fs::path& path) {
     return json(path.string());
 }
 
+// The dialog service's start script; runs at document start after the bridge script. Replaces the page's
+// alert (sends the text to the dialog service's message command and returns at once, not waiting for the
+// box) and confirm (an async function whose promise resolves to true only for OK). Both refuse a missing
+// or null argument with a TypeError and then show no box.
+constexpr std::string_view dialog_script = R"js((function () {
+  'use strict';
+  var bridge = window.HostBridge;
+  if (typeof bridge !== 'function') return;
+  window.alert = function alert(message) {
+    if (message === undefined || message === null) throw new TypeError('alert needs a message');
+    bridge('plugin:dialog|message', { message: String(message) }).catch(function () {});
+  };
+  window.confirm = async function confirm(message) {
+    if (message === undefined || message === null) throw new TypeError('confirm needs a message');
+    return (await bridge('plugin:dialog|confirm', { message: String(message) })) === true;
+  };
+})();
+)js";
+
 constexpr std::array<CommandEntry<DialogService>, 5> commands{{
     {"ask", &DialogService::ask},
     {"confirm", &DialogService::confirm},
@@ -231,7 +249,7 @@ DialogLocation split_default_path(std::string_view default_path) {
 DialogService::DialogService(Options options) : options_(std::move(options)) {}
 
 std::optional<std::string> DialogService::start_script() const {
-    return dialog_start_script();
+    return std::string(dialog_script);
 }
 
 bool DialogService::dispatch(std::string_view command, CommandRequest& request, TaskRuntime& tasks) {

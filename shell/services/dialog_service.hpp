@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/dialog_provider.hpp"
-#include "shell/file_scope.hpp"
-#include "shell/service.hpp"
+#include "shell/files/file_scope.hpp"
+#include "shell/services/dialog_provider.hpp"
+#include "shell/services/service.hpp"
 
 namespace tollen::shell {
 

@@ -13,8 +13,8 @@
 #include <span>
 #include <utility>
 
-#include "shell/command_arguments.hpp"
-#include "shell/percent_decode.hpp"
+#include "shell/commands/command_arguments.hpp"
+#include "shell/files/percent_decode.hpp"
 
 namespace tollen::shell {
 namespace {

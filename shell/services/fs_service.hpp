@@ -3,8 +3,8 @@
 #include <memory>
 #include <string_view>
 
-#include "shell/file_scope.hpp"
-#include "shell/service.hpp"
+#include "shell/files/file_scope.hpp"
+#include "shell/services/service.hpp"
 
 namespace tollen::shell {
 

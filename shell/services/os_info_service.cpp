@@ -5,10 +5,25 @@
 #include <array>
 #include <cstdlib>
 
-#include "shell/start_scripts.hpp"
+#include "shell/bridge/script_template.hpp"
 
 namespace tollen::shell {
 namespace {
+
+// The OS-information service's start script; runs at document start after the bridge script, before any
+// page script. Defines the global `HostOsInfo`, a frozen object with the running system's facts; the page
+// cannot replace it.
+constexpr std::string_view os_info_script_template = R"js((function () {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, 'HostOsInfo')) return;
+  Object.defineProperty(window, 'HostOsInfo', {
+    value: Object.freeze(@FACTS@),
+    writable: false,
+    configurable: false,
+    enumerable: true
+  });
+})();
+)js";
 
 // The processor architecture the program was built for.
 constexpr std::string_view build_arch() {
@@ -92,7 +107,16 @@ OsFacts read_os_facts() {
 OsInfoService::OsInfoService(OsFacts facts) : facts_(std::move(facts)) {}
 
 std::optional<std::string> OsInfoService::start_script() const {
-    return os_info_start_script(facts_);
+    const nlohmann::json values = {
+        {"eol", facts_.eol},
+        {"os_type", facts_.os_type},
+        {"platform", facts_.platform},
+        {"family", facts_.family},
+        {"version", facts_.version},
+        {"arch", facts_.arch},
+        {"exe_extension", facts_.exe_extension},
+    };
+    return fill_script_template(os_info_script_template, {{"@FACTS@", values}});
 }
 
 bool OsInfoService::dispatch(std::string_view command, CommandRequest& request, TaskRuntime& /*tasks*/) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/service.hpp"
+#include "shell/services/service.hpp"
 
 namespace tollen::shell {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "src/lib.hpp"
+#include "src/startup.hpp"
 
 int main(int argc, char** argv) {
     const std::string_view mode = argc == 2 ? argv[1] : "";

@@ -1,7 +1,7 @@
 #pragma once
 
-// Looking at the real program's windows from a test: find top-level windows by title and owning process,
-// read their size and pixels, and ask a window to close the way a window manager does.
+// Looking at a program's windows from a test or a measurement: find top-level windows by owning process
+// (and title), read their size and pixels, and ask a window to close the way a window manager does.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tollen::test {
@@ -40,8 +41,12 @@ public:
     }
     [[nodiscard]] bool connected() const { return display_ != nullptr; }
 
-    // Top-level windows (direct children of the root) that are mapped, titled `title` and owned by `pid`.
-    [[nodiscard]] std::vector<Window> windows_of(long pid, const std::string& title) {
+    [[nodiscard]] Display* display() const { return display_; }
+
+    // Top-level windows (direct children of the root) that are mapped, owned by `pid` and, when a title is
+    // given, titled `title`.
+    [[nodiscard]] std::vector<Window> windows_of(long pid,
+                                                 std::optional<std::string_view> title = std::nullopt) {
         std::vector<Window> found;
         Window root = 0;
         Window parent = 0;
@@ -58,7 +63,7 @@ public:
                 attributes.map_state != IsViewable) {
                 continue;
             }
-            if (window_pid(children[i]) == pid && window_title(children[i]) == title) {
+            if (window_pid(children[i]) == pid && (!title || window_title(children[i]) == *title)) {
                 found.push_back(children[i]);
             }
         }

@@ -1,0 +1,284 @@
+#include "shell/bridge/bridge_protocol.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <ostream>
+
+#include "shell/commands/command_arguments.hpp"
+#include "shell/files/percent_decode.hpp"
+#include "shell/json_text.hpp"
+#include "support/ascii.hpp"
+
+namespace tollen::shell::bridge {
+namespace {
+
+using nlohmann::json;
+
+std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// The media type of a Content-Type value, without parameters, in lower case.
+std::string media_type(std::string_view content_type) {
+    return ascii::lower(trim(content_type.substr(0, content_type.find(';'))));
+}
+
+std::optional<std::uint32_t> parse_id(std::string_view text) {
+    if (text.empty() || text.size() > 10 ||
+        !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::uint32_t> id_from_json(const json& value) {
+    if (!value.is_number_unsigned()) {
+        return std::nullopt;
+    }
+    const auto number = value.get<std::uint64_t>();
+    if (number > 0xFFFFFFFFu) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(number);
+}
+
+// Nesting deeper than this is refused: copying and writing JSON values recurse once per level.
+constexpr int max_json_depth = 256;
+
+// Parses JSON text; none for text that is not JSON or nests deeper than max_json_depth.
+template <class Text>
+std::optional<json> parse_bounded(const Text& text) {
+    bool too_deep = false;
+    const json::parser_callback_t guard = [&too_deep](int depth, json::parse_event_t, json&) {
+        too_deep = too_deep || depth > max_json_depth;
+        return !too_deep;
+    };
+    json parsed = json::parse(std::begin(text), std::end(text), guard, false);
+    if (too_deep || parsed.is_discarded()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::optional<Refusal> check_key(std::optional<std::string_view> presented, const BridgeKey& key) {
+    if (!presented) {
+        return Refusal::MissingKey;
+    }
+    if (!key.matches(*presented)) {
+        return Refusal::WrongKey;
+    }
+    return std::nullopt;
+}
+
+void add_cors_headers(TransportReply& reply) {
+    reply.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    reply.headers.emplace_back("Access-Control-Expose-Headers", "Content-Type, Tollen-Outcome");
+}
+
+}  // namespace
+
+PageOrigin origin_of(std::string_view page_url) {
+    const std::string own = std::string(asset_origin) + "/";
+    return page_url == asset_origin || page_url.starts_with(own) ? PageOrigin::Local : PageOrigin::Remote;
+}
+
+ParsedRequest parse_transport_request(const TransportRequest& request, const BridgeKey& key) {
+    CommandHeaders headers;
+    std::optional<std::string_view> presented_key;
+    bool repeated_key = false;
+    for (const auto& [name, value] : request.headers) {
+        std::string lowered = ascii::lower(name);
+        if (lowered == key_header) {
+            repeated_key = presented_key.has_value();
+            presented_key = value;
+            continue;
+        }
+        headers.insert_or_assign(std::move(lowered), value);
+    }
+
+    if (request.method == "OPTIONS") {
+        const auto requested = headers.find("access-control-request-headers");
+        return Preflight{requested == headers.end() ? std::string() : requested->second};
+    }
+    if (repeated_key) {
+        return Refusal::WrongKey;
+    }
+    if (const auto refusal = check_key(presented_key, key)) {
+        return *refusal;
+    }
+
+    if (request.method != "POST") {
+        return MalformedCall{"bridge calls must be POST requests"};
+    }
+    if (!request.uri.starts_with(ipc_url_prefix)) {
+        return MalformedCall{"a bridge call must name its command in the address"};
+    }
+    std::string_view encoded_name = std::string_view(request.uri).substr(ipc_url_prefix.size());
+    encoded_name = encoded_name.substr(0, encoded_name.find_first_of("?#"));
+    BridgeCall call;
+    call.name = percent_decode(encoded_name);
+    if (call.name.empty()) {
+        return MalformedCall{"a bridge call must name its command in the address"};
+    }
+
+    const auto callback = headers.find(std::string(callback_header));
+    const auto error = headers.find(std::string(error_header));
+    const auto callback_id = callback == headers.end() ? std::nullopt : parse_id(callback->second);
+    const auto error_id = error == headers.end() ? std::nullopt : parse_id(error->second);
+    if (!callback_id || !error_id) {
+        return MalformedCall{"a bridge call needs two callback ids"};
+    }
+    call.callback_id = *callback_id;
+    call.error_id = *error_id;
+
+    const auto content_type = headers.find(std::string(content_type_header));
+    if (content_type != headers.end() && media_type(content_type->second) == bytes_type) {
+        call.body = request.body;
+    } else if (request.body.empty()) {
+        call.body = json::object();
+    } else {
+        auto parsed = parse_bounded(request.body);
+        if (!parsed) {
+            return MalformedCall{"the arguments of " + call.name + " are not valid JSON"};
+        }
+        call.body = std::move(*parsed);
+    }
+    call.headers = std::move(headers);
+    return call;
+}
+
+ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& key) {
+    const json parsed = parse_bounded(message).value_or(json());
+    std::optional<std::string_view> presented_key;
+    if (parsed.is_object()) {
+        const auto found = parsed.find("key");
+        if (found != parsed.end() && found->is_string()) {
+            presented_key = found->get_ref<const std::string&>();
+        }
+    }
+    if (const auto refusal = check_key(presented_key, key)) {
+        return *refusal;
+    }
+
+    BridgeCall call;
+    const auto cmd = parsed.find("cmd");
+    if (cmd == parsed.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
+        return MalformedCall{"a bridge message must name its command"};
+    }
+    call.name = cmd->get<std::string>();
+
+    const auto callback_id = parsed.contains("callback") ? id_from_json(parsed["callback"]) : std::nullopt;
+    const auto error_id = parsed.contains("error") ? id_from_json(parsed["error"]) : std::nullopt;
+    if (!callback_id || !error_id) {
+        return MalformedCall{"a bridge message needs two callback ids"};
+    }
+    call.callback_id = *callback_id;
+    call.error_id = *error_id;
+
+    if (const auto headers = parsed.find("headers"); headers != parsed.end() && !headers->is_null()) {
+        if (!headers->is_object()) {
+            return MalformedCall{"the headers of a bridge message must be an object of texts"};
+        }
+        for (const auto& [name, value] : headers->items()) {
+            if (!value.is_string()) {
+                return MalformedCall{"the headers of a bridge message must be an object of texts"};
+            }
+            call.headers.insert_or_assign(ascii::lower(name), value.get<std::string>());
+        }
+    }
+
+    const json payload = parsed.contains("payload") ? parsed["payload"] : json::object();
+    const auto kind = parsed.find("payloadKind");
+    const bool raw =
+        kind != parsed.end() && kind->is_string() && kind->get_ref<const std::string&>() == "bytes";
+    if (kind != parsed.end() && !raw &&
+        !(kind->is_string() && kind->get_ref<const std::string&>() == "json")) {
+        return MalformedCall{"a bridge message's payload kind must be \"json\" or \"bytes\""};
+    }
+    if (raw) {
+        auto bytes = bytes_from_json(payload);
+        if (!bytes) {
+            return MalformedCall{"a bridge message's byte payload must be an array of numbers from 0 to 255"};
+        }
+        call.body = std::move(*bytes);
+        call.headers.insert_or_assign(std::string(content_type_header), std::string(bytes_type));
+    } else {
+        call.body = payload;
+        call.headers.insert_or_assign(std::string(content_type_header), std::string(json_type));
+    }
+    return call;
+}
+
+TransportReply make_transport_reply(const CommandReply& reply) {
+    TransportReply transport;
+    transport.status = reply.is_error() ? 400 : 200;
+    std::visit(
+        [&transport](const auto& value) {
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, json>) {
+                transport.content_type = json_type;
+                const std::string text = json_text(value);
+                transport.body.assign(text.begin(), text.end());
+            } else if constexpr (std::is_same_v<Value, TextReply>) {
+                transport.content_type = text_type;
+                transport.body.assign(value.text.begin(), value.text.end());
+            } else {
+                transport.content_type = bytes_type;
+                transport.body = value;
+            }
+        },
+        reply.payload);
+    transport.headers.emplace_back("Content-Type", transport.content_type);
+    transport.headers.emplace_back("Tollen-Outcome", reply.is_error() ? "error" : "ok");
+    add_cors_headers(transport);
+    return transport;
+}
+
+TransportReply make_preflight_reply(const Preflight& preflight) {
+    TransportReply reply;
+    reply.status = 204;
+    add_cors_headers(reply);
+    reply.headers.emplace_back("Access-Control-Allow-Methods", "POST");
+    reply.headers.emplace_back("Access-Control-Allow-Headers",
+                               preflight.requested_headers.empty() ? "*" : preflight.requested_headers);
+    reply.headers.emplace_back("Access-Control-Max-Age", "600");
+    return reply;
+}
+
+std::string make_channel_reply(const CommandReply& reply) {
+    json message = {{"ok", !reply.is_error()}};
+    std::visit(
+        [&message](const auto& value) {
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, json>) {
+                message["kind"] = "json";
+                message["value"] = value;
+            } else if constexpr (std::is_same_v<Value, TextReply>) {
+                message["kind"] = "text";
+                message["value"] = value.text;
+            } else {
+                message["kind"] = "bytes";
+                message["value"] = value;
+            }
+        },
+        reply.payload);
+    return json_text(message);
+}
+
+void note_refusal(Refusal refusal, std::ostream& out) {
+    out << "tollen: refused a bridge call with " << (refusal == Refusal::MissingKey ? "no" : "a wrong")
+        << " key\n";
+}
+
+}  // namespace tollen::shell::bridge

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "shell/bridge/bridge_key.hpp"
+#include "shell/commands/command.hpp"
+
+namespace tollen::shell::bridge {
+
+// The shell's two private schemes: the page is served from the asset scheme; bridge calls go to the
+// bridge scheme, one request per call, the command URL-encoded in the path.
+inline constexpr std::string_view asset_scheme = "tollen";
+inline constexpr std::string_view ipc_scheme = "tollen-ipc";
+inline constexpr std::string_view host = "localhost";
+inline constexpr std::string_view asset_origin = "tollen://localhost";
+inline constexpr std::string_view ipc_url_prefix = "tollen-ipc://localhost/";
+
+// Request header names (lower case; transport header names are case-insensitive).
+inline constexpr std::string_view key_header = "tollen-invoke-key";
+inline constexpr std::string_view callback_header = "tollen-callback";
+inline constexpr std::string_view error_header = "tollen-error";
+inline constexpr std::string_view content_type_header = "content-type";
+
+// The web view's message channel that serves as the fallback transport.
+inline constexpr std::string_view message_handler_name = "tollenIpc";
+
+inline constexpr std::string_view json_type = "application/json";
+inline constexpr std::string_view text_type = "text/plain";
+inline constexpr std::string_view bytes_type = "application/octet-stream";
+
+// One request of the bridge scheme as the transport received it.
+struct TransportRequest {
+    std::string method;  // "POST" for a call, "OPTIONS" for a preflight
+    std::string uri;     // the whole address: tollen-ipc://localhost/<cmd>
+    std::vector<std::pair<std::string, std::string>> headers;  // names in any case
+    Bytes body;
+};
+
+// The transport's answer to a request of the bridge scheme.
+struct TransportReply {
+    int status = 200;  // 200 success, 400 error, 204 preflight
+    std::string content_type;
+    std::vector<std::pair<std::string, std::string>> headers;  // includes Content-Type and the CORS headers
+    Bytes body;
+};
+
+// Who sent a call: the labels of the calling window and web view and the address of the page.
+struct PageCaller {
+    std::string window_label;
+    std::string webview_label;
+    std::string page_url;
+};
+
+// Local for the program's own pages (served from the asset scheme's origin), remote for any other address.
+[[nodiscard]] PageOrigin origin_of(std::string_view page_url);
+
+// A call that carried the right key and parsed.
+struct BridgeCall {
+    std::string name;
+    CommandBody body = nlohmann::json::object();
+    CommandHeaders headers;  // the caller's headers and the content type; never the key
+    std::uint32_t callback_id = 0;
+    std::uint32_t error_id = 0;
+};
+
+// A call without the key or with another one: never carried out, never answered.
+enum class Refusal { MissingKey, WrongKey };
+
+// A call with the right key that cannot be carried out (bad body, bad ids, bad address): answered with
+// this error.
+struct MalformedCall {
+    std::string message;
+};
+
+// A CORS preflight of the bridge scheme: answered with make_preflight_reply(), carries no command.
+struct Preflight {
+    std::string requested_headers;  // the preflight's Access-Control-Request-Headers
+};
+
+using ParsedRequest = std::variant<BridgeCall, Refusal, MalformedCall, Preflight>;
+
+// Parses one transport request. The key is checked first, before anything else is looked at.
+[[nodiscard]] ParsedRequest parse_transport_request(const TransportRequest& request, const BridgeKey& key);
+
+// Parses one message of the message channel: a JSON object {"cmd", "callback", "error", "payload",
+// "payloadKind" ("json" | "bytes", bytes as an array of numbers), "headers", "key"}.
+[[nodiscard]] ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& key);
+
+// The transport reply for a command's reply: status 200 or 400; JSON, text or bytes with their content
+// type; the CORS headers the page needs to read it.
+[[nodiscard]] TransportReply make_transport_reply(const CommandReply& reply);
+[[nodiscard]] TransportReply make_preflight_reply(const Preflight& preflight);
+
+// The message-channel reply: JSON text {"ok": bool, "kind": "json" | "text" | "bytes", "value": ...}
+// (bytes as an array of numbers). The page parses it with JSON.parse.
+[[nodiscard]] std::string make_channel_reply(const CommandReply& reply);
+
+// Notes a refused call on `out`, without either key.
+void note_refusal(Refusal refusal, std::ostream& out);
+
+}  // namespace tollen::shell::bridge
