@@ -9,7 +9,6 @@
 // Drawn: the window's content is captured every few milliseconds until the memory time; the page counts
 // as drawn at the first capture of the picture it then keeps to the end (the first of the frames that
 // stay the same). The pointer is moved off the window first, so no hover effect changes the picture late.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -33,6 +32,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/window/x11_windows.hpp"
 
 namespace {
 
@@ -98,45 +99,6 @@ std::optional<long> proc_field(pid_t pid, const char* file, const std::string& k
     return std::nullopt;
 }
 
-std::optional<long> property_cardinal(Display* display, Window window, const char* name) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_CARDINAL,
-                           &type, &format, &items, &remaining, &data) != Success ||
-        data == nullptr) {
-        return std::nullopt;
-    }
-    long value = 0;
-    if (items == 1 && format == 32)
-        std::memcpy(&value, data, sizeof value);
-    XFree(data);
-    return items == 1 ? std::optional<long>(value) : std::nullopt;
-}
-
-std::optional<Window> window_of(Display* display, pid_t pid) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    std::optional<Window> found;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
-        return found;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable &&
-            property_cardinal(display, children[i], "_NET_WM_PID") == pid) {
-            found = children[i];
-        }
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
 // Captures a window's content through shared memory (a copy inside the X server, no socket transfer),
 // so that capturing every few milliseconds takes little from the programs being measured.
 class WindowCapture {
@@ -190,18 +152,6 @@ private:
     bool attached_ = false;
 };
 
-void request_close(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,13 +160,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto memory_at = std::chrono::milliseconds(std::atol(argv[1]));
-    Display* display = XOpenDisplay(nullptr);
+    // The tests' X11 session: it ignores errors about windows that go while they are looked at.
+    tollen::test::X11Session x11;
+    Display* display = x11.display();
     if (display == nullptr || !XShmQueryExtension(display)) {
         std::fprintf(stderr, "no X display with shared-memory images\n");
         return 2;
     }
-    // Windows come and go while they are looked at; a request about one that has just gone is ignored.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const Window root = DefaultRootWindow(display);
     XWindowAttributes screen{};
     XGetWindowAttributes(display, root, &screen);
@@ -240,7 +190,8 @@ int main(int argc, char** argv) {
     const auto deadline = started + memory_at;
     while (Clock::now() < deadline) {
         if (!window) {
-            window = window_of(display, child);
+            if (const auto windows = x11.windows_of(child); !windows.empty())
+                window = windows.front();
             if (window)
                 capture.emplace(display, *window);
         }
@@ -268,7 +219,7 @@ int main(int argc, char** argv) {
     }
 
     if (window)
-        request_close(display, *window);
+        x11.request_close(*window);
     int status = 0;
     const auto close_deadline = Clock::now() + std::chrono::seconds(10);
     while (waitpid(child, &status, WNOHANG) == 0) {
@@ -280,7 +231,6 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     capture.reset();
-    XCloseDisplay(display);
     if (!last_picture) {
         std::fprintf(stderr, "no window picture within %ld ms\n", static_cast<long>(memory_at.count()));
         return 1;
