@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { canvasFontFamily } from '../../shell/fonts';
 import { decodePng, type Pixels } from '../harness/png';
 import { launchForSuite } from '../harness/suite';
-import { waitFor } from '../harness/tollen';
+import { waitFor, windowScreenshot } from '../harness/tollen';
 
 // Chinese in the page and on its canvases takes the Simplified Chinese shapes, also under the C locale,
 // where the system's fallback would pick the Japanese face: 骨 and 角 are drawn differently by the two.
@@ -73,7 +73,9 @@ describe('Chinese glyph shapes in the real window', () => {
     );
     // Once the samples are on the screen, the Japanese and the Chinese faces draw them differently.
     const drawn = await waitFor(async () => {
-      const pixels = decodePng(Buffer.from(await tollen.app.driver.takeScreenshot(), 'base64'));
+      // The window as the X server shows it: the web view's own snapshot can hang when the page is drawn
+      // without GPU compositing.
+      const pixels = decodePng(Buffer.from(await windowScreenshot(tollen.app), 'base64'));
       const boxes = Object.fromEntries(Object.keys(samples).map((name, index) => [name, box(pixels, index)]));
       return boxes.sansSC !== boxes.sansJP && !boxes.sansSC.startsWith('-') ? boxes : undefined;
     }, 'the samples on the screen');
