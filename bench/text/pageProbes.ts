@@ -62,31 +62,47 @@ requestAnimationFrame(check);
 `;
 
 /**
- * Types \`arguments[0]\` letters at the end of the first text area, one every \`arguments[1]\` ms, through
- * the engine's editing path (the insert-text command, as a key press inserts) and answers, for each
- * letter, the milliseconds from the moment it was due to the end of the first frame drawn after the field
- * took it. A page thread still busy with the previous letter's work delays the next one, and that delay
- * counts. (Real key events from WebDriver or X arrive here in bursts whose frames the driver holds back,
- * so they cannot time a single key.)
+ * Types \`arguments[0]\` letters at the end of the first text area (at its start when \`arguments[2]\` is
+ * 'start'), through the engine's editing path (the insert-text command, as a key press inserts). The
+ * letters are due one every \`arguments[1]\` ms, where a page thread still busy with the previous letter's
+ * work delays the next one, and that delay counts; with \`arguments[3]\` true each letter is due
+ * \`arguments[1]\` ms after the previous one's frame instead, so that each is timed on its own. Answers,
+ * for each letter, \`latency\`: the milliseconds from the moment it was due to the end of the first frame
+ * drawn after the field took it, and \`script\`: the milliseconds the page's own scripts spent on it at
+ * once, from its input event to the end of the updates they ran for it. (Real key events from WebDriver
+ * or X arrive here in bursts whose frames the driver holds back, so they cannot time a single key.)
  */
 export const TYPE_LETTERS = `
 const done = arguments[arguments.length - 1];
-const [count, gap] = arguments;
+const [count, gap, where, oneAtATime] = arguments;
 const area = document.querySelector('textarea');
 area.focus();
-area.setSelectionRange(area.value.length, area.value.length);
-const latencies = [];
-const start = performance.now();
-for (let letter = 0; letter < count; letter += 1) {
-  const due = start + letter * gap;
-  setTimeout(() => {
-    document.execCommand('insertText', false, 'a');
+const caret = where === 'start' ? 0 : area.value.length;
+area.setSelectionRange(caret, caret);
+let inputAt = 0;
+const noteInput = () => { inputAt = performance.now(); };
+window.addEventListener('input', noteInput, true);
+const letters = [];
+const type = (due) => {
+  document.execCommand('insertText', false, 'a');
+  // Queued after the page's handlers ran, so it runs after the updates they queued for this letter.
+  queueMicrotask(() => {
+    const script = performance.now() - inputAt;
     requestAnimationFrame(() => setTimeout(() => {
-      latencies.push(performance.now() - due);
-      if (latencies.length === count) done(latencies);
+      letters.push({ latency: performance.now() - due, script });
+      if (letters.length === count) {
+        window.removeEventListener('input', noteInput, true);
+        done(letters);
+      } else if (oneAtATime) {
+        const next = performance.now() + gap;
+        setTimeout(() => type(next), gap);
+      }
     }, 0));
-  }, letter * gap);
-}
+  });
+};
+const start = performance.now();
+if (oneAtATime) setTimeout(() => type(start), 0);
+else for (let letter = 0; letter < count; letter += 1) setTimeout(() => type(start + letter * gap), letter * gap);
 `;
 
 /** Resolves once the page's thread has run 20 ms timers on time for 300 ms in a row (no long task). */

@@ -1,8 +1,9 @@
 // Large texts in the text tools, measured in the real program under Xvfb through WebKitGTK's WebDriver.
 // For each tool and text size, on a fresh start of the program: the time from a change of the whole text
 // to the frame that shows its result, the time from a typed letter to the frame that shows it (letters
-// one second apart, and letters 100 ms apart), and the web process's peak resident memory. Run with
-// run.sh here; prints a Markdown table.
+// one second apart, letters 100 ms apart, and letters at the start of the text), the time the page's own
+// scripts spend on a letter, and the web process's peak resident memory. Run with run.sh here; prints a
+// Markdown table.
 import { readdirSync, readFileSync } from 'node:fs';
 import type { WebDriver } from '../../web/node_modules/selenium-webdriver';
 import { launchTollen, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
@@ -65,6 +66,12 @@ const SIZES = [
 ];
 const CHANGES = 3;
 const LETTERS = 10;
+
+/** A typed letter as the page timed it (see TYPE_LETTERS). */
+interface TypedLetter {
+  latency: number;
+  script: number;
+}
 
 const only = (process.env.TEXT_BENCH_TOOLS ?? '').split(',').filter(Boolean);
 const onlySizes = (process.env.TEXT_BENCH_SIZES ?? '').split(',').filter(Boolean);
@@ -167,10 +174,16 @@ async function measure(tool: ToolUnderTest, units: number): Promise<string[]> {
 
     // Letters typed at the end of the text one second apart, each on its own, and then one every
     // 100 ms, as a quick typist types, where a letter that takes longer delays the next.
-    const alone = await driver.executeAsyncScript<number[]>(TYPE_LETTERS, 5, 1000);
+    const alone = await driver.executeAsyncScript<TypedLetter[]>(TYPE_LETTERS, 5, 1000);
     await driver.executeAsyncScript(WAIT_IDLE);
-    const latencies = await driver.executeAsyncScript<number[]>(TYPE_LETTERS, LETTERS, 100);
+    const quick = await driver.executeAsyncScript<TypedLetter[]>(TYPE_LETTERS, LETTERS, 100);
     await driver.executeAsyncScript(WAIT_IDLE);
+    // Letters at the start of the text, where the engine lays out everything after them, each typed a
+    // second after the previous one was drawn.
+    const atStart = await driver.executeAsyncScript<TypedLetter[]>(TYPE_LETTERS, 3, 1000, 'start', true);
+    await driver.executeAsyncScript(WAIT_IDLE);
+    const latencies = quick.map((letter) => letter.latency);
+    const scripts = [...alone, ...quick, ...atStart].map((letter) => letter.script);
 
     const web = webProcessOf(app.pid);
     const peak = web === undefined ? NaN : memoryKiB(web, 'VmHWM');
@@ -178,8 +191,10 @@ async function measure(tool: ToolUnderTest, units: number): Promise<string[]> {
       ms(first),
       ms(median(later)),
       pressTime,
-      ms(median(alone)),
+      ms(median(alone.map((letter) => letter.latency))),
       `${ms(median(latencies))} / ${ms(Math.max(...latencies))}`,
+      ms(median(atStart.map((letter) => letter.latency))),
+      ms(Math.max(...scripts)),
       `${Math.round(peak / 1024)}`,
     ];
   } finally {
@@ -190,8 +205,8 @@ async function measure(tool: ToolUnderTest, units: number): Promise<string[]> {
 describe('text tools with large texts', () => {
   it('measures each tool at each size', async () => {
     const rows: string[] = [
-      '| tool | text | first change ms | later change ms (median) | convert press ms | a letter alone to its frame ms (median) | letters every 100 ms to frame ms (median / max) | web process peak MiB |',
-      '|---|---|---|---|---|---|---|---|',
+      '| tool | text | first change ms | later change ms (median) | convert press ms | a letter alone to its frame ms (median) | letters every 100 ms to frame ms (median / max) | a letter at the start to its frame ms (median) | page scripts at once per letter ms (max) | web process peak MiB |',
+      '|---|---|---|---|---|---|---|---|---|---|',
     ];
     for (const tool of TOOLS) {
       if (only.length > 0 && !only.includes(tool.id)) continue;
