@@ -100,9 +100,13 @@ const type = (due) => {
     }, 0));
   });
 };
-const start = performance.now();
-if (oneAtATime) setTimeout(() => type(start), 0);
-else for (let letter = 0; letter < count; letter += 1) setTimeout(() => type(start + letter * gap), letter * gap);
+// The first letter is due once the frame that shows the caret in its place has been drawn, so that the
+// caret's move is not counted.
+requestAnimationFrame(() => setTimeout(() => {
+  const start = performance.now();
+  if (oneAtATime) type(start);
+  else for (let letter = 0; letter < count; letter += 1) setTimeout(() => type(start + letter * gap), letter * gap);
+}, 0));
 `;
 
 /** Resolves once the page's thread has run 20 ms timers on time for 300 ms in a row (no long task). */

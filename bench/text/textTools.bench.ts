@@ -23,8 +23,8 @@ interface ToolUnderTest {
 // pinyin result ends with them, one item each.
 const TOOLS: ToolUnderTest[] = [
   {
-    // The engine's own floor: a text area with no page script on it, in the statistics tool's size and
-    // type, placed over the overview page.
+    // The engine's own floor: a text area with no page script on it, in the statistics tool's place, size
+    // and type, placed over the overview page.
     id: 'bare-textarea',
     marker: '首页概览',
     settled: `return document.querySelector('textarea').value.length === window.__benchText.length + window.__benchSuffix.length;`,
@@ -127,10 +127,30 @@ async function measure(tool: ToolUnderTest, units: number): Promise<string[]> {
     await driver.manage().setTimeouts({ script: 300_000 });
     await waitForPage(driver);
     if (tool.id === 'bare-textarea') {
-      await driver.executeScript(`const area = document.createElement('textarea');
-        area.className = 'resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-base leading-relaxed outline-none';
-        area.style.cssText = 'position: fixed; left: 288px; top: 96px; width: 560px; height: 480px; z-index: 50';
-        document.body.append(area);`);
+      // The statistics tool's text area as this window lays it out: the engine's cost of a typed letter
+      // grows with the number of lines the text wraps into, so the width must be the same.
+      await driver.get('tollen://localhost/index.html?tool=word-count');
+      const place = await waitFor(
+        () =>
+          driver.executeScript<{ className: string; left: number; top: number; width: number; height: number } | null>(
+            `const area = document.querySelector('textarea');
+             if (!area) return null;
+             const { left, top, width, height } = area.getBoundingClientRect();
+             return { className: area.className, left, top, width, height };`,
+          ),
+        'the statistics tool',
+      );
+      await driver.get('tollen://localhost/index.html');
+      await waitForPage(driver);
+      await driver.executeScript(
+        `const [place] = arguments;
+         const area = document.createElement('textarea');
+         area.className = place.className;
+         area.style.cssText = 'position: fixed; z-index: 50; margin: 0; box-sizing: border-box';
+         for (const edge of ['left', 'top', 'width', 'height']) area.style[edge] = place[edge] + 'px';
+         document.body.append(area);`,
+        place,
+      );
     } else {
       await driver.get(`tollen://localhost/index.html?tool=${tool.id}`);
     }
