@@ -42,7 +42,7 @@ describe('preloadInIdleTime', () => {
 });
 
 describe('preloadAfterFirstView', () => {
-  it('waits for two frames after the commit, marks the drawn view, preloads and marks the end, once', async () => {
+  it('waits for two frames after the commit, marks the drawn view, preloads, lays out the faces and marks the end, once', async () => {
     const frames: FrameRequestCallback[] = [];
     vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => frames.push(callback));
     vi.stubGlobal('requestIdleCallback', (callback: () => void) => setTimeout(callback, 0));
@@ -56,8 +56,23 @@ describe('preloadAfterFirstView', () => {
     expect(performance.getEntriesByName(FIRST_VIEW_DRAWN)).toHaveLength(1);
     expect(started).toEqual([]);
 
-    await vi.waitFor(() => expect(performance.getEntriesByName(TOOLS_PRELOADED)).toHaveLength(1));
+    // After the modules, a hidden sample of the faces stays for one drawn frame.
+    await vi.waitFor(() => expect(frames).toHaveLength(1));
     expect(started).toEqual(['a', 'b']);
+    const sample = document.body.lastElementChild as HTMLElement;
+    expect(sample.getAttribute('aria-hidden')).toBe('true');
+    expect(sample.style.visibility).toBe('hidden');
+    const faces = [...sample.children].map((line) => line.className);
+    for (const face of ['font-serif font-bold text-6xl', 'font-mono font-normal text-sm', 'font-sans font-medium text-2xl']) {
+      expect(faces).toContain(face);
+    }
+    expect(sample.textContent).toMatch(/汉字/);
+    expect(performance.getEntriesByName(TOOLS_PRELOADED)).toHaveLength(0);
+
+    frames.shift()!(0);
+    frames.shift()!(0);
+    await vi.waitFor(() => expect(performance.getEntriesByName(TOOLS_PRELOADED)).toHaveLength(1));
+    expect(sample.isConnected).toBe(false);
     expect(frames).toEqual([]);
   });
 });
