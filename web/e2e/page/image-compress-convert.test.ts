@@ -54,8 +54,11 @@ describe('image compression', () => {
     expect(formatOf(jpeg.bytes)).toBe('jpeg');
     expect(pictureSize(jpeg.bytes)).toEqual({ width: WIDTH, height: HEIGHT });
 
+    // The JPEG's result stays on screen until the new one replaces it: wait for the new size.
+    const jpegSize = await page.getByTestId('result-size').textContent();
     await page.getByLabel('压缩率 (质量)').fill('1');
     expect(await page.getByTestId('quality-value').textContent()).toBe('100%');
+    await expect.poll(() => page.getByTestId('result-size').textContent()).not.toBe(jpegSize);
     await page.getByRole('button', { name: '下载图片' }).waitFor();
     const png = await downloadBytes(page, () => page.getByRole('button', { name: '下载图片' }).click());
     expect(png.name).toBe('logo_compressed.PNG');
