@@ -52,6 +52,7 @@ for want in $(installed_files "$app_id"); do
   grep -qxF "/usr/$want" <<<"$files" || fail "the package lacks /usr/$want"
   [ -e "$root/usr/$want" ] || fail "/usr/$want was not installed"
 done
+require_stripped "$root/usr/bin/tollen"
 
 # The changelog's latest entry is this version, signed by the package's maintainer, who is also the
 # copyright file's contact.
