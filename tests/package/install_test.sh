@@ -8,6 +8,7 @@
 set -euo pipefail
 build=$1
 app_id=$2
+# shellcheck source=tests/package/installed_program.sh
 source "$(dirname "$0")/installed_program.sh"
 
 # lintian warnings the package is allowed to carry, each with its reason. None at present.

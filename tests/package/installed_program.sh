@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What an install of Tollen holds, for the package test and the prefix-install test (sourced by both).
 
 fail() {

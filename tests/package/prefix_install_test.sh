@@ -6,6 +6,7 @@
 set -euo pipefail
 build=$1
 app_id=$2
+# shellcheck source=tests/package/installed_program.sh
 source "$(dirname "$0")/installed_program.sh"
 
 work=$(mktemp -d)
