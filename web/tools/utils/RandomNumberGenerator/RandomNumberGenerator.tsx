@@ -23,6 +23,7 @@ import {
   rangeRefusal,
   readAtLeastOne,
   readNumberField,
+  tidiedFieldText,
   type NumberMode,
   type RandomNumberRecord,
 } from './RandomNumberGenerator.logic';
@@ -31,20 +32,39 @@ const Settings = createIcon('settings', settingsNode);
 
 const prepareHistory = (stored: unknown[]) => keepUniqueRecords(stored, isRandomNumberRecord);
 
-function NumberField(props: {
-  label: string;
+/**
+ * A number field's state: the text it shows, exactly as typed, and the value read from that text. The
+ * view writes nothing back while the user types (a field that read "-" as 0 and showed it would turn a
+ * typed "-5" into "05"); the text is tidied only when the field loses focus.
+ */
+interface NumberFieldState {
+  text: string;
   value: number;
-  onChange: (text: string) => void;
-  children?: ReactElement;
-}): ReactElement {
+  setText: (text: string) => void;
+  tidy: () => void;
+}
+
+function useNumberField(initial: number, read: (text: string) => number): NumberFieldState {
+  const [text, setText] = useState(String(initial));
+  return {
+    text,
+    value: read(text),
+    setText,
+    tidy: () => setText((current) => tidiedFieldText(current, read(current))),
+  };
+}
+
+function NumberField(props: { label: string; field: NumberFieldState; children?: ReactElement }): ReactElement {
+  const { field } = props;
   return (
     <div>
       <label className="block">
         <span className="mb-1 block text-xs font-medium text-slate-500">{props.label}</span>
         <input
           type="number"
-          value={props.value}
-          onChange={(event) => props.onChange(event.target.value)}
+          value={field.text}
+          onChange={(event) => field.setText(event.target.value)}
+          onBlur={field.tidy}
           className="w-full rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-indigo-500"
         />
       </label>
@@ -55,13 +75,13 @@ function NumberField(props: {
 
 export default function RandomNumberGenerator(): ReactElement {
   const [mode, setMode] = useState<NumberMode>('range');
-  const [minimum, setMinimum] = useState(1);
-  const [maximum, setMaximum] = useState(100);
-  const [count, setCount] = useState(1);
+  const minimumField = useNumberField(1, readNumberField);
+  const maximumField = useNumberField(100, readNumberField);
+  const countField = useNumberField(1, readAtLeastOne);
   const [unique, setUnique] = useState(false);
   const [sorted, setSorted] = useState(false);
-  const [digitLength, setDigitLength] = useState(6);
-  const [groupCount, setGroupCount] = useState(1);
+  const digitLengthField = useNumberField(6, readAtLeastOne);
+  const groupCountField = useNumberField(1, readAtLeastOne);
   const history = useLocalHistory<RandomNumberRecord>({
     storageKey: HISTORY_KEY,
     loadErrorLog: LOAD_ERROR_LOG,
@@ -70,8 +90,14 @@ export default function RandomNumberGenerator(): ReactElement {
   });
   const { copiedKey, copy } = useListCopyFeedback<number>();
 
-  const rangeSettings = { minimum, maximum, count, unique, sorted };
-  const digitSettings = { digitLength, groupCount };
+  const rangeSettings = {
+    minimum: minimumField.value,
+    maximum: maximumField.value,
+    count: countField.value,
+    unique,
+    sorted,
+  };
+  const digitSettings = { digitLength: digitLengthField.value, groupCount: groupCountField.value };
   const refusal = mode === 'range' ? rangeRefusal(rangeSettings) : digitRefusal(digitSettings);
 
   const generate = () => {
@@ -129,10 +155,10 @@ export default function RandomNumberGenerator(): ReactElement {
                   范围设置
                 </div>
                 <div className="grid grid-cols-2 gap-3">
-                  <NumberField label="最小值" value={minimum} onChange={(text) => setMinimum(readNumberField(text))} />
-                  <NumberField label="最大值" value={maximum} onChange={(text) => setMaximum(readNumberField(text))} />
+                  <NumberField label="最小值" field={minimumField} />
+                  <NumberField label="最大值" field={maximumField} />
                 </div>
-                <NumberField label="生成数量" value={count} onChange={(text) => setCount(readAtLeastOne(text))}>
+                <NumberField label="生成数量" field={countField}>
                   <span className="mt-1 block text-[10px] text-slate-400">每次最多 {MAX_COUNT} 个</span>
                 </NumberField>
                 <div className="flex gap-6">
@@ -162,14 +188,10 @@ export default function RandomNumberGenerator(): ReactElement {
                   <Hash size={16} />
                   位数设置
                 </div>
-                <NumberField
-                  label="数字位数 (长度)"
-                  value={digitLength}
-                  onChange={(text) => setDigitLength(readAtLeastOne(text))}
-                >
+                <NumberField label="数字位数 (长度)" field={digitLengthField}>
                   <span className="mt-1 block text-[10px] text-slate-400">例如: 6位验证码, 11位手机号模拟</span>
                 </NumberField>
-                <NumberField label="生成组数" value={groupCount} onChange={(text) => setGroupCount(readAtLeastOne(text))} />
+                <NumberField label="生成组数" field={groupCountField} />
                 <p className="text-[10px] text-slate-400">
                   位数最多 {MAX_DIGIT_LENGTH}，组数最多 {MAX_GROUP_COUNT}
                 </p>
