@@ -1,13 +1,15 @@
 // The utilities in the real window: the QR code fetched from a stand-in image service and saved through
-// the GTK save dialog, its failure shown in the native message box, and the random numbers' clear-all
-// question answered in the native confirm box, with the stored history checked across restarts.
+// the GTK save dialog, its failure shown in the native message box, the random numbers' clear-all
+// question answered in the native confirm box, with the stored history checked across restarts, their
+// number fields typed into key by key, and the password under a burst of clicks.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { By, type WebDriver } from 'selenium-webdriver';
+import { By, Key, type WebDriver, type WebElement } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { clickText, openFromSidebar } from '../harness/actions';
-import { useStandInServices } from '../harness/pageSetup';
+import { recordPageErrors, takePageErrors, useStandInServices } from '../harness/pageSetup';
 import { STAND_IN_JPEG, startQrStandIn, type QrStandIn } from '../harness/qrStandIn';
+import { launchForSuite } from '../harness/suite';
 import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
 const waitForHeading = (driver: WebDriver, heading: string) =>
@@ -126,5 +128,77 @@ describe('the random numbers in the real window', () => {
     await showTool(app.driver, 'random-num', '随机数生成');
     await waitFor(async () => (await stored()) === '[]', 'the stored empty list after the restart');
     expect(await recordCount()).toBe(0);
+  });
+});
+
+/** Waits until a frame has been drawn after everything the page has done so far. */
+const nextFrames = (driver: WebDriver) =>
+  driver.executeAsyncScript(
+    'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(done));',
+  );
+
+describe('the utilities under real input', () => {
+  const suite = launchForSuite();
+
+  it('keeps in the random-number fields what is typed key by key, and draws with it', async () => {
+    const { driver } = suite.app;
+    await showTool(driver, 'random-num', '随机数生成');
+    const field = (label: string) => driver.findElement(By.xpath(`//label[span[text()="${label}"]]//input`));
+    // Each key, then the value the number field reports for what it shows: "" while that is not yet a
+    // number, such as a lone "-" or "1e". A view that wrote its reading back would make "-" into "0".
+    const typeKeys = async (input: WebElement, steps: [string, string][]) => {
+      for (const [key, reported] of steps) {
+        await input.sendKeys(key);
+        await waitFor(async () => (await input.getAttribute('value')) === reported, `the field to report ${reported}`);
+        await nextFrames(driver);
+        expect(await input.getAttribute('value')).toBe(reported);
+      }
+    };
+
+    const typing: [string, [string, string][]][] = [
+      ['最小值', [[Key.chord(Key.CONTROL, 'a'), '1'], ['-', ''], ['5', '-5']]],
+      ['最大值', [[Key.chord(Key.CONTROL, 'a'), '100'], ['1', '1'], ['e', ''], ['1', '1e1']]],
+      ['生成数量', [[Key.END, '1'], [Key.BACK_SPACE, ''], ['5', '5']]],
+    ];
+    for (const [label, steps] of typing) {
+      const input = await field(label);
+      await input.click();
+      await typeKeys(input, steps);
+    }
+
+    await click(driver, '开始生成');
+    const drawn = await waitFor(async () => {
+      const chips = await driver.executeScript<string[]>(
+        'return Array.from(document.querySelectorAll("li div.flex-wrap > span"), (chip) => chip.textContent)',
+      );
+      return chips.length > 0 ? chips.map(Number) : undefined;
+    }, 'the drawn numbers');
+    expect(drawn).toHaveLength(5);
+    for (const value of drawn) {
+      expect(Number.isInteger(value) && value >= -5 && value <= 10, `${value} from -5 to 10`).toBe(true);
+    }
+    // Leaving the fields keeps what reads as their values.
+    for (const [label, steps] of typing) expect(await (await field(label)).getAttribute('value')).toBe(steps.at(-1)?.[1]);
+  });
+
+  it('makes a password for each of a burst of clicks on regenerate, without an error in the page', async () => {
+    const { driver } = suite.app;
+    await showTool(driver, 'password-gen', '随机密码生成器');
+    await recordPageErrors(driver);
+    // Clicks quicker than the page's next task: each handled in a microtask of its own.
+    const shown = await driver.executeAsyncScript<number>(`
+      const done = arguments[arguments.length - 1];
+      (async () => {
+        const passwords = new Set();
+        for (let click = 0; click < 80; click++) {
+          document.querySelector('button[title="重新生成"]').click();
+          await Promise.resolve();
+          passwords.add(document.querySelector('[data-testid="password"]').textContent);
+        }
+        done(passwords.size);
+      })().catch((error) => done(String(error)));`);
+    await nextFrames(driver);
+    expect(await takePageErrors(driver)).toEqual([]);
+    expect(shown).toBe(80);
   });
 });
