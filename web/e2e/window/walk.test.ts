@@ -302,7 +302,7 @@ const mainPaths: Record<string, (walk: Walk) => Promise<void>> = {
   'lottery-tool': async ({ driver }) => {
     await clickWhenReady(driver, By.xpath('//button[.//span[text()="立即随机"]]'), 'the draw button');
     const balls = await waitFor(async () => {
-      const shown = await textsOf(driver, 'li div.flex-wrap > span');
+      const shown = await textsOf(driver, 'li:first-child span.rounded-full');
       return shown.length > 0 ? shown.map(Number) : undefined;
     }, 'a drawn ticket');
     await clickWhenReady(driver, By.css('li button[title="复制"]'), 'the ticket\'s copy button');

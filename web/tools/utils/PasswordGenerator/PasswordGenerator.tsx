@@ -92,8 +92,9 @@ export default function PasswordGenerator(): ReactElement {
           </div>
         </div>
 
-        {/* Side by side only from 1,024 px: at the window's start size the captions would break into three lines. */}
-        <div className="grid gap-6 lg:grid-cols-2">
+        {/* Side by side from 768 px, so that both stand beside the password at the window's start size; the
+            switches stand in one column there until 1,024 px, where two columns fit their captions. */}
+        <div className="grid gap-6 md:grid-cols-2">
           <div className="rounded-xl border border-slate-100 p-5">
             <div className="mb-4 flex items-center justify-between">
               <label htmlFor="password-length" className="font-medium text-slate-700">
@@ -120,7 +121,7 @@ export default function PasswordGenerator(): ReactElement {
 
           <div className="rounded-xl border border-slate-100 p-5">
             <p className="mb-4 font-medium text-slate-700">字符选项</p>
-            <div className="grid grid-cols-2 gap-3">
+            <div className="grid grid-cols-2 gap-3 md:grid-cols-1 lg:grid-cols-2">
               {SWITCHES.map(({ key, caption }) => (
                 <label key={key} className="flex cursor-pointer select-none items-center gap-2">
                   <input
