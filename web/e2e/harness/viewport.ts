@@ -1,14 +1,18 @@
 /**
  * The window's size and what of a tool it shows without scrolling.
  *
- *   await resizeWindow(driver, 800, 600);                     // the program's start size
+ *   await resizeWindow(app, 800, 600);                        // the program's start size
  *   expect(await outsideViewport(driver, { input: 'textarea', result: 'img[alt="QR Code"]' })).toEqual([]);
  *   const [fields, record] = await boxesOf(driver, ['input[type="number"]', 'li:first-child']);
  *   await expectShownTogether(driver, [{ id: 'random-num', heading: '随机数生成', use: drawOnce, shown: { … } }]);
  */
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { expect } from 'vitest';
-import { waitFor } from './tollen';
+import { type TollenApp, waitFor } from './tollen';
+
+const run = promisify(execFile);
 
 /** The program's own start size and a common larger one. */
 export const WINDOW_SIZES = [
@@ -16,19 +20,27 @@ export const WINDOW_SIZES = [
   { width: 1280, height: 800 },
 ] as const;
 
-/** Sets the window's size (without a window manager the page gets all of it) and waits until the page has it. */
-export async function resizeWindow(driver: WebDriver, width: number, height: number): Promise<void> {
-  await driver.manage().window().setRect({ width, height });
-  await waitFor(
-    () =>
-      driver.executeAsyncScript<boolean>(
-        `const [width, height, done] = arguments;
-         requestAnimationFrame(() => done(innerWidth === width && innerHeight === height));`,
-        width,
-        height,
-      ),
-    `the page to be ${width} × ${height}`,
-  );
+/**
+ * Sets the window's size (without a window manager the page gets all of it) and waits until the X server
+ * shows the window at that size and the page has drawn a frame at it: a click before that can land where
+ * an element stood at the earlier size.
+ */
+export async function resizeWindow(app: TollenApp, width: number, height: number): Promise<void> {
+  await app.driver.manage().window().setRect({ width, height });
+  await waitFor(async () => {
+    const { stdout: windows } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid)]);
+    const window = windows.split('\n').find(Boolean);
+    if (!window) return false;
+    const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', window]);
+    const geometry = Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
+    if (Number(geometry.WIDTH) !== width || Number(geometry.HEIGHT) !== height) return false;
+    return app.driver.executeAsyncScript<boolean>(
+      `const [width, height, done] = arguments;
+       requestAnimationFrame(() => requestAnimationFrame(() => done(innerWidth === width && innerHeight === height)));`,
+      width,
+      height,
+    );
+  }, `the window to be ${width} × ${height}`);
 }
 
 export interface Box {

@@ -111,7 +111,7 @@ describe('the generators at the window\'s sizes', () => {
 
   it.each(WINDOW_SIZES)('show each tool\'s choices and result together at $width × $height', async ({ width, height }) => {
     const { driver } = suite.app;
-    await resizeWindow(driver, width, height);
+    await resizeWindow(suite.app, width, height);
 
     await expectShownTogether(driver, tools);
 

@@ -267,7 +267,7 @@ describe('the utilities at the window\'s sizes', () => {
 
   it.each(WINDOW_SIZES)('show each tool\'s input and result together at $width × $height', async ({ width, height }) => {
     const { driver } = suite.app;
-    await resizeWindow(driver, width, height);
+    await resizeWindow(suite.app, width, height);
 
     await expectShownTogether(driver, tools);
 
