@@ -3,7 +3,8 @@
 // card's ornaments clear of its buttons. The quote comes from a stand-in service on 127.0.0.1.
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openFromSidebar } from '../harness/actions';
+import { jokeList } from '../../tools/generators/RandomJoke/RandomJoke.content';
+import { clickWhenReady, openFromSidebar } from '../harness/actions';
 import { useStandInServices } from '../harness/pageSetup';
 import { launchForSuite } from '../harness/suite';
 import { waitFor, waitForPage } from '../harness/tollen';
@@ -84,6 +85,17 @@ describe('the generators at the window\'s sizes', () => {
     expect.soft(sameLine(closing, last), 'the closing mark on the line of the last character').toBe(true);
   };
 
+  /** Draws a joke of 40 characters, three lines beside the sidebar at the start size (36 of the 48 are shorter). */
+  const showJokeOfForty = async (driver: WebDriver) => {
+    const index = jokeList.findIndex((joke) => joke.length === 40);
+    await driver.executeScript('Math.random = () => arguments[0];', (index + 0.5) / jokeList.length);
+    await clickWhenReady(driver, By.css('button:has(> .lucide-refresh-cw)'), 'the next-joke button');
+    await waitFor(
+      async () => (await driver.findElement(By.css('[data-testid="joke-text"]')).getText()) === jokeList[index],
+      'the joke of 40 characters',
+    );
+  };
+
   const tools: ToolLayout[] = [
     {
       id: 'blessing-gen',
@@ -94,6 +106,7 @@ describe('the generators at the window\'s sizes', () => {
     {
       id: 'random-joke',
       heading: '每日一笑',
+      use: showJokeOfForty,
       shown: {
         joke: 'div:has(> [data-testid="joke-text"])',
         buttons: 'button:has(> .lucide-refresh-cw), button:has(> .lucide-copy)',
