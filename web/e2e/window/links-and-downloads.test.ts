@@ -2,6 +2,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { openFromSidebar } from '../harness/actions';
 import { type StandInSite, startStandInSite } from '../harness/standInSite';
 import { installStandInBrowser, launchTollen, makeDirs, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
 
@@ -144,5 +145,25 @@ describe('downloads, new windows and links out of the page in the real window', 
 
     expect(browserReceived().slice(before)).toEqual([]);
     expect(site.requests.filter((request) => request.startsWith('/report'))).toEqual([]);
+  });
+
+  it('refuses to send the main frame to the bridge scheme, and the view goes on switching tools', async () => {
+    await waitForPage(app.driver);
+    await app.driver.executeScript('window.__marked = true');
+    const refusalsBefore = app.stderr().split('refused a bridge call').length - 1;
+
+    // Without a key such a request would be held unanswered, and the navigation with it, for good.
+    await app.driver.executeScript('location.href = arguments[0]', 'tollen-ipc://localhost/plugin%3Adialog%7Cmessage');
+    await openFromSidebar(app.driver, '随机数生成');
+    await waitFor(async () => (await app.driver.findElements(By.xpath('//h2[text()="随机数生成"]'))).length > 0, 'the random numbers tool');
+    await openFromSidebar(app.driver, '密码生成');
+    await waitFor(async () => (await app.driver.executeScript<string>('return location.search')) === '?tool=password-gen', 'the password tool');
+
+    expect(await stillTheMarkedPage()).toBe(true);
+    // The navigation never reached the bridge: nothing was refused there.
+    expect(app.stderr().split('refused a bridge call').length - 1).toBe(refusalsBefore);
+    await app.driver.navigate().refresh();
+    await waitForPage(app.driver);
+    expect(await app.driver.executeScript('return window.__marked ?? null')).toBeNull();
   });
 });
