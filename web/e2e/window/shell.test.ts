@@ -4,6 +4,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, w
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { clickWhenReady } from '../harness/actions';
 import { answerDialog, isNotBlank, launchTollen, type TollenApp, waitFor, windowScreenshot } from '../harness/tollen';
 
 const PAGE = 'tollen://localhost/index.html';
@@ -122,12 +123,15 @@ describe('the tool shell in the real window', () => {
     await showPage(app, '', /^Tollen/);
     await app.driver.executeScript('localStorage.clear()');
     await showPage(app, '?fresh', /^Tollen/);
-    const heading = async (label: string) =>
-      app.driver.findElement(By.xpath(`//aside//button[span[text()='${label}']]`));
-    await (await waitFor(() => heading('图片处理'), 'the sidebar')).click();
-    await (await heading('实用工具')).click();
-    const dashboardHeading = await app.driver.findElement(By.xpath("//main//button[h2[text()='文字工具']]"));
-    await dashboardHeading.click();
+    // A fold moves the headings below it for 300 ms: each click waits for the page's transitions to end,
+    // or it may land where a heading was.
+    const clickSettled = async (xpath: string, what: string) => {
+      await waitFor(() => app.driver.executeScript<boolean>('return document.getAnimations().length === 0'), 'the page to settle');
+      await clickWhenReady(app.driver, By.xpath(xpath), what);
+    };
+    await clickSettled("//aside//button[span[text()='图片处理']]", 'the sidebar heading 图片处理');
+    await clickSettled("//aside//button[span[text()='实用工具']]", 'the sidebar heading 实用工具');
+    await clickSettled("//main//button[h2[text()='文字工具']]", 'the overview heading 文字工具');
     await waitFor(
       () => onDisk(app, '["图片处理","实用工具"]') && onDisk(app, '["文字工具"]'),
       'the fold lists to reach the disk',
