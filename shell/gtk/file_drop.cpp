@@ -4,24 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/bridge/bridge_protocol.hpp"
 #include "shell/gtk/dropped_files.hpp"
+#include "shell/gtk/page_events.hpp"
 
 namespace tollen::shell::gtk {
 namespace {
-
-// Runs in the shown page's main frame when files were dropped on the window. Arguments: `eventName`
-// (text) and `files` (the JSON text of `dropped_files_json`), which is parsed as data and dispatched as
-// the detail of one event on the page's window. Returns nothing.
-constexpr std::string_view files_dropped_script =
-    "window.dispatchEvent(new CustomEvent(eventName, { detail: JSON.parse(files) }));";
-
-// The main view never leaves the program's own pages; this keeps dropped content out of any other page
-// all the same.
-bool shows_own_page(WebKitWebView* web_view) {
-    const char* uri = webkit_web_view_get_uri(web_view);
-    return uri != nullptr && bridge::origin_of(uri) == PageOrigin::Local;
-}
 
 std::vector<std::string> uris_of(GtkSelectionData* selection) {
     std::vector<std::string> uris;
@@ -43,15 +30,7 @@ void hand_dropped_files_to_page(WebKitWebView* web_view, GtkSelectionData* selec
     if (files.empty()) {
         return;
     }
-    const std::string event_name(files_dropped_event);
-    const std::string detail = dropped_files_json(files);
-    GVariantDict arguments;
-    g_variant_dict_init(&arguments, nullptr);
-    g_variant_dict_insert(&arguments, "eventName", "s", event_name.c_str());
-    g_variant_dict_insert(&arguments, "files", "s", detail.c_str());
-    webkit_web_view_call_async_javascript_function(
-        web_view, files_dropped_script.data(), static_cast<gssize>(files_dropped_script.size()),
-        g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+    dispatch_page_event(web_view, files_dropped_event, dropped_files_json(files));
 }
 
 }  // namespace tollen::shell::gtk

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DOWNLOAD_URL_LIFETIME_MS } from './linkDownload';
-import { getPlatform, saveImage, toBytes, type SaveOptions } from './HelperSave';
+import { getPlatform, saveFailedMessage, saveImage, toBytes, type SaveOptions } from './HelperSave';
 
 type Handler = (args: unknown, options?: { headers?: Record<string, string> }) => Promise<unknown>;
 
@@ -141,10 +141,21 @@ describe('saveImage through the save dialog', () => {
     expect(calls).toHaveLength(hostCalls);
   });
 
-  it('is silent without callbacks and never rejects', async () => {
+  it('without callbacks never rejects, says nothing of a cancel and tells the user of a failure', async () => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
     fakeHost('linux', { 'plugin:dialog|save': answer(null) });
     await expect(saveImage({ data: PNG_DATA_URL, fileName: 'a.png' })).resolves.toBeUndefined();
+    expect(alert).not.toHaveBeenCalled();
     await expect(saveImage({ data: 5 as never, fileName: 'a.png' })).resolves.toBeUndefined();
+    fakeHost('linux', {
+      'plugin:dialog|save': answer('/tmp/x.png'),
+      'plugin:fs|write_file': refuse('failed to open file at path: /tmp/x.png with error: File name too long'),
+    });
+    await saveImage({ data: PNG_DATA_URL, fileName: 'a.png' });
+    expect(alert.mock.calls).toEqual([
+      [saveFailedMessage('Unsupported data type')],
+      [saveFailedMessage('failed to open file at path: /tmp/x.png with error: File name too long')],
+    ]);
   });
 
   it('on android asks for a media scan and succeeds even when it fails', async () => {

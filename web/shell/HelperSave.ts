@@ -100,7 +100,7 @@ export async function getPlatform(): Promise<string> {
 async function chooseAndWrite(bytes: Uint8Array, options: SaveOptions, withBmp: boolean): Promise<string> {
   const dataExtension = extensionOfData(bytes, options.mimeType ?? DEFAULT_MIME_TYPE);
   const path = await hostSaveDialog(options.fileName, imageFilter(withBmp, dataExtension));
-  if (path === null) throw new Error('Save cancelled');
+  if (path === null) throw new Error(SAVE_CANCELLED);
   await hostWriteFile(path, bytes);
   return path;
 }
@@ -168,13 +168,29 @@ export async function saveViaDownload(options: SaveOptions): Promise<void> {
   options.onSuccess?.();
 }
 
+const SAVE_CANCELLED = 'Save cancelled';
+
+/** What the user is told of a save that ended without a file: the reason the host or the page gave. */
+export function saveFailedMessage(reason: string): string {
+  return `保存失败，文件未能保存：${reason}`;
+}
+
+// The outcome for a caller that gave no `onError`: a cancel is the user's own choice and says nothing;
+// any other failure is told through the page's alert (the host's message box), never swallowed.
+function alertUnlessCancelled(error: unknown): void {
+  const reason = error instanceof Error ? error.message : String(error);
+  if (reason !== SAVE_CANCELLED) window.alert(saveFailedMessage(reason));
+}
+
 /**
- * Saves an image through the host and reports the outcome only through `onSuccess` / `onError`. On
- * "linux" and "windows" the native save dialog offers "Images" (png, jpg, jpeg, gif, webp, bmp) and the
- * host writes the bytes unchanged; on a page without a host the data is downloaded. The promise never
- * rejects (unless a callback throws); callers need not await it.
+ * Saves an image through the host and reports the outcome through `onSuccess` / `onError`; without an
+ * `onError`, a failure other than a cancel is told to the user through the page's alert. On "linux" and
+ * "windows" the native save dialog offers "Images" (png, jpg, jpeg, gif, webp, bmp) and the host writes
+ * the bytes unchanged; on a page without a host the data is downloaded. The promise never rejects
+ * (unless a callback throws); callers need not await it.
  */
-export async function saveImage(options: SaveOptions): Promise<void> {
+export async function saveImage(given: SaveOptions): Promise<void> {
+  const options = { ...given, onError: given.onError ?? alertUnlessCancelled };
   const platform = await getPlatform();
   console.log('Platform:', platform);
   switch (platform) {

@@ -6,20 +6,13 @@ import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { clickWhenReady } from '../harness/actions';
 import { formatOf } from '../harness/imageFiles';
+import { builtModule } from '../harness/pageSetup';
 import { answerDialog, isNotBlank, launchTollen, type TollenApp, waitFor, windowScreenshot } from '../harness/tollen';
 
 const PAGE = 'tollen://localhost/index.html';
 // A 1 × 1 PNG; the file written must hold exactly these bytes.
 const PNG_BASE64 =
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
-
-function helperSaveModule(): string {
-  const dist = process.env.TOLLEN_WEB_DIST;
-  if (!dist) throw new Error('TOLLEN_WEB_DIST is not set');
-  const name = readdirSync(join(dist, 'assets')).find((file) => /^HelperSave-[\w-]+\.js$/.test(file));
-  if (!name) throw new Error('no HelperSave module in the build');
-  return `/assets/${name}`;
-}
 
 async function showPage(app: TollenApp, query: string, title: RegExp): Promise<string> {
   await app.driver.get(PAGE + query);
@@ -49,7 +42,7 @@ async function startSave(app: TollenApp, fileName: string, data?: 'canvas JPEG',
        onSuccess: () => { window.saveOutcome = 'saved'; },
        onError: (error) => { window.saveOutcome = 'error: ' + (error && error.message ? error.message : error); },
      }));`,
-    helperSaveModule(),
+    builtModule('HelperSave'),
     `data:image/png;base64,${PNG_BASE64}`,
     fileName,
     data ?? null,
