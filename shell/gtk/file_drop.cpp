@@ -1,10 +1,14 @@
 #include "shell/gtk/file_drop.hpp"
 
+#include <malloc.h>
+
 #include <string>
-#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "shell/gtk/dropped_files.hpp"
+#include "shell/gtk/handles.hpp"
+#include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/page_events.hpp"
 
 namespace tollen::shell::gtk {
@@ -20,17 +24,35 @@ std::vector<std::string> uris_of(GtkSelectionData* selection) {
     return uris;
 }
 
+// glibc keeps memory that was freed inside its heaps for later allocations instead of handing it back
+// to the system; after a drop of tens of megabytes that would stay with the program for good. This hands
+// back what is free now; it can go with an allocator that returns freed memory by itself.
+void give_freed_memory_back() {
+    malloc_trim(0);
+}
+
 }  // namespace
 
 void hand_dropped_files_to_page(WebKitWebView* web_view, GtkSelectionData* selection) {
     if (!shows_own_page(web_view)) {
         return;
     }
-    const auto files = read_dropped_files(uris_of(selection));
-    if (files.empty()) {
-        return;
-    }
-    dispatch_page_event(web_view, files_dropped_event, dropped_files_json(files));
+    // Reading and encoding a large file takes seconds: a thread of its own does it while the window goes
+    // on, and the main thread hands the result to the page.
+    std::thread([uris = uris_of(selection), view = retain(web_view)]() mutable {
+        auto files = read_dropped_files(uris);
+        // The view is let go on the main thread, like every widget.
+        if (files.empty()) {
+            run_on_main_thread([view = std::move(view)] {});
+            return;
+        }
+        auto detail = dropped_files_json(std::move(files));
+        give_freed_memory_back();
+        run_on_main_thread([view = std::move(view), detail = std::move(detail)]() mutable {
+            // Once the page has the files, the text that carried them is let go, and its memory with it.
+            dispatch_page_event(view.get(), files_dropped_event, std::move(detail), &give_freed_memory_back);
+        });
+    }).detach();
 }
 
 }  // namespace tollen::shell::gtk

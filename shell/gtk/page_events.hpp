@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,11 @@ namespace tollen::shell::gtk {
 [[nodiscard]] bool shows_own_page(WebKitWebView* web_view);
 
 // Dispatches the event `event_name` on the window of the page `web_view` shows, with `detail_json` (JSON
-// text) parsed as data for its detail. Only the program's own pages get the shell's events: while the
-// view shows any other page, nothing happens.
-void dispatch_page_event(WebKitWebView* web_view, std::string_view event_name, const std::string& detail_json);
+// text, handed to the engine as it is, without a copy of ours) parsed as data for its detail. Only the
+// program's own pages get the shell's events: while the view shows any other page, nothing happens.
+// `delivered`, if given, runs on the main thread once the page has run the dispatch (or could not) and
+// the text is let go; it runs at once when nothing is dispatched.
+void dispatch_page_event(WebKitWebView* web_view, std::string_view event_name, std::string detail_json,
+                         std::move_only_function<void()> delivered = {});
 
 }  // namespace tollen::shell::gtk
