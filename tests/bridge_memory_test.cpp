@@ -132,12 +132,19 @@ TEST(StreamBody, RawBytesOfTheSaidSizeAreReadInOneAllocationAndNeverPastTheLimit
     std::iota(data.begin(), data.end(), std::uint8_t{0});
     {
         const auto read = reader_of(data);
-        test::AllocationMeter meter;
-        const auto whole = shell::read_body_bytes(read, 2 * data.size(), data.size());
+        std::int64_t blocks = 0;
+        std::size_t peak = 0;
+        std::expected<shell::Bytes, shell::BodyFailure> whole;
+        {
+            test::AllocationMeter meter;
+            whole = shell::read_body_bytes(read, 2 * data.size(), data.size());
+            blocks = meter.blocks_made();
+            peak = meter.peak_bytes();
+        }
         ASSERT_TRUE(whole.has_value());
         EXPECT_EQ(*whole, data);
-        EXPECT_EQ(meter.blocks_made(), 1);
-        EXPECT_LE(meter.peak_bytes(), data.size() + 64);
+        EXPECT_EQ(blocks, 1);
+        EXPECT_LE(peak, data.size() + 8 * 1024) << "one buffer of the said size (a large one rounded to pages)";
     }
     // Said nothing, or too little: still every byte, grown as it comes.
     for (const std::size_t said : {std::size_t{0}, std::size_t{10}}) {
