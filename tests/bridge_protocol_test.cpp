@@ -366,8 +366,8 @@ TEST_F(BridgeEndpointTest, BodiesAreReadOnlyForKeyedCallsAndNeverPastTheLimit) {
 
     // Key-less calls: refused on their headers, the body never looked at.
     for (const char* type : {"application/octet-stream", "application/json"}) {
-        EXPECT_FALSE(endpoint.handle_transport(call_request("plugin:fs|write_file", "", "", type), endless, caller,
-                                               record));
+        EXPECT_FALSE(endpoint.handle_transport(call_request("plugin:fs|write_file", "", "", type), endless,
+                                               caller, record));
     }
     EXPECT_EQ(bytes_read, 0U);
     EXPECT_TRUE(replies.empty());
@@ -396,8 +396,13 @@ TEST_F(BridgeEndpointTest, BodiesAreReadOnlyForKeyedCallsAndNeverPastTheLimit) {
 
 TEST(DeclaredBodyLength, IsASizeOrNothing) {
     const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-        {"0", 0},         {"268435457", 268435457}, {"", std::nullopt}, {"-1", std::nullopt},
-        {"1e9", std::nullopt}, {" 5", std::nullopt},  {"99999999999999999999", std::nullopt},
+        {"0", 0},
+        {"268435457", 268435457},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"1e9", std::nullopt},
+        {" 5", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);

@@ -105,7 +105,8 @@ TEST(DroppedFilesJson, HoldsALargeDropAboutOnceAsBytesAndOnceAsText) {
     constexpr std::size_t size = 6 * 1024 * 1024;
     std::vector<DroppedFile> files;
     for (int i = 0; i < 2; ++i) {
-        files.push_back({.name = "photo.png", .mime_type = "image/png", .bytes = std::vector<std::uint8_t>(size, 7)});
+        files.push_back(
+            {.name = "photo.png", .mime_type = "image/png", .bytes = std::vector<std::uint8_t>(size, 7)});
     }
     std::size_t peak = 0;
     std::string text;

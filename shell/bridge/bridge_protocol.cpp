@@ -54,7 +54,6 @@ std::optional<std::uint32_t> id_from_json(const json& value) {
     return static_cast<std::uint32_t>(number);
 }
 
-
 std::optional<Refusal> check_key(std::optional<std::string_view> presented, const BridgeKey& key) {
     if (!presented) {
         return Refusal::MissingKey;
@@ -121,8 +120,7 @@ std::optional<std::string_view> header_of(const TransportRequest& request, std::
 
 // `arguments`: the JSON body already parsed by the transport (none inside: not JSON); null: parse
 // `request.body` here.
-ParsedRequest parse_call(TransportRequest request, const BridgeKey& key,
-                         std::optional<json>* arguments) {
+ParsedRequest parse_call(TransportRequest request, const BridgeKey& key, std::optional<json>* arguments) {
     if (auto judged = judge_transport_head(request, key)) {
         return std::move(*judged);
     }

@@ -114,8 +114,8 @@ std::string dropped_files_json(std::vector<DroppedFile> files) {
         text.resize(at + (file.bytes.size() / 3 + 1) * 4 + 4);
         gint state = 0;
         gint save = 0;
-        std::size_t written = g_base64_encode_step(file.bytes.data(), file.bytes.size(), FALSE, text.data() + at,
-                                                   &state, &save);
+        std::size_t written = g_base64_encode_step(file.bytes.data(), file.bytes.size(), FALSE,
+                                                   text.data() + at, &state, &save);
         written += g_base64_encode_close(FALSE, text.data() + at + written, &state, &save);
         text.resize(at + written);
         text += "\"}";
