@@ -368,7 +368,7 @@ constexpr std::string_view webview_data_windows = "webview-data-windows";
 constexpr std::string_view default_deny = "default-deny";
 
 std::string folder_word(std::string_view variable) {
-    return ascii::lower(variable.substr(1));
+    return support::ascii::lower(variable.substr(1));
 }
 
 enum class ScopeForm { FolderOnly, TopLevel, Recursive };

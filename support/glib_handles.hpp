@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-namespace tollen::glib {
+namespace tollen::support::glib {
 
 struct GObjectUnref {
     void operator()(gpointer object) const noexcept {
@@ -131,4 +131,4 @@ private:
     std::unique_ptr<Watch> watch_;
 };
 
-}  // namespace tollen::glib
+}  // namespace tollen::support::glib

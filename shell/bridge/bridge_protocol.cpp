@@ -7,9 +7,9 @@
 
 #include "shell/bridge/compact_json.hpp"
 #include "shell/commands/command_arguments.hpp"
-#include "shell/files/percent_decode.hpp"
 #include "shell/json_text.hpp"
 #include "support/ascii.hpp"
+#include "support/percent_decode.hpp"
 
 namespace tollen::shell::bridge {
 namespace {
@@ -27,7 +27,7 @@ std::string_view trim(std::string_view text) {
 
 // The media type of a Content-Type value, without parameters, in lower case.
 std::string media_type(std::string_view content_type) {
-    return ascii::lower(trim(content_type.substr(0, content_type.find(';'))));
+    return support::ascii::lower(trim(content_type.substr(0, content_type.find(';'))));
 }
 
 std::optional<std::uint32_t> parse_id(std::string_view text) {
@@ -85,14 +85,14 @@ std::optional<ParsedRequest> judge_transport_head(const TransportRequest& reques
     std::optional<std::string_view> presented_key;
     bool repeated_key = false;
     for (const auto& [name, value] : request.headers) {
-        if (ascii::lower(name) == key_header) {
+        if (support::ascii::lower(name) == key_header) {
             repeated_key = presented_key.has_value();
             presented_key = value;
         }
     }
     if (request.method == "OPTIONS") {
         for (const auto& [name, value] : request.headers) {
-            if (ascii::lower(name) == "access-control-request-headers") {
+            if (support::ascii::lower(name) == "access-control-request-headers") {
                 return Preflight{value};
             }
         }
@@ -111,7 +111,7 @@ namespace {
 
 std::optional<std::string_view> header_of(const TransportRequest& request, std::string_view lowered_name) {
     for (const auto& [name, value] : request.headers) {
-        if (ascii::lower(name) == lowered_name) {
+        if (support::ascii::lower(name) == lowered_name) {
             return value;
         }
     }
@@ -126,7 +126,7 @@ ParsedRequest parse_call(TransportRequest request, const BridgeKey& key, std::op
     }
     CommandHeaders headers;
     for (auto& [name, value] : request.headers) {
-        std::string lowered = ascii::lower(name);
+        std::string lowered = support::ascii::lower(name);
         if (lowered != key_header) {
             headers.insert_or_assign(std::move(lowered), std::move(value));
         }
@@ -144,7 +144,7 @@ ParsedRequest parse_call(TransportRequest request, const BridgeKey& key, std::op
     std::string_view encoded_name = std::string_view(request.uri).substr(ipc_url_prefix.size());
     encoded_name = encoded_name.substr(0, encoded_name.find_first_of("?#"));
     BridgeCall call;
-    call.name = percent_decode(encoded_name);
+    call.name = support::percent_decode(encoded_name);
     if (call.name.empty()) {
         return MalformedCall{"a bridge call must name its command in the address"};
     }
@@ -243,7 +243,7 @@ ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& k
             if (!value.is_string()) {
                 return MalformedCall{"the headers of a bridge message must be an object of texts"};
             }
-            call.headers.insert_or_assign(ascii::lower(name), value.get<std::string>());
+            call.headers.insert_or_assign(support::ascii::lower(name), value.get<std::string>());
         }
     }
 

@@ -101,7 +101,7 @@ bridge::PageCaller BridgeTransport::caller_of(const bridge::TransportRequest& re
 void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointer cell) {
     auto* transport = (*static_cast<std::shared_ptr<Cell>*>(cell))->transport;
     if (transport == nullptr) {
-        const glib::GErrorPtr error(
+        const support::glib::GErrorPtr error(
             g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the window is closing"));
         webkit_uri_scheme_request_finish_error(request, error.get());
         return;
@@ -130,7 +130,8 @@ void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointe
         transport->refused_.hold(
             held,
             [held] {
-                const glib::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "refused"));
+                const support::glib::GErrorPtr error(
+                    g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "refused"));
                 webkit_uri_scheme_request_finish_error(held.get(), error.get());
             },
             has_body);

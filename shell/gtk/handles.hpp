@@ -6,14 +6,14 @@
 
 namespace tollen::shell::gtk {
 
-using glib::adopt;
-using glib::ErrorSlot;
-using glib::GBytesPtr;
-using glib::GCharPtr;
-using glib::GObjectPtr;
-using glib::GUriPtr;
-using glib::retain;
-using glib::SignalConnection;
-using glib::UniqueHandle;
+using support::glib::adopt;
+using support::glib::ErrorSlot;
+using support::glib::GBytesPtr;
+using support::glib::GCharPtr;
+using support::glib::GObjectPtr;
+using support::glib::GUriPtr;
+using support::glib::retain;
+using support::glib::SignalConnection;
+using support::glib::UniqueHandle;
 
 }  // namespace tollen::shell::gtk

@@ -10,7 +10,7 @@
 
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/file_write.hpp"
-#include "shell/files/percent_decode.hpp"
+#include "support/percent_decode.hpp"
 
 namespace tollen::shell {
 namespace {
@@ -113,7 +113,7 @@ CommandReply write_file_now(const CommandRequest& request, const FileAccessScope
     if (path_header == nullptr) {
         return CommandReply::error("missing file path: the write needs a \"path\" header");
     }
-    const std::string path = percent_decode(*path_header);
+    const std::string path = support::percent_decode(*path_header);
     if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
         return CommandReply::error("invalid file path: the \"path\" header is not UTF-8 text");
     }
