@@ -1,4 +1,4 @@
-#include "shell/gtk/download_destination.hpp"
+#include "shell/files/download_destination.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "tests/temporary_folder.hpp"
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 namespace {
 
 class DownloadDestination : public testing::Test {
@@ -80,4 +80,4 @@ TEST_F(DownloadDestination, NamesTheFileSystemCannotHoldAreFittedAndCanBeCreated
 }
 
 }  // namespace
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

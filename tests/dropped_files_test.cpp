@@ -1,4 +1,4 @@
-#include "shell/gtk/dropped_files.hpp"
+#include "shell/files/dropped_files.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include "tests/allocation_meter.hpp"
 #include "tests/temporary_folder.hpp"
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 namespace {
 
 class DroppedFiles : public testing::Test {
@@ -121,4 +121,4 @@ TEST(DroppedFilesJson, HoldsALargeDropAboutOnceAsBytesAndOnceAsText) {
 }
 
 }  // namespace
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

@@ -4,8 +4,8 @@
 
 #include "assets/serving/asset_serving.hpp"
 #include "shell/bridge/bridge_protocol.hpp"
-#include "shell/gtk/handles.hpp"
 #include "shell/gtk/scheme_response.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
 
@@ -16,9 +16,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     // Kept percent-encoded: the asset lookup decodes the path itself. Relaxed, because a "%" that starts no
     // escape ("/100%") is valid in a page's address and is to be answered like any other path, with the
     // page; the strict parse refuses the whole address.
-    const GUriPtr uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request),
-                                  static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED),
-                                  nullptr));
+    const support::glib::GUriPtr uri(
+        g_uri_parse(webkit_uri_scheme_request_get_uri(request),
+                    static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr));
     const char* host = uri != nullptr ? g_uri_get_host(uri.get()) : nullptr;
     if (host == nullptr || std::string_view(host) != bridge::host) {
         fail_scheme_request(request, "not served");

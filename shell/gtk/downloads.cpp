@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shell/files/base_folders.hpp"
-#include "shell/gtk/download_destination.hpp"
+#include "shell/files/download_destination.hpp"
 #include "shell/gtk/page_events.hpp"
 
 namespace tollen::shell::gtk {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 
 // The most bytes that one drop hands to the page, all its files together.
 inline constexpr std::size_t dropped_bytes_limit = 64 * 1024 * 1024;
@@ -36,4 +36,4 @@ struct DroppedFile {
 // and once as text, never more.
 [[nodiscard]] std::string dropped_files_json(std::vector<DroppedFile> files);
 
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell
