@@ -201,7 +201,7 @@ void MainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcess
             }
             break;
         case PageRecovery::Action::GiveUp:
-            window->dialogs_->show_message({.window_label = std::string(main_window_label),
+            window->dialogs_->show_message({.window_label = std::string(context::settings::main_window_label),
                                             .title = window->package_name_,
                                             .message = PageRecovery::given_up_message,
                                             .kind = MessageKind::Error,
