@@ -6,6 +6,7 @@
 
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/file_names.hpp"
+#include "shell/page_scripts.hpp"
 
 namespace tollen::shell {
 namespace {
@@ -188,25 +189,6 @@ json path_json(const fs::path& path) {
     return json(path.string());
 }
 
-// The dialog service's start script; runs at document start after the bridge script. Replaces the page's
-// alert (sends the text to the dialog service's message command and returns at once, not waiting for the
-// box) and confirm (an async function whose promise resolves to true only for OK). Both refuse a missing
-// or null argument with a TypeError and then show no box.
-constexpr std::string_view dialog_script = R"js((function () {
-  'use strict';
-  var bridge = window.HostBridge;
-  if (typeof bridge !== 'function') return;
-  window.alert = function alert(message) {
-    if (message === undefined || message === null) throw new TypeError('alert needs a message');
-    bridge('plugin:dialog|message', { message: String(message) }).catch(function () {});
-  };
-  window.confirm = async function confirm(message) {
-    if (message === undefined || message === null) throw new TypeError('confirm needs a message');
-    return (await bridge('plugin:dialog|confirm', { message: String(message) })) === true;
-  };
-})();
-)js";
-
 // A request kept until its dialog or box answers it.
 using Pending = std::shared_ptr<CommandRequest>;
 
@@ -276,7 +258,7 @@ DialogLocation split_default_path(std::string_view default_path) {
 DialogService::DialogService(Options options) : options_(std::move(options)) {}
 
 std::optional<std::string> DialogService::start_script() const {
-    return std::string(dialog_script);
+    return std::string(page_scripts::dialog);
 }
 
 bool DialogService::dispatch(std::string_view command, CommandRequest& request, TaskRuntime& tasks) {
