@@ -16,7 +16,7 @@ bool BridgeEndpoint::handle_transport(bridge::TransportRequest head, const BodyR
         reply(bridge::make_preflight_reply(*preflight));
         return true;
     }
-    return dispatch(std::move(parsed), caller, [reply = std::move(reply)](CommandReply answer) {
+    return dispatch(std::move(parsed), caller, [reply = std::move(reply)](const CommandReply& answer) {
         reply(bridge::make_transport_reply(answer));
     });
 }
@@ -24,7 +24,7 @@ bool BridgeEndpoint::handle_transport(bridge::TransportRequest head, const BodyR
 bool BridgeEndpoint::handle_channel_message(std::string_view message, const bridge::PageCaller& caller,
                                             ChannelReplySink reply) {
     auto parsed = bridge::parse_channel_message(message, key_);
-    return dispatch(std::move(parsed), caller, [reply = std::move(reply)](CommandReply answer) {
+    return dispatch(std::move(parsed), caller, [reply = std::move(reply)](const CommandReply& answer) {
         reply(bridge::make_channel_reply(answer));
     });
 }

@@ -48,7 +48,7 @@ std::optional<std::uint32_t> id_from_json(const json& value) {
         return std::nullopt;
     }
     const auto number = value.get<std::uint64_t>();
-    if (number > 0xFFFFFFFFu) {
+    if (number > 0xFFFFFFFFU) {
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(number);
@@ -72,8 +72,8 @@ void add_cors_headers(TransportReply& reply) {
 }  // namespace
 
 std::string body_too_large_error() {
-    return "the body of a bridge call may hold at most " + std::to_string(max_body_size / (1024 * 1024)) +
-           " MiB";
+    return "the body of a bridge call may hold at most " +
+           std::to_string(max_body_size / (std::size_t{1024} * 1024)) + " MiB";
 }
 
 PageOrigin origin_of(std::string_view page_url) {

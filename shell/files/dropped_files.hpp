@@ -13,7 +13,7 @@
 namespace tollen::shell {
 
 // The most bytes that one drop hands to the page, all its files together.
-inline constexpr std::size_t dropped_bytes_limit = 64 * 1024 * 1024;
+inline constexpr std::size_t dropped_bytes_limit = std::size_t{64} * 1024 * 1024;
 
 // The page's window event that carries the dropped files.
 inline constexpr std::string_view files_dropped_event = "tollen-files-dropped";

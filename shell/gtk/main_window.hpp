@@ -46,7 +46,7 @@ private:
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                           gpointer self);
     static void on_files_dropped(GtkWidget* widget, GdkDragContext* drag, gint x, gint y,
-                                 GtkSelectionData* data, guint info, guint time, gpointer self);
+                                 GtkSelectionData* selection, guint info, guint time, gpointer self);
 
     DialogProvider* dialogs_ = nullptr;
     std::string package_name_;

@@ -258,7 +258,7 @@ void present_open(GtkWindow* owner, const OpenDialogRequest& request, DialogProv
 }  // namespace
 
 void NativeDialogs::show_save(const SaveDialogRequest& request, SaveDone done) {
-    run_on_main_thread([self = shared_from_this(), request, done = std::move(done)]() mutable {
+    run_on_main_thread([self = shared_from_this(), request = request, done = std::move(done)]() mutable {
         present_save(self->owner_.load(), std::move(request), std::move(done));
     });
 }

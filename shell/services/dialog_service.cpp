@@ -155,10 +155,12 @@ std::expected<BoxArguments, std::string> parse_box_arguments(const CommandReques
     for (const Parsed& step : std::array{
              optional_text(object, "title", arguments.title, reader, "title"),
              optional_text(object, "kind", kind, reader, "kind"),
-             accept_key ? optional_text(object, accept_key, arguments.accept_label, reader, accept_key)
-                        : Parsed{},
-             reject_key ? optional_text(object, reject_key, arguments.reject_label, reader, reject_key)
-                        : Parsed{},
+             accept_key != nullptr
+                 ? optional_text(object, accept_key, arguments.accept_label, reader, accept_key)
+                 : Parsed{},
+             reject_key != nullptr
+                 ? optional_text(object, reject_key, arguments.reject_label, reader, reject_key)
+                 : Parsed{},
          }) {
         if (!step) {
             return std::unexpected(step.error());
@@ -266,38 +268,39 @@ bool DialogService::dispatch(std::string_view command, CommandRequest& request, 
 }
 
 void DialogService::save(CommandRequest& request, TaskRuntime& tasks) {
-    run_dialog_task(request, tasks, &parse_dialog_options,
-                    [options = options_](DialogOptions parsed, std::string window_label, Pending pending) {
-                        const auto extension = parsed.default_extension.value_or("");
-                        const SaveDialogRequest dialog{
-                            .window_label = std::move(window_label),
-                            .title = std::move(parsed.title),
-                            .folder = parsed.location.folder,
-                            .file_name = proposed_file_name(parsed.location),
-                            .file_types = std::move(parsed.file_types),
-                            .default_extension = std::move(parsed.default_extension),
-                            .can_create_directories = parsed.can_create_directories.value_or(true),
-                        };
-                        options.provider->show_save(dialog, [pending, scope = options.scope,
-                                                             extension](std::optional<fs::path> chosen) {
-                            if (!chosen) {
-                                pending->answer(CommandReply::null());
-                                return;
-                            }
-                            const fs::path path = with_default_extension(*chosen, extension);
-                            if (auto added = scope->allow_file(path); !added) {
-                                pending->answer(CommandReply::error(added.error().message));
-                                return;
-                            }
-                            pending->answer(CommandReply::json(path_json(path)));
-                        });
-                    });
+    run_dialog_task(
+        request, tasks, &parse_dialog_options,
+        [options = options_](DialogOptions parsed, std::string window_label, const Pending& pending) {
+            const auto extension = parsed.default_extension.value_or("");
+            const SaveDialogRequest dialog{
+                .window_label = std::move(window_label),
+                .title = std::move(parsed.title),
+                .folder = parsed.location.folder,
+                .file_name = proposed_file_name(parsed.location),
+                .file_types = std::move(parsed.file_types),
+                .default_extension = std::move(parsed.default_extension),
+                .can_create_directories = parsed.can_create_directories.value_or(true),
+            };
+            options.provider->show_save(
+                dialog, [pending, scope = options.scope, extension](std::optional<fs::path> chosen) {
+                    if (!chosen) {
+                        pending->answer(CommandReply::null());
+                        return;
+                    }
+                    const fs::path path = with_default_extension(*chosen, extension);
+                    if (auto added = scope->allow_file(path); !added) {
+                        pending->answer(CommandReply::error(added.error().message));
+                        return;
+                    }
+                    pending->answer(CommandReply::json(path_json(path)));
+                });
+        });
 }
 
 void DialogService::open(CommandRequest& request, TaskRuntime& tasks) {
     run_dialog_task(
         request, tasks, &parse_dialog_options,
-        [options = options_](DialogOptions parsed, std::string window_label, Pending pending) {
+        [options = options_](DialogOptions parsed, std::string window_label, const Pending& pending) {
             const OpenDialogRequest dialog{
                 .window_label = std::move(window_label),
                 .title = std::move(parsed.title),
@@ -309,8 +312,8 @@ void DialogService::open(CommandRequest& request, TaskRuntime& tasks) {
                 .can_create_directories = parsed.can_create_directories.value_or(false),
             };
             options.provider->show_open(dialog, [pending, scope = options.scope, multiple = parsed.multiple,
-                                                 directory = parsed.directory,
-                                                 recursive = parsed.recursive](std::vector<fs::path> picked) {
+                                                 directory = parsed.directory, recursive = parsed.recursive](
+                                                    const std::vector<fs::path>& picked) {
                 if (picked.empty()) {
                     pending->answer(CommandReply::null());
                     return;
@@ -353,7 +356,7 @@ void DialogService::show_box(CommandRequest& request, TaskRuntime& tasks, Messag
             return parse_box_arguments(taken, accept_key, reject_key);
         },
         [options = options_, buttons, answer_choice](BoxArguments parsed, std::string window_label,
-                                                     Pending pending) {
+                                                     const Pending& pending) {
             const MessageBoxRequest box{
                 .window_label = std::move(window_label),
                 .title = parsed.title.value_or(options.package_name),

@@ -92,7 +92,7 @@ CommandReply write_file_now(const CommandRequest& request, const FileAccessScope
         return CommandReply::error("missing file path: the write needs a \"path\" header");
     }
     const std::string path = support::percent_decode(*path_header);
-    if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
+    if (g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr) == FALSE) {
         return CommandReply::error("invalid file path: the \"path\" header is not UTF-8 text");
     }
     // 2. The options.
