@@ -79,6 +79,7 @@ PermissionTable command_table(const Names& commands, const Names& default_comman
 PermissionTable core_set_table() {
     PermissionTable table;
     std::vector<std::string> members;
+    members.reserve(core_default_order.size());
     for (std::string_view service : core_default_order) {
         members.push_back(
             permission_reference_text(core_table_key(service), permission_names::default_group));
@@ -99,6 +100,7 @@ constexpr std::string_view opener_default_urls = "default-urls";
 PermissionTable opener_table() {
     PermissionTable table = command_table(Names(opener_commands.begin(), opener_commands.end()), {});
     std::vector<ScopeEntry> urls;
+    urls.reserve(opener_default_url_patterns.size());
     for (std::string_view pattern : opener_default_url_patterns) {
         urls.push_back(ScopeEntry{{"url", pattern}});
     }
