@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { type EncodeRunResult, encodeRunAsyncScript } from '../bench/imageEncodeRun';
-import { bmpPixel, formatOf, pictureSize, samplePng } from '../harness/imageFiles';
+import { bmpPixel, formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
 import { encodePng } from '../harness/png';
 import { chooseOption, clickText, pickFiles } from '../harness/actions';
 import { downloadsMatching, launchTollen, type TollenApp, waitFor, waitForDownload, waitForPage } from '../harness/tollen';
@@ -23,6 +23,19 @@ async function openTool(driver: WebDriver, tool: string): Promise<void> {
 
 const pick = (driver: WebDriver, name: string, type: string, bytes: Buffer) => pickFiles(driver, [{ name, type, bytes }]);
 const chooseTarget = (driver: WebDriver, value: string) => chooseOption(driver, '#convert-target', value);
+const bodyText = (driver: WebDriver) => driver.findElement(By.css('body')).getText();
+
+/** Waits for the tool's message on a file it cannot use, with no work under way. */
+async function waitForRefusal(driver: WebDriver, what: string): Promise<void> {
+  await waitFor(
+    () =>
+      driver.executeScript<boolean>(
+        `return document.querySelector('[role="alert"]')?.textContent === '无法读取该图片，请换一张图片试试' &&
+           !document.querySelector('[data-testid="convert-busy"]') && !document.body.textContent.includes('处理中...')`,
+      ),
+    `the refusal of ${what}`,
+  );
+}
 
 describe('image compression and conversion in the real window', () => {
   let app: TollenApp;
@@ -155,6 +168,31 @@ describe('image compression and conversion in the real window', () => {
       expect(await app.driver.findElement(By.xpath("//button[normalize-space(.)='开始转换']")).isEnabled()).toBe(true);
     }
     expect(existsSync(app.dirs.downloads) && downloadsMatching(app, /broken/)).toEqual([]);
+  });
+
+  it('refuses a JPEG cut short the same way every time, in the converter and the compressor alike', async () => {
+    await openTool(app.driver, 'img-convert');
+    const jpeg = await noisyJpeg(app.driver, 400, 300);
+    const cut = jpeg.subarray(0, Math.floor(jpeg.length * 0.9));
+    // A good picture's result is on screen first: the refusal withdraws it.
+    await pick(app.driver, 'whole.jpg', 'image/jpeg', jpeg);
+    await clickText(app.driver, 'button', '开始转换');
+    await waitFor(async () => (await bodyText(app.driver)).includes('转换成功'), 'the first result');
+    for (let round = 0; round < 3; round++) {
+      if (round < 2) await pick(app.driver, 'cut.jpg', 'image/jpeg', cut);
+      await clickText(app.driver, 'button', '开始转换');
+      await waitForRefusal(app.driver, `conversion ${round + 1}`);
+      expect(await bodyText(app.driver)).not.toContain('转换成功');
+      expect(await app.driver.findElements(By.css('a[download]'))).toHaveLength(0);
+    }
+    await openTool(app.driver, 'img-compress');
+    await pick(app.driver, 'whole.jpg', 'image/jpeg', jpeg);
+    await waitFor(async () => (await bodyText(app.driver)).includes('下载图片'), 'the compressed picture');
+    for (let round = 0; round < 2; round++) {
+      await pick(app.driver, 'cut.jpg', 'image/jpeg', cut);
+      await waitForRefusal(app.driver, `compression ${round + 1}`);
+      expect(await bodyText(app.driver)).not.toContain('下载图片');
+    }
   });
 
   it('keeps the page\'s thread free of long tasks while a 12-megapixel picture is converted to WebP', async () => {

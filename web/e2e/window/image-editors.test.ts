@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Origin, type WebDriver } from 'selenium-webdriver';
 import { describe, expect, it } from 'vitest';
-import { formatOf, pictureSize, samplePng } from '../harness/imageFiles';
+import { formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
 import { decodePng } from '../harness/png';
 import { clickText, pickFiles } from '../harness/actions';
 import { launchForSuite } from '../harness/suite';
@@ -77,6 +77,25 @@ describe('the cropper and the ID photo in the real window', () => {
     expect(pixels.channels).toBe(4);
     expect(Math.abs(pixels.data[0] - (left * 255) / 900)).toBeLessThanOrEqual(3);
     expect(Math.abs(pixels.data[1] - (top * 255) / 600)).toBeLessThanOrEqual(3);
+  });
+
+  it.each([
+    ['img-watermark', 'Preview'],
+    ['id-photo', 'ID Photo Preview'],
+    ['img-crop', 'Source'],
+  ])('%s refuses a JPEG cut short every time and withdraws the picture shown before', async (tool, shownAlt) => {
+    const { driver } = tollen.app;
+    await openTool(driver, tool);
+    const jpeg = await noisyJpeg(driver, 400, 300);
+    const shown = async () => (await driver.findElements(By.css(`img[alt="${shownAlt}"]`))).length > 0;
+    await pick(driver, 'whole.png', samplePng(400, 300));
+    await waitFor(shown, 'the picture shown');
+    for (let round = 0; round < 2; round++) {
+      await pickFiles(driver, [{ name: 'cut.jpg', type: 'image/jpeg', bytes: jpeg.subarray(0, Math.floor(jpeg.length * 0.9)) }]);
+      const alert = await waitFor(async () => (await driver.findElements(By.css('[role="alert"]')))[0], `refusal ${round + 1}`);
+      expect(await alert.getText()).toBe('无法读取该图片，请换一张图片试试');
+      expect(await shown()).toBe(false);
+    }
   });
 
   it('saves an ID photo at its pixel size, brightened on the pixels as the slider says', async () => {

@@ -1,6 +1,6 @@
 import { encodeCanvas, encodeFile, encodesFilesOffThread, IMAGE_ENCODING_FAILED_MESSAGE } from './encodeImage';
 import type { ImageOutputType } from './imageSignature';
-import { IMAGE_UNREADABLE_MESSAGE, loadImageFile } from './loadImageFile';
+import { decodesAsPicture, IMAGE_UNREADABLE_MESSAGE, loadImageFile } from './loadImageFile';
 import { drawOnNaturalCanvas } from './naturalCanvas';
 
 /** The encoded bytes, or the message the tool shows when the file gave none. */
@@ -26,9 +26,13 @@ async function reencodeInPage(file: Blob, type: ImageOutputType, quality: number
  */
 export async function reencodeFile(file: Blob, type: ImageOutputType, quality: number, background?: string): Promise<ReencodeOutcome> {
   if ((type === 'image/webp' || type === 'image/bmp') && encodesFilesOffThread()) {
-    // A file the worker cannot use is tried in the page too, which decodes by other means; a file that
-    // is no picture fails there at once.
-    const blob = await encodeFile(file, type, quality, background).catch(() => null);
+    // The page's decoder judges the file meanwhile, as it does in every tool: the worker's decoder
+    // takes a file cut short as a picture with nothing drawn, which the page refuses.
+    const judged = decodesAsPicture(file);
+    const encoded = encodeFile(file, type, quality, background).catch(() => null);
+    if (!(await judged)) return { failure: IMAGE_UNREADABLE_MESSAGE };
+    // A file the worker cannot use is tried in the page too, which decodes by other means.
+    const blob = await encoded;
     if (blob) return { blob };
   }
   return reencodeInPage(file, type, quality, background);

@@ -124,7 +124,7 @@ describe('IdPhotoMaker', () => {
     await waitFor(() => expect(putPixels.at(-1)).toEqual([191, 191, 191, 255]));
   });
 
-  it('resets everything but the size for a new photo, and keeps the old one when a file is not a picture', async () => {
+  it('resets everything but the size for a new photo, and withdraws the old one when a file is not a picture', async () => {
     render(<IdPhotoMaker />);
     await load(295, 413);
     fireEvent.click(screen.getByText('二寸 (413x579px)'));
@@ -134,8 +134,9 @@ describe('IdPhotoMaker', () => {
     loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
     chooseInPicker(new File(['x'], 'bad.jpg'));
     expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
-    expect(zoom()).toBe('95%');
-    expect(screen.getByAltText('ID Photo Preview')).toBeInTheDocument();
+    expect(screen.queryByAltText('ID Photo Preview')).toBeNull();
+    expect(screen.getByText('下载证件照').closest('button')).toBeDisabled();
+    expect(screen.getByText('上传照片')).toBeInTheDocument();
 
     await load(100, 100);
     expect(screen.queryByRole('alert')).toBeNull();

@@ -100,10 +100,16 @@ export default function IdPhotoMaker(): ReactElement {
   const lastPointer = useRef({ x: 0, y: 0 });
   const change = (fields: Partial<IdPhotoSettings>) => setSettings((current) => ({ ...current, ...fields }));
 
-  const picker = usePictureLoader((loaded) => {
-    setPhoto(loaded);
-    setSettings(settingsForNewPhoto);
-  });
+  const picker = usePictureLoader(
+    (loaded) => {
+      setPhoto(loaded);
+      setSettings(settingsForNewPhoto);
+    },
+    () => {
+      setDragging(false);
+      setPhoto(null);
+    },
+  );
 
   const draw = useCallback(() => (photo ? drawIdPhoto(photo, settings) : null), [photo, settings]);
   const result = useEncodedResult(photo ? draw : null, 'image/jpeg', 1);

@@ -62,7 +62,11 @@ export default function ImageConvert(): ReactElement {
     void reencodeFile(file, format.value, CONVERT_QUALITY, format.whiteBackground ? '#FFFFFF' : undefined).then((outcome) => {
       if (run !== latestRun.current) return;
       if ('blob' in outcome) setResult({ blob: outcome.blob, format, fileName: convertedFileName(format, Date.now()) });
-      else setFailure(outcome.failure);
+      else {
+        // A refusal withdraws the earlier result, which would otherwise pass for this file's.
+        setResult(null);
+        setFailure(outcome.failure);
+      }
       setBusy(false);
     });
   };

@@ -31,13 +31,20 @@ export default function ImageCropper(): ReactElement {
   const shown = useShownPicture(setBox, firstCropBox, () => drag.end());
   const drag = useCropDrag(box, shown.loaded ? shown.displayed : NO_SIZE, cropperRule, setBox);
 
-  const picker = usePictureLoader((image) => {
-    drag.end();
-    shown.reset();
-    setBox(LOADING_BOX);
-    setPicture(image);
-    setPictureCount((count) => count + 1);
-  });
+  const picker = usePictureLoader(
+    (image) => {
+      drag.end();
+      shown.reset();
+      setBox(LOADING_BOX);
+      setPicture(image);
+      setPictureCount((count) => count + 1);
+    },
+    () => {
+      drag.end();
+      shown.reset();
+      setPicture(null);
+    },
+  );
 
   const handleSave = async () => {
     if (!picture || !shown.loaded) return;

@@ -97,10 +97,13 @@ export default function ImageWatermark(): ReactElement {
   const [settings, setSettings] = useState<WatermarkSettings>(DEFAULT_WATERMARK_SETTINGS);
   const change = (fields: Partial<WatermarkSettings>) => setSettings((current) => ({ ...current, ...fields }));
 
-  const picker = usePictureLoader((loaded) => {
-    setImage(loaded);
-    change(sizesForPicture(loaded.naturalWidth));
-  });
+  const picker = usePictureLoader(
+    (loaded) => {
+      setImage(loaded);
+      change(sizesForPicture(loaded.naturalWidth));
+    },
+    () => setImage(null),
+  );
 
   const draw = useCallback(() => (image ? drawWatermark(image, settings) : null), [image, settings]);
   const result = useEncodedResult(image ? draw : null, 'image/jpeg', 0.9);
