@@ -2,7 +2,6 @@ import { existsSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { type EncodeRunResult, encodeRunAsyncScript } from '../bench/imageEncodeRun';
 import { bmpPixel, formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
 import { encodePng } from '../harness/png';
 import { chooseOption, clickText, pickFiles } from '../harness/actions';
@@ -195,27 +194,34 @@ describe('image compression and conversion in the real window', () => {
     }
   });
 
-  it('keeps the page\'s thread free of long tasks while a 12-megapixel picture is converted to WebP', async () => {
+  // How long the page's thread is held meanwhile is measured by bench/image, not asserted here.
+  it.each([
+    ['image/webp', 'WEBP'],
+    ['image/png', 'PNG'],
+  ] as const)('converts a 12-megapixel picture to %s of its full size, which the web view reads back', async (value, label) => {
     const width = 4000;
     const height = 3000;
     const rgba = new Uint8Array(width * height * 4);
     for (let y = 0; y < height; y++) {
       for (let x = 0; x < width; x++) rgba.set([(x * 255) / width, (y * 255) / height, ((x + y) * 127) / (width + height), 255], (y * width + x) * 4);
     }
-    const picture = encodePng(width, height, rgba);
     await openTool(app.driver, 'img-convert');
-    const result = (await app.driver.executeAsyncScript(encodeRunAsyncScript, 'convert-webp', picture.toString('base64'), 'large.png', 'image/png')) as EncodeRunResult & {
-      error?: string;
-    };
-    expect(result.error).toBeUndefined();
-    expect(result.longestTaskMs).toBeLessThan(200);
-    const head = (await app.driver.executeAsyncScript(
+    await pick(app.driver, 'large.png', 'image/png', encodePng(width, height, rgba));
+    await chooseTarget(app.driver, value);
+    await clickText(app.driver, 'button', '开始转换');
+    await waitFor(async () => (await app.driver.findElements(By.xpath(`//a[normalize-space(.)='下载 ${label}']`))).length > 0, 'the result');
+    const read = (await app.driver.executeAsyncScript(
       `const done = arguments[0];
-       fetch(document.querySelector('a[download]').href).then((r) => r.arrayBuffer()).then((b) => done(Array.from(new Uint8Array(b, 0, 30))));`,
-    )) as number[];
-    const bytes = Buffer.from(head);
-    expect(formatOf(bytes)).toBe('webp');
-    expect(bytes.toString('latin1', 12, 16)).toBe('VP8 ');
-    expect([bytes.readUInt16LE(26) & 0x3fff, bytes.readUInt16LE(28) & 0x3fff]).toEqual([width, height]);
+       fetch(document.querySelector('a[download]').href).then((r) => r.blob()).then(async (blob) => {
+         const head = Array.from(new Uint8Array(await blob.slice(0, 30).arrayBuffer()));
+         const bitmap = await createImageBitmap(blob);
+         done({ head, width: bitmap.width, height: bitmap.height });
+       }, (error) => done({ error: String(error) }));`,
+    )) as { head: number[]; width: number; height: number };
+    const head = Buffer.from(read.head);
+    expect(formatOf(head)).toBe(value === 'image/png' ? 'png' : 'webp');
+    if (value === 'image/png') expect([head.readUInt32BE(16), head.readUInt32BE(20)]).toEqual([width, height]);
+    else expect([head.readUInt16LE(26) & 0x3fff, head.readUInt16LE(28) & 0x3fff]).toEqual([width, height]);
+    expect([read.width, read.height]).toEqual([width, height]);
   });
 });

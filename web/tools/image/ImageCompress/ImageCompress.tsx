@@ -7,6 +7,7 @@ import { ImageIcon } from '../../../shell/icons/shared/image';
 import { Upload } from '../../../shell/icons/shared/upload';
 import { downloadViaLink } from '../../../shell/linkDownload';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { picturePreview } from '../encodeImage';
 import { reencodeFile } from '../reencodeFile';
 import { useImagePicker } from '../useImagePicker';
 import { useObjectUrl } from '../useObjectUrl';
@@ -25,6 +26,17 @@ import {
 interface CompressedResult {
   blob: Blob;
   fileName: string;
+  /** What the pane shows: the result scaled down, or the result itself. */
+  shown: Blob;
+}
+
+// The panes show pictures at most 400 px high and, side by side, about as wide: a scaled-down copy this
+// large looks the same, and the page draws a 12-megapixel picture in a few hundred milliseconds.
+const PREVIEW_SIDE = 800;
+
+/** What a pane shows for `picture`: a scaled-down copy made off the page's thread, else the picture. */
+async function shownPicture(picture: Blob): Promise<Blob> {
+  return (await picturePreview(picture, PREVIEW_SIDE)) ?? picture;
 }
 
 export default function ImageCompress(): ReactElement {
@@ -33,9 +45,22 @@ export default function ImageCompress(): ReactElement {
   const [result, setResult] = useState<CompressedResult | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const [shownFile, setShownFile] = useState<Blob | null>(null);
   const latestRun = useRef(0);
-  const fileUrl = useObjectUrl(file);
-  const resultUrl = useObjectUrl(result?.blob ?? null);
+  const fileUrl = useObjectUrl(shownFile);
+  const resultUrl = useObjectUrl(result?.shown ?? null);
+
+  useEffect(() => {
+    setShownFile(null);
+    if (!file) return;
+    let current = true;
+    void shownPicture(file).then((shown) => {
+      if (current) setShownFile(shown);
+    });
+    return () => {
+      current = false;
+    };
+  }, [file]);
 
   // Each change of file or quality starts a run; only the latest run's outcome is shown, so a run that
   // ends late never pairs its result with another file or quality.
@@ -47,9 +72,9 @@ export default function ImageCompress(): ReactElement {
     setFailure(null);
     // Nothing is painted under the picture.
     const type = compressionType(file.type, quality);
-    void reencodeFile(file, type, quality).then((outcome) => {
+    void reencodeFile(file, type, quality, undefined, PREVIEW_SIDE).then((outcome) => {
       if (run !== latestRun.current) return;
-      if ('blob' in outcome) setResult({ blob: outcome.blob, fileName: compressedFileName(file.name, type) });
+      if ('blob' in outcome) setResult({ blob: outcome.blob, fileName: compressedFileName(file.name, type), shown: outcome.preview ?? outcome.blob });
       else setFailure(outcome.failure);
       setBusy(false);
     });
