@@ -83,8 +83,11 @@ describe('IdPhotoMaker', () => {
 
   it('zooms by 0.05 per wheel step within 0.01 … 10, smaller for a sideways wheel', async () => {
     render(<IdPhotoMaker />);
+    // Without a photo the wheel is the page's: it scrolls.
+    expect(fireEvent.wheel(preview(), { deltaY: -120 })).toBe(true);
     await load(200, 100);
-    for (let i = 0; i < 5; i++) fireEvent.wheel(preview(), { deltaY: -120 });
+    // With one it zooms and nothing else: its default, the scroll, is prevented.
+    for (let i = 0; i < 5; i++) expect(fireEvent.wheel(preview(), { deltaY: -120 })).toBe(false);
     expect(zoom()).toBe('125%');
     fireEvent.wheel(preview(), { deltaX: 50, deltaY: 0 });
     expect(zoom()).toBe('120%');

@@ -1,4 +1,4 @@
-import { type MouseEvent, type ReactElement, useCallback, useRef, useState } from 'react';
+import { type MouseEvent, type ReactElement, useCallback, useEffect, useRef, useState } from 'react';
 import mousePointer2Node from 'lucide-node:mouse-pointer-2';
 import moveNode from 'lucide-node:move';
 import slidersVerticalNode from 'lucide-node:sliders-vertical';
@@ -119,6 +119,23 @@ export default function IdPhotoMaker(): ReactElement {
     void saveImage({ data: result, fileName: idPhotoFileName(Date.now()), mimeType: 'image/jpg' });
   };
 
+  // A wheel over the preview with a photo zooms and nothing else: scrolling the tool area as well (the
+  // wheel's default) slid the preview away from under the pointer between steps. React listens to the
+  // wheel passively, where the default cannot be prevented, so the listener is the element's own.
+  const previewRef = useRef<HTMLDivElement>(null);
+  const hasPhoto = photo !== null;
+  useEffect(() => {
+    const element = previewRef.current;
+    if (!element || !hasPhoto) return;
+    const zoom = (event: WheelEvent) => {
+      event.preventDefault();
+      const { deltaY } = event;
+      setSettings((current) => ({ ...current, scale: wheelScale(current.scale, deltaY) }));
+    };
+    element.addEventListener('wheel', zoom, { passive: false });
+    return () => element.removeEventListener('wheel', zoom);
+  }, [hasPhoto]);
+
   const startPan = (event: MouseEvent) => {
     if (!photo) return;
     lastPointer.current = { x: event.clientX, y: event.clientY };
@@ -225,6 +242,7 @@ export default function IdPhotoMaker(): ReactElement {
 
       <div className="flex min-w-0 flex-1 flex-col gap-4">
         <div
+          ref={previewRef}
           data-testid="id-photo-preview"
           className={
             photo
@@ -237,10 +255,6 @@ export default function IdPhotoMaker(): ReactElement {
           onMouseMove={pan}
           onMouseUp={() => setDragging(false)}
           onMouseLeave={() => setDragging(false)}
-          onWheel={(event) => {
-            const { deltaY } = event;
-            if (photo) setSettings((current) => ({ ...current, scale: wheelScale(current.scale, deltaY) }));
-          }}
         >
           {photo ? (
             <>
