@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { By, Origin, type WebDriver } from 'selenium-webdriver';
+import { By, Key, Origin, type WebDriver } from 'selenium-webdriver';
 import { describe, expect, it } from 'vitest';
 import { formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
 import { decodePng } from '../harness/png';
@@ -30,6 +30,36 @@ const savedFile = (path: string) =>
     pictureSize(bytes);
     return bytes;
   }, `the file ${path}`);
+
+/**
+ * A JPEG at 0.9 of what `draw` (script using `context` and the decoded `images`) draws on a canvas of
+ * `size` made by the page itself: the drawing the Parts describe, to compare a tool's saved file with.
+ */
+async function drawnOnPage(driver: WebDriver, pictures: Buffer[], size: { width: number; height: number }, draw: string): Promise<Buffer> {
+  const base64 = await driver.executeAsyncScript<string>(
+    `const [pictures, width, height, done] = arguments;
+     Promise.all(pictures.map((base64) => new Promise((resolve) => {
+       const image = new Image();
+       image.onload = () => resolve(image);
+       image.src = 'data:image/jpeg;base64,' + base64;
+     }))).then((images) => {
+       const canvas = document.createElement('canvas');
+       canvas.width = width;
+       canvas.height = height;
+       const context = canvas.getContext('2d');
+       ${draw}
+       canvas.toBlob((blob) => blob.arrayBuffer().then((bytes) => {
+         let text = '';
+         for (const byte of new Uint8Array(bytes)) text += String.fromCharCode(byte);
+         done(btoa(text));
+       }), 'image/jpeg', 0.9);
+     });`,
+    pictures.map((picture) => picture.toString('base64')),
+    size.width,
+    size.height,
+  );
+  return Buffer.from(base64, 'base64');
+}
 
 describe('the cropper and the ID photo in the real window', () => {
   const tollen = launchForSuite();
@@ -96,6 +126,83 @@ describe('the cropper and the ID photo in the real window', () => {
       expect(await alert.getText()).toBe('无法读取该图片，请换一张图片试试');
       expect(await shown()).toBe(false);
     }
+  });
+
+  it('stamps a 12-megapixel photo as it is typed key by key and saves the full-size JPEG the Parts describe', async () => {
+    const { driver } = tollen.app;
+    await openTool(driver, 'img-watermark');
+    const photo = await noisyJpeg(driver, 4000, 3000);
+    await pickFiles(driver, [{ name: 'photo.jpg', type: 'image/jpeg', bytes: photo }]);
+    const previewSource = () => driver.executeScript<string | null>('return document.querySelector(\'img[alt="Preview"]\')?.src ?? null');
+    await waitFor(previewSource, 'the preview');
+    const field = await driver.findElement(By.css('input[type="text"]'));
+    await field.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
+    const before = await previewSource();
+    const typed = 'Tollen 水印 2025';
+    await field.sendKeys(...typed);
+    // Every key is kept, and the preview follows the last one.
+    await waitFor(async () => (await field.getAttribute('value')) === typed, 'every key typed');
+    await waitFor(async () => (await previewSource()) !== before, 'the preview of the typed text');
+
+    await clickButton(driver, '下载处理后的图片');
+    const chosen = join(tollen.app.dirs.pictures, 'stamped.jpg');
+    await answerDialog({ title: 'Save File', text: chosen, key: 'Return' });
+    const saved = await savedFile(chosen);
+    expect(formatOf(saved)).toBe('jpeg');
+    expect(pictureSize(saved)).toEqual({ width: 4000, height: 3000 });
+    // The same drawing on the page's own canvas, as the Parts give it: the picture at its natural size,
+    // the text in bold 160 px (the width ÷ 25), #cccccc at 0.8, bottom right, a JPEG at 0.9.
+    const reference = await drawnOnPage(
+      driver,
+      [photo],
+      { width: 4000, height: 3000 },
+      `context.drawImage(images[0], 0, 0);
+       context.font = 'bold 160px Arial, "Microsoft YaHei", "Noto Sans CJK SC", sans-serif';
+       context.fillStyle = 'rgba(204, 204, 204, 0.8)';
+       context.fillText(${JSON.stringify(typed)}, 4000 - context.measureText(${JSON.stringify(typed)}).width - 80, 3000 - 80);`,
+    );
+    expect(saved.equals(reference)).toBe(true);
+  });
+
+  it('saves a large collage drawn off the page as the full-size JPEG the Parts describe', async () => {
+    const { driver } = tollen.app;
+    await openTool(driver, 'img-collage');
+    const first = await noisyJpeg(driver, 1500, 1000);
+    const second = await noisyJpeg(driver, 1200, 900);
+    // One selection each, so that the order is the order of picking.
+    for (const [name, bytes] of [['first.jpg', first], ['second.jpg', second]] as const) {
+      const count = (await driver.findElements(By.css('img[alt="thumb"]'))).length;
+      await pickFiles(driver, [{ name, type: 'image/jpeg', bytes }]);
+      await waitFor(async () => (await driver.findElements(By.css('img[alt="thumb"]'))).length === count + 1, `${name} in the list`);
+    }
+    await clickButton(driver, '宫格');
+    await driver.executeScript(
+      `const slider = document.querySelector('input[type=range]');
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(slider, '20');
+       slider.dispatchEvent(new Event('input', { bubbles: true }));`,
+    );
+    await waitFor(
+      () => driver.executeScript<boolean>('return document.querySelector(\'img[alt="Collage Preview"]\')?.getAttribute("width") === "3020"'),
+      'the preview of the grid',
+    );
+
+    await clickButton(driver, '下载拼图');
+    const chosen = join(tollen.app.dirs.pictures, 'collage.jpg');
+    await answerDialog({ title: 'Save File', text: chosen, key: 'Return' });
+    const saved = await savedFile(chosen);
+    // Two cells of the largest picture's size side by side, 20 px apart, on white; the smaller picture
+    // centred in its cell; a JPEG at 0.9, drawn on the page's own canvas.
+    expect(pictureSize(saved)).toEqual({ width: 3020, height: 1000 });
+    const reference = await drawnOnPage(
+      driver,
+      [first, second],
+      { width: 3020, height: 1000 },
+      `context.fillStyle = '#ffffff';
+       context.fillRect(0, 0, 3020, 1000);
+       context.drawImage(images[0], 0, 0);
+       context.drawImage(images[1], 1520 + 150, 50);`,
+    );
+    expect(saved.equals(reference)).toBe(true);
   });
 
   it('saves an ID photo at its pixel size, brightened on the pixels as the slider says', async () => {

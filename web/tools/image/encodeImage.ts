@@ -5,6 +5,7 @@
 import type { PixelOutputType, WorkerEncodeReply, WorkerEncodeRequest } from './encodeWorker';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
 import { decodesAsPicture } from './loadImageFile';
+import type { Scene } from './sceneDrawing';
 
 export { type ImageOutputType, sniffImageType } from './imageSignature';
 
@@ -23,10 +24,11 @@ function canvasToBlob(canvas: HTMLCanvasElement, type: string, quality?: number)
 }
 
 /**
- * The workers, one per lane: the encodings of whole pictures run in one, while previews, which the
- * page waits on as well, are made in the other and do not queue behind a long encoding.
+ * The workers, one per lane: the encodings of whole pictures run in one, previews, which the page waits
+ * on as well, in another, so that they do not queue behind a long encoding, and the scenes of the
+ * watermark and the collage, drawn from the pictures that worker keeps decoded, in a third.
  */
-type Lane = 'encode' | 'preview';
+type Lane = 'encode' | 'preview' | 'render';
 interface LaneWorker {
   worker: Worker;
   /** The requests it has not answered yet. */
@@ -61,10 +63,22 @@ function laneWorker(lane: Lane): LaneWorker {
     started.waiting.clear();
   };
   lanes.set(lane, started);
+  // A new scene worker holds nothing yet: it is given again every picture held before.
+  if (lane === 'render') for (const [pictureId, file] of heldFiles) postHold(started, pictureId, file);
   return started;
 }
 
 type WorkerJob = WorkerEncodeRequest extends infer R ? (R extends unknown ? Omit<R, 'id'> : never) : never;
+
+/** The pictures the scene worker keeps decoded, by the number the page gave them. */
+const heldFiles = new Map<number, Blob>();
+let nextPictureId = 1;
+
+function postHold(target: LaneWorker, pictureId: number, file: Blob): void {
+  const id = nextRequestId++;
+  target.waiting.add(id);
+  target.worker.postMessage({ kind: 'hold', id, pictureId, file } satisfies WorkerEncodeRequest);
+}
 
 /** A file that the worker could not decode as a picture. */
 export class PictureUnreadableError extends Error {}
@@ -208,6 +222,39 @@ export async function picturePreview(file: Blob, side: number): Promise<Blob | n
     const { bytes, blank } = await runInWorker({ kind: 'preview', file: await workerCopy(file), side: screenPixels(side) }, [], 'preview');
     return blank ? null : pictureBlob(bytes);
   } catch {
+    return null;
+  }
+}
+
+/**
+ * Gives the scene worker `file` to keep decoded for `renderScene` (a large file as a Blob of pieces),
+ * until `releasePicture`; resolves with the number that names it there. Needs `encodesFilesOffThread`.
+ */
+export async function holdPicture(file: Blob): Promise<number> {
+  const copy = await workerCopy(file);
+  const target = laneWorker('render');
+  const pictureId = nextPictureId++;
+  heldFiles.set(pictureId, copy);
+  postHold(target, pictureId, copy);
+  return pictureId;
+}
+
+/** Lets the scene worker drop a picture held for `renderScene`. */
+export function releasePicture(pictureId: number): void {
+  if (!heldFiles.delete(pictureId)) return;
+  void runInWorker({ kind: 'release', pictureIds: [pictureId] }, [], 'render').catch(() => undefined);
+}
+
+/**
+ * `scene` drawn at full size in the scene worker from the held pictures `pictureIds` and encoded as
+ * `type` at `quality`: what the watermark and the collage save. Null when it could not be had.
+ */
+export async function renderScene(scene: Scene, pictureIds: number[], type: ImageOutputType, quality: number): Promise<Blob | null> {
+  try {
+    const { bytes } = await runInWorker({ kind: 'render', scene, pictureIds, type, quality }, [], 'render');
+    return await typedBlob(bytes, type);
+  } catch (error) {
+    console.error('Drawing failed:', error);
     return null;
   }
 }

@@ -7,6 +7,7 @@ import encodeWebp from '@jsquash/webp/encode';
 import { encodeBmp } from './bmpWriter';
 import type { ImageOutputType } from './imageSignature';
 import { encodePng } from './pngWriter';
+import { drawScene, type Scene, sceneSize } from './sceneDrawing';
 
 /** The formats the worker writes from pixels: all but JPEG, which the canvas writes well. */
 export type PixelOutputType = Exclude<ImageOutputType, 'image/jpeg'>;
@@ -42,6 +43,28 @@ export type WorkerEncodeRequest =
       kind: 'preview';
       file: Blob;
       side: number;
+    }
+  | {
+      id: number;
+      /** A picture to keep decoded here under `pictureId` for the scenes drawn later. */
+      kind: 'hold';
+      pictureId: number;
+      file: Blob;
+    }
+  | {
+      id: number;
+      /** Pictures no longer needed. */
+      kind: 'release';
+      pictureIds: number[];
+    }
+  | {
+      id: number;
+      /** A scene drawn at full size from held pictures and encoded as `type` at `quality`. */
+      kind: 'render';
+      scene: Scene;
+      pictureIds: number[];
+      type: ImageOutputType;
+      quality: number;
     };
 
 export type WorkerEncodeReply =
@@ -158,9 +181,45 @@ async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }
   return { bytes, blank, preview };
 }
 
+/** The held pictures, decoded or being decoded. */
+const held = new Map<number, Promise<ImageBitmap>>();
+
+async function render(request: Extract<WorkerEncodeRequest, { kind: 'render' }>): Promise<Encoded> {
+  const pictures = await Promise.all(
+    request.pictureIds.map((pictureId) => {
+      const picture = held.get(pictureId);
+      if (!picture) throw new Error(`Picture ${pictureId} is not held`);
+      return picture;
+    }),
+  );
+  const { width, height } = sceneSize(request.scene);
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d', { willReadFrequently: request.type !== 'image/jpeg' });
+  if (!context) throw new Error('The worker gives no 2D context');
+  drawScene(context, request.scene, pictures);
+  const { type, quality } = request;
+  if (type === 'image/jpeg') return { bytes: await (await canvas.convertToBlob({ type, quality })).arrayBuffer() };
+  return { bytes: await encodePixels(type, quality, width, height, context.getImageData(0, 0, width, height).data) };
+}
+
 async function encode(request: WorkerEncodeRequest): Promise<Encoded> {
   if (request.kind === 'file') return encodeFile(request);
   if (request.kind === 'preview') return preview(request);
+  if (request.kind === 'render') return render(request);
+  if (request.kind === 'hold') {
+    const picture = decodeFile(request.file);
+    held.set(request.pictureId, picture);
+    // A picture that cannot be decoded is dropped; drawing a scene of it then fails.
+    await picture.catch(() => held.delete(request.pictureId));
+    return { bytes: new ArrayBuffer(0) };
+  }
+  if (request.kind === 'release') {
+    for (const pictureId of request.pictureIds) {
+      void held.get(pictureId)?.then((picture) => picture.close(), () => undefined);
+      held.delete(pictureId);
+    }
+    return { bytes: new ArrayBuffer(0) };
+  }
   return { bytes: await encodePixels(request.type, request.quality, request.width, request.height, request.pixels) };
 }
 

@@ -17,7 +17,7 @@ interface PictureLoader {
  * sets `unreadable`, for the tool to say so, and calls `onRefused`, for the tool to withdraw the earlier
  * picture and its result, which could otherwise be taken for the refused file's.
  */
-export function usePictureLoader(onPicture: (picture: HTMLImageElement) => void, onRefused: () => void): PictureLoader {
+export function usePictureLoader(onPicture: (picture: HTMLImageElement, file: File) => void, onRefused: () => void): PictureLoader {
   const [unreadable, setUnreadable] = useState(false);
   const newestPick = useRef(0);
   const onPictureRef = useRef(onPicture);
@@ -32,7 +32,7 @@ export function usePictureLoader(onPicture: (picture: HTMLImageElement) => void,
         (picture) => {
           if (pick !== newestPick.current) return;
           setUnreadable(false);
-          onPictureRef.current(picture);
+          onPictureRef.current(picture, file);
         },
         () => {
           if (pick !== newestPick.current) return;

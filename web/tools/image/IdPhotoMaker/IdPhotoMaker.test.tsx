@@ -6,7 +6,7 @@ import IdPhotoMaker from './IdPhotoMaker';
 const saveImage = vi.hoisted(() => vi.fn());
 vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
 const encodeCanvas = vi.hoisted(() => vi.fn());
-vi.mock('../encodeImage', () => ({ encodeCanvas }));
+vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas }));
 const loadImageFile = vi.hoisted(() => vi.fn());
 vi.mock('../loadImageFile', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../loadImageFile')>()),

@@ -3,16 +3,16 @@ import { Check, Crop, X } from '../../../shell/icons';
 import type { CropBox } from '../CropBox';
 import { CropBoxOverlay, useCropDrag } from '../CropBoxOverlay';
 import { cropCanvas } from '../cropCanvas';
-import { canvasToDataUrl } from '../encodedResult';
-import { decodeImage } from '../loadImageFile';
+import { encodeCanvas } from '../encodeImage';
+import { decodeImage, readFileAsDataUrl } from '../loadImageFile';
 import { useShownPicture } from '../useShownPicture';
 import { dragCollageCropBox, firstCollageCropBox } from './ImageCollage.logic';
 
 interface CollageCropDialogProps {
   /** The entry's current picture (after an earlier crop, the cropped one). */
   picture: HTMLImageElement;
-  /** Called with the cropped picture, decoded. */
-  onConfirm: (cropped: HTMLImageElement) => void;
+  /** Called with the cropped picture, decoded, and its PNG file. */
+  onConfirm: (cropped: HTMLImageElement, file: Blob) => void;
   onCancel: () => void;
 }
 
@@ -29,9 +29,10 @@ export function CollageCropDialog({ picture, onConfirm, onCancel }: CollageCropD
     const canvas = cropCanvas(picture, region.box, region.displayed);
     if (!canvas) return;
     setApplying(true);
-    const dataUrl = await canvasToDataUrl(canvas, 'image/png');
+    const png = await encodeCanvas(canvas, 'image/png');
+    const dataUrl = png && (await readFileAsDataUrl(png).catch(() => null));
     const cropped = dataUrl ? await decodeImage(dataUrl).catch(() => null) : null;
-    if (cropped) onConfirm(cropped);
+    if (png && cropped) onConfirm(cropped, png);
     else setApplying(false);
   };
 

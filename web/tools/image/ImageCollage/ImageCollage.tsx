@@ -1,31 +1,29 @@
-import { type ReactElement, useCallback, useRef, useState } from 'react';
-import { saveImage } from '../../../shell/HelperSave';
+import { type ReactElement, useMemo, useRef, useState } from 'react';
 import { Crop, LayoutGrid, X } from '../../../shell/icons';
 import { ArrowDown } from '../../../shell/icons/shared/arrow-down';
 import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
 import { Download } from '../../../shell/icons/shared/download';
 import { ImageIcon } from '../../../shell/icons/shared/image';
 import { Upload } from '../../../shell/icons/shared/upload';
-import { useEncodedResult } from '../encodedResult';
 import { loadImageFile } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { type CollageScene, sceneSize } from '../sceneDrawing';
 import { useImagePicker } from '../useImagePicker';
+import { type ScenePicture, useSceneResult } from '../useSceneResult';
 import { CollageCropDialog } from './CollageCropDialog';
 import {
   type CollageLayout,
   collageFileName,
   DEFAULT_SPACING,
-  planCollage,
   SPACING_MAX,
   SPACING_MIN,
   unusableFilesMessage,
 } from './ImageCollage.logic';
 
-interface CollageEntry {
+interface CollageEntry extends ScenePicture {
   /** Identifies the entry in the list while entries are removed or replaced. */
   id: number;
-  picture: HTMLImageElement;
 }
 
 const LAYOUTS: readonly { value: CollageLayout; label: string; Icon: typeof ArrowDown }[] = [
@@ -33,24 +31,6 @@ const LAYOUTS: readonly { value: CollageLayout; label: string; Icon: typeof Arro
   { value: 'horizontal', label: '横向', Icon: ArrowRight },
   { value: 'grid', label: '宫格', Icon: LayoutGrid },
 ];
-
-/** Draws the pictures at their natural size on white, as `planCollage` places them. */
-function drawCollage(pictures: HTMLImageElement[], layout: CollageLayout, spacing: number): HTMLCanvasElement | null {
-  const plan = planCollage(
-    pictures.map((picture) => ({ width: picture.naturalWidth, height: picture.naturalHeight })),
-    layout,
-    spacing,
-  );
-  const canvas = document.createElement('canvas');
-  canvas.width = plan.width;
-  canvas.height = plan.height;
-  const context = canvas.getContext('2d');
-  if (!context) return null;
-  context.fillStyle = '#ffffff';
-  context.fillRect(0, 0, plan.width, plan.height);
-  pictures.forEach((picture, index) => context.drawImage(picture, plan.positions[index].x, plan.positions[index].y));
-  return canvas;
-}
 
 export default function ImageCollage(): ReactElement {
   const [entries, setEntries] = useState<CollageEntry[]>([]);
@@ -67,8 +47,8 @@ export default function ImageCollage(): ReactElement {
       // which they decoded; files that are not pictures are left out and counted.
       const batch: CollageEntry[] = [];
       const reads = files.map((file) =>
-        loadImageFile(file).then((picture) => {
-          batch.push({ id: nextId.current++, picture });
+        loadImageFile(file).then((image) => {
+          batch.push({ id: nextId.current++, image, file });
         }),
       );
       void Promise.allSettled(reads).then((outcomes) => {
@@ -79,22 +59,16 @@ export default function ImageCollage(): ReactElement {
     },
   });
 
-  const draw = useCallback(
-    () =>
-      drawCollage(
-        entries.map((entry) => entry.picture),
-        layout,
-        spacing,
-      ),
+  const scene = useMemo(
+    (): CollageScene | null =>
+      entries.length > 0
+        ? { kind: 'collage', sizes: entries.map(({ image }) => ({ width: image.naturalWidth, height: image.naturalHeight })), layout, spacing }
+        : null,
     [entries, layout, spacing],
   );
-  const result = useEncodedResult(entries.length > 0 ? draw : null, 'image/jpeg', 0.9);
+  const result = useSceneResult(scene, entries, 0.9);
   const cropEntry = entries.find((entry) => entry.id === cropId);
 
-  const handleSave = () => {
-    if (!result) return;
-    void saveImage({ data: result, fileName: collageFileName(Date.now()), mimeType: 'image/jpg' });
-  };
 
   return (
     <div className="mx-auto max-w-6xl">
@@ -157,7 +131,7 @@ export default function ImageCollage(): ReactElement {
               <div className="grid grid-cols-3 gap-2">
                 {entries.map((entry) => (
                   <div key={entry.id} className="group relative aspect-square overflow-hidden rounded-lg border border-slate-200">
-                    <img src={entry.picture.src} alt="thumb" className="h-full w-full object-cover" />
+                    <img src={entry.image.src} alt="thumb" className="h-full w-full object-cover" />
                     <div className="absolute inset-0 hidden items-center justify-center gap-2 bg-black/40 group-hover:flex">
                       <button
                         type="button"
@@ -195,8 +169,8 @@ export default function ImageCollage(): ReactElement {
             </button>
             <button
               type="button"
-              onClick={handleSave}
-              disabled={!result}
+              onClick={() => void result.save(collageFileName(Date.now()))}
+              disabled={!result.preview || result.saving}
               className="flex items-center justify-center gap-2 rounded-lg bg-indigo-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-indigo-700 disabled:cursor-not-allowed disabled:opacity-50"
             >
               <Download size={16} />
@@ -212,7 +186,17 @@ export default function ImageCollage(): ReactElement {
               <span className="text-sm">请先添加图片</span>
             </div>
           ) : (
-            result && <img src={result} alt="Collage Preview" className="max-h-[70vh] max-w-full bg-white object-contain shadow-2xl" />
+            scene &&
+            result.preview && (
+              // Sized as the collage: a large one's preview is a smaller copy.
+              <img
+                src={result.preview}
+                alt="Collage Preview"
+                width={sceneSize(scene).width}
+                height={sceneSize(scene).height}
+                className="max-h-[70vh] max-w-full bg-white object-contain shadow-2xl"
+              />
+            )
           )}
         </div>
       </div>
@@ -221,10 +205,10 @@ export default function ImageCollage(): ReactElement {
 
       {cropEntry && (
         <CollageCropDialog
-          picture={cropEntry.picture}
+          picture={cropEntry.image}
           onCancel={() => setCropId(null)}
-          onConfirm={(cropped) => {
-            setEntries((current) => current.map((entry) => (entry.id === cropEntry.id ? { ...entry, picture: cropped } : entry)));
+          onConfirm={(cropped, file) => {
+            setEntries((current) => current.map((entry) => (entry.id === cropEntry.id ? { ...entry, image: cropped, file } : entry)));
             setCropId(null);
           }}
         />

@@ -6,7 +6,7 @@ import ImageWatermark from './ImageWatermark';
 const saveImage = vi.hoisted(() => vi.fn());
 vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
 const encodeCanvas = vi.hoisted(() => vi.fn());
-vi.mock('../encodeImage', () => ({ encodeCanvas }));
+vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas }));
 const loadImageFile = vi.hoisted(() => vi.fn());
 vi.mock('../loadImageFile', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../loadImageFile')>()),
@@ -123,7 +123,7 @@ describe('ImageWatermark', () => {
     render(<ImageWatermark />);
     await load(300, 200);
     fireEvent.click(screen.getByText('下载处理后的图片'));
-    expect(saveImage).toHaveBeenCalledOnce();
+    await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
     const options = saveImage.mock.calls[0][0];
     expect(options.data).toMatch(/^data:image\/jpeg;base64,/);
     expect(options.mimeType).toBe('image/jpg');

@@ -1,63 +1,25 @@
-import { type ReactElement, useCallback, useState } from 'react';
+import { type ReactElement, useMemo, useState } from 'react';
 import layoutTemplateNode from 'lucide-node:layout-template';
-import { simplifiedChineseFaces } from '../../../shell/fonts';
-import { saveImage } from '../../../shell/HelperSave';
 import { createIcon } from '../../../shell/icons/createIcon';
 import { Type } from '../../../shell/icons';
 import { Download } from '../../../shell/icons/shared/download';
 import { Upload } from '../../../shell/icons/shared/upload';
-import { useEncodedResult } from '../encodedResult';
 import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import type { WatermarkScene } from '../sceneDrawing';
 import { usePictureLoader } from '../usePictureLoader';
+import { type ScenePicture, useSceneResult } from '../useSceneResult';
 import {
   DEFAULT_WATERMARK_SETTINGS,
   sizesForPicture,
-  textPlacement,
-  tilePoints,
-  tileRotation,
   type WatermarkSettings,
   watermarkFileName,
-  watermarkFillStyle,
-  watermarkFont,
   watermarkPositions,
   watermarkSwatches,
 } from './ImageWatermark.logic';
 
 const LayoutTemplate = createIcon('layout-template', layoutTemplateNode);
-
-// Arial for Latin text and a Simplified Chinese face for Chinese text: the Windows one where it exists,
-// then the one installed here, before the generic family.
-const FONT_FAMILIES = `Arial, "Microsoft YaHei", ${simplifiedChineseFaces.sans}, sans-serif`;
-
-/** The picture at its natural size with the text stamped on it once or as the turned pattern. */
-function drawWatermark(image: HTMLImageElement, settings: WatermarkSettings): HTMLCanvasElement | null {
-  const width = image.naturalWidth;
-  const height = image.naturalHeight;
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  const context = canvas.getContext('2d');
-  if (!context) return null;
-  context.drawImage(image, 0, 0);
-  context.font = watermarkFont(settings.fontSize, FONT_FAMILIES);
-  context.fillStyle = watermarkFillStyle(settings.color, settings.opacity);
-  const metrics = { width, height, textWidth: context.measureText(settings.text).width, fontSize: settings.fontSize };
-  if (settings.position === 'tile') {
-    const { centerX, centerY, radians } = tileRotation(width, height, settings.rotation);
-    context.save();
-    context.translate(centerX, centerY);
-    context.rotate(radians);
-    context.translate(-centerX, -centerY);
-    for (const point of tilePoints({ ...metrics, gap: settings.gap })) context.fillText(settings.text, point.x, point.y);
-    context.restore();
-  } else {
-    const point = textPlacement(settings.position, metrics);
-    context.fillText(settings.text, point.x, point.y);
-  }
-  return canvas;
-}
 
 interface SettingSliderProps {
   label: string;
@@ -93,25 +55,26 @@ function SettingSlider({ label, shown, min, max, step, value, onChange }: Settin
 }
 
 export default function ImageWatermark(): ReactElement {
-  const [image, setImage] = useState<HTMLImageElement | null>(null);
+  const [picture, setPicture] = useState<ScenePicture | null>(null);
   const [settings, setSettings] = useState<WatermarkSettings>(DEFAULT_WATERMARK_SETTINGS);
   const change = (fields: Partial<WatermarkSettings>) => setSettings((current) => ({ ...current, ...fields }));
 
   const picker = usePictureLoader(
-    (loaded) => {
-      setImage(loaded);
-      change(sizesForPicture(loaded.naturalWidth));
+    (image, file) => {
+      setPicture({ image, file });
+      change(sizesForPicture(image.naturalWidth));
     },
-    () => setImage(null),
+    () => setPicture(null),
   );
 
-  const draw = useCallback(() => (image ? drawWatermark(image, settings) : null), [image, settings]);
-  const result = useEncodedResult(image ? draw : null, 'image/jpeg', 0.9);
+  const scene = useMemo(
+    (): WatermarkScene | null =>
+      picture && { kind: 'watermark', size: { width: picture.image.naturalWidth, height: picture.image.naturalHeight }, settings },
+    [picture, settings],
+  );
+  const pictures = useMemo(() => (picture ? [picture] : []), [picture]);
+  const result = useSceneResult(scene, pictures, 0.9);
 
-  const handleSave = () => {
-    if (!result) return;
-    void saveImage({ data: result, fileName: watermarkFileName(Date.now()), mimeType: 'image/jpg' });
-  };
 
   return (
     <div className="mx-auto flex max-w-7xl flex-col gap-6 lg:flex-row">
@@ -253,8 +216,8 @@ export default function ImageWatermark(): ReactElement {
           </button>
           <button
             type="button"
-            onClick={handleSave}
-            disabled={!image || !result}
+            onClick={() => void result.save(watermarkFileName(Date.now()))}
+            disabled={!picture || !result.preview || result.saving}
             className="flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:bg-slate-300"
           >
             <Download size={16} />
@@ -265,8 +228,17 @@ export default function ImageWatermark(): ReactElement {
 
       <div className="flex min-h-[400px] flex-1 flex-col items-center justify-center gap-4 rounded-2xl border border-slate-200 bg-slate-100 bg-[radial-gradient(rgba(0,0,0,0.05)_1px,transparent_1px)] p-6 [background-size:20px_20px]">
         {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} />}
-        {image ? (
-          result && <img src={result} alt="Preview" className="max-h-[80vh] max-w-full bg-white object-contain shadow-2xl" />
+        {picture ? (
+          result.preview && (
+            // Sized as the picture: a large one's preview is a smaller copy.
+            <img
+              src={result.preview}
+              alt="Preview"
+              width={picture.image.naturalWidth}
+              height={picture.image.naturalHeight}
+              className="max-h-[80vh] max-w-full bg-white object-contain shadow-2xl"
+            />
+          )
         ) : (
           <>
             <button

@@ -1,0 +1,52 @@
+import { describe, expect, it } from 'vitest';
+import { NewestRender } from './useSceneResult';
+
+/** A render that finishes when told to, recording that it started. */
+function controlled(name: string, started: string[]) {
+  let finish!: (blob: Blob | null) => void;
+  const done = new Promise<Blob | null>((resolve) => {
+    finish = resolve;
+  });
+  return {
+    render: () => {
+      started.push(name);
+      return done;
+    },
+    finish: () => finish(new Blob([name])),
+  };
+}
+
+const text = (blob: Blob | null) => blob?.text() ?? null;
+const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+describe('NewestRender', () => {
+  it('runs one render at a time and, after it, only the newest asked for meanwhile', async () => {
+    const started: string[] = [];
+    const renders = new NewestRender();
+    const [a, b, c] = ['a', 'b', 'c'].map((name) => controlled(name, started));
+    renders.ask(a.render);
+    renders.ask(b.render);
+    renders.ask(c.render);
+    const saved = renders.newest();
+    expect(started).toEqual(['a']);
+    a.finish();
+    await settled();
+    expect(started).toEqual(['a', 'c']);
+    c.finish();
+    // What is saved is the drawing of the newest settings, not the one that was under way.
+    expect(await text(await saved)).toBe('c');
+    expect(await text(await renders.newest())).toBe('c');
+  });
+
+  it('gives null to a save waiting when the scene is dropped, and keeps nothing of it', async () => {
+    const started: string[] = [];
+    const renders = new NewestRender();
+    const a = controlled('a', started);
+    renders.ask(a.render);
+    const saved = renders.newest();
+    renders.clear();
+    a.finish();
+    expect(await saved).toBeNull();
+    expect(await renders.newest()).toBeNull();
+  });
+});
