@@ -109,6 +109,34 @@ describe('the cropper and the ID photo in the real window', () => {
     expect(Math.abs(pixels.data[1] - (top * 255) / 600)).toBeLessThanOrEqual(3);
   });
 
+  it('fits a photo to the work area at the 800 × 600 start size, with the whole box and its handles in sight', async () => {
+    const { driver } = tollen.app;
+    await driver.manage().window().setRect({ width: 800, height: 600 });
+    await openTool(driver, 'img-crop');
+    await pick(driver, 'photo.png', samplePng(1600, 1200));
+    await waitFor(async () => (await textOf(driver, 'crop-size')) === '宽: 200高: 200', 'the first crop box');
+    const layout = await driver.executeScript<{ area: DOMRect; handles: DOMRect[]; label: DOMRect; scrolled: number[]; viewport: number[] }>(
+      `const area = document.querySelector('[data-testid="crop-work-area"]');
+       const box = document.querySelector('[data-testid="crop-box"]');
+       return {
+         area: area.getBoundingClientRect().toJSON(),
+         handles: [...box.querySelectorAll('[data-handle]')].map((handle) => handle.getBoundingClientRect().toJSON()),
+         label: box.lastElementChild.getBoundingClientRect().toJSON(),
+         scrolled: [area.scrollTop, area.scrollLeft, document.querySelector('main').scrollTop],
+         viewport: [innerWidth, innerHeight],
+       };`,
+    );
+    expect(layout.viewport).toEqual([800, 600]);
+    expect(layout.scrolled).toEqual([0, 0, 0]);
+    expect(layout.handles).toHaveLength(4);
+    for (const rect of [...layout.handles, layout.label]) {
+      expect(rect.left).toBeGreaterThanOrEqual(layout.area.left);
+      expect(rect.right).toBeLessThanOrEqual(layout.area.right);
+      expect(rect.top).toBeGreaterThanOrEqual(layout.area.top);
+      expect(rect.bottom).toBeLessThanOrEqual(Math.min(layout.area.bottom, 600));
+    }
+  });
+
   it.each([
     ['img-watermark', 'Preview'],
     ['id-photo', 'ID Photo Preview'],

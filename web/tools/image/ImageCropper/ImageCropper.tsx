@@ -1,4 +1,4 @@
-import { type ReactElement, useState } from 'react';
+import { type ReactElement, useRef, useState } from 'react';
 import { saveImage } from '../../../shell/HelperSave';
 import { Crop } from '../../../shell/icons';
 import { Download } from '../../../shell/icons/shared/download';
@@ -11,6 +11,7 @@ import { canvasToDataUrl } from '../encodedResult';
 import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { useInnerSize } from '../useInnerSize';
 import { usePictureLoader } from '../usePictureLoader';
 import { useShownPicture } from '../useShownPicture';
 import { cropFileName, firstCropBox, LOADING_BOX, moveCropBox, resizeCropBox } from './ImageCropper.logic';
@@ -30,6 +31,11 @@ export default function ImageCropper(): ReactElement {
   // A change of the displayed size ends a drag in progress.
   const shown = useShownPicture(setBox, firstCropBox, () => drag.end());
   const drag = useCropDrag(box, shown.loaded ? shown.displayed : NO_SIZE, cropperRule, setBox);
+  // The picture is fitted to the room inside the work area, so that the whole box and its handles are
+  // in sight without scrolling: sized to a share of the window instead, it overflowed a work area that
+  // a small window leaves low (215 px at the program's 800 × 600 start size).
+  const areaRef = useRef<HTMLDivElement>(null);
+  const room = useInnerSize(areaRef, picture);
 
   const picker = usePictureLoader(
     (image) => {
@@ -59,6 +65,8 @@ export default function ImageCropper(): ReactElement {
   return (
     <div className="mx-auto flex h-[calc(100vh-5.5rem)] max-w-6xl flex-col md:h-[calc(100vh-8rem)]">
       {picker.input}
+      {/* Up to 1,024 px the buttons are narrower and the footer's text smaller, so that each card keeps
+          to one row and leaves the work area the room. */}
       <div className="mb-4 flex flex-wrap items-center justify-between gap-3 rounded-xl border border-slate-200 bg-white p-4">
         <div className="flex items-center gap-3">
           <Crop size={24} className="text-indigo-600" />
@@ -71,7 +79,7 @@ export default function ImageCropper(): ReactElement {
           <button
             type="button"
             onClick={picker.open}
-            className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-slate-100 px-4 py-2 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-200"
+            className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-slate-100 px-4 py-2 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-200 md:px-3 lg:px-4"
           >
             <Upload size={16} />
             {picture ? '更换图片' : '上传图片'}
@@ -81,7 +89,7 @@ export default function ImageCropper(): ReactElement {
               type="button"
               onClick={() => void handleSave()}
               disabled={!shown.loaded}
-              className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-indigo-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-indigo-700 disabled:opacity-50"
+              className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-indigo-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-indigo-700 disabled:opacity-50 md:px-3 lg:px-4"
             >
               <Download size={16} />
               下载结果
@@ -93,6 +101,7 @@ export default function ImageCropper(): ReactElement {
       {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} className="mb-4" />}
 
       <div
+        ref={areaRef}
         data-testid="crop-work-area"
         className="relative flex min-h-0 flex-1 touch-none select-none overflow-auto rounded-xl border border-slate-200 bg-slate-900/5 p-8"
         {...drag.area}
@@ -107,7 +116,8 @@ export default function ImageCropper(): ReactElement {
               alt="Source"
               draggable={false}
               onLoad={shown.handleLoad}
-              className="pointer-events-none block max-h-[70vh] max-w-full"
+              style={room ? { maxWidth: room.width, maxHeight: room.height } : undefined}
+              className="pointer-events-none block max-w-full"
             />
             <CropBoxOverlay box={box} gridClassName="opacity-50" sizeLabel onPress={drag.press} />
           </div>
@@ -124,7 +134,7 @@ export default function ImageCropper(): ReactElement {
       </div>
 
       {picture && (
-        <div className="mt-4 flex flex-wrap items-center justify-between gap-2 rounded-xl border border-slate-200 bg-white px-4 py-3 text-sm text-slate-600">
+        <div className="mt-4 flex flex-wrap items-center justify-between gap-2 rounded-xl border border-slate-200 bg-white px-4 py-3 text-sm text-slate-600 md:text-xs lg:text-sm">
           <div className="flex items-center gap-2">
             <span className="h-2 w-2 rounded-full bg-indigo-500" />
             拖动中间区域移动选框，拖动四角控制点调整大小。
