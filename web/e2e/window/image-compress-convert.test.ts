@@ -5,6 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { bmpPixel, formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
 import { encodePng } from '../harness/png';
 import { chooseOption, clickText, pickFiles } from '../harness/actions';
+import { onScreen, showWindowAt } from '../harness/layout';
 import { downloadsMatching, launchTollen, type TollenApp, waitFor, waitForDownload, waitForPage } from '../harness/tollen';
 
 // The compression and conversion tools in the real window: every format is really written (the web
@@ -167,6 +168,26 @@ describe('image compression and conversion in the real window', () => {
       expect(await app.driver.findElement(By.xpath("//button[normalize-space(.)='开始转换']")).isEnabled()).toBe(true);
     }
     expect(existsSync(app.dirs.downloads) && downloadsMatching(app, /broken/)).toEqual([]);
+  });
+
+  // What must show together at the program's start size and at a common larger one, with a photo's 4:3
+  // picture: the picture or file, the result, and what downloads it.
+  it.each([
+    ['img-compress', ['//img[@alt="Original"]', '//input[@id="compress-quality"]', '//img[@alt="Compressed"]', '//button[normalize-space(.)="下载图片"]']],
+    ['img-convert', ['//*[@data-testid="convert-file-box"]', '//button[normalize-space(.)="开始转换"]', '//a[@download]']],
+  ] as const)('%s shows the picture, the result and its download without scrolling at 800 × 600 and 1280 × 800', async (tool, paths) => {
+    for (const [width, height] of [
+      [800, 600],
+      [1280, 800],
+    ]) {
+      await showWindowAt(app, width, height);
+      await openTool(app.driver, tool);
+      await pick(app.driver, 'photo.png', 'image/png', samplePng(1600, 1200));
+      if (tool === 'img-convert') await clickText(app.driver, 'button', '开始转换');
+      await waitFor(async () => (await onScreen(app.driver, paths)).outside.length === 0, `${paths.join(', ')} on screen at ${width} × ${height}`);
+      expect((await onScreen(app.driver, paths)).scrolled).toBe(0);
+    }
+    await showWindowAt(app, 800, 600);
   });
 
   it('refuses a JPEG cut short the same way every time, in the converter and the compressor alike', async () => {

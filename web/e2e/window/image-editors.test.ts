@@ -6,6 +6,7 @@ import { formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFil
 import { decodePng } from '../harness/png';
 import { clickText, pickFiles } from '../harness/actions';
 import { launchForSuite } from '../harness/suite';
+import { onScreen, showWindowAt, turnWheel } from '../harness/layout';
 import { answerDialog, waitFor } from '../harness/tollen';
 
 // The cropper and the ID photo in the real window: a crop box dragged by its handle with the mouse and the
@@ -210,7 +211,10 @@ describe('the cropper and the ID photo in the real window', () => {
        slider.dispatchEvent(new Event('input', { bubbles: true }));`,
     );
     await waitFor(
-      () => driver.executeScript<boolean>('return document.querySelector(\'img[alt="Collage Preview"]\')?.getAttribute("width") === "3020"'),
+      () =>
+        driver.executeScript<boolean>(
+          'const preview = document.querySelector(\'img[alt="Collage Preview"]\'); return !!preview && Math.abs(preview.naturalWidth / preview.naturalHeight - 3.02) < 0.02;',
+        ),
       'the preview of the grid',
     );
 
@@ -231,6 +235,51 @@ describe('the cropper and the ID photo in the real window', () => {
        context.drawImage(images[1], 1520 + 150, 50);`,
     );
     expect(saved.equals(reference)).toBe(true);
+  });
+
+  // What must show together at the program's start size and at a common larger one, with a photo's 4:3
+  // picture: where the picture is edited or shown, and the button that saves it.
+  it.each([
+    ['img-watermark', 1, ['//input[@type="text"]', '//img[@alt="Preview"]', '//button[normalize-space(.)="下载处理后的图片"]']],
+    ['img-collage', 3, ['//img[@alt="Collage Preview"]', '//button[normalize-space(.)="下载拼图"]']],
+    ['img-crop', 1, ['//img[@alt="Source"]', '//*[@data-handle="br"]', '//button[normalize-space(.)="下载结果"]']],
+    ['id-photo', 1, ['//img[@alt="ID Photo Preview"]', '//input[@aria-label="缩放 (Zoom)"]', '//button[normalize-space(.)="下载证件照"]']],
+  ] as const)('%s shows its picture and its save button without scrolling at 800 × 600 and 1280 × 800', async (tool, count, paths) => {
+    const { driver } = tollen.app;
+    for (const [width, height] of [
+      [800, 600],
+      [1280, 800],
+    ]) {
+      await showWindowAt(tollen.app, width, height);
+      await openTool(driver, tool);
+      await pickFiles(
+        driver,
+        Array.from({ length: count }, (_, i) => ({ name: `photo${i}.png`, type: 'image/png', bytes: samplePng(1600, 1200) })),
+      );
+      await waitFor(async () => (await onScreen(driver, paths)).outside.length === 0, `${paths.join(', ')} on screen at ${width} × ${height}`);
+      expect((await onScreen(driver, paths)).scrolled).toBe(0);
+    }
+    await showWindowAt(tollen.app, 800, 600);
+  });
+
+  it('zooms the ID photo with the real mouse wheel over the preview, without scrolling the tool area', async () => {
+    const { driver } = tollen.app;
+    // Low enough for the tool area to scroll, so that a wheel that also scrolled would show.
+    await showWindowAt(tollen.app, 800, 480);
+    await openTool(driver, 'id-photo');
+    await pick(driver, 'portrait.png', samplePng(600, 800));
+    await waitFor(async () => (await driver.findElements(By.css('img[alt="ID Photo Preview"]'))).length > 0, 'the preview');
+    const scrolled = () => driver.executeScript<number>('return document.querySelector("main").scrollTop');
+    await driver.executeScript('const main = document.querySelector("main"); main.scrollTop = (main.scrollHeight - main.clientHeight) / 2;');
+    const before = await scrolled();
+    expect(before).toBeGreaterThan(0);
+    const zoom = () => driver.executeScript<string>('return document.querySelector("[aria-label=\'缩放 (Zoom)\']").parentElement.querySelector(".font-mono").textContent');
+    for (const [direction, label] of [['up', '125%'], ['down', '100%']] as const) {
+      await turnWheel(tollen.app, '//*[@data-testid="id-photo-preview"]', direction, 5);
+      await waitFor(async () => (await zoom()) === label, `the zoom at ${label}`);
+      expect(await scrolled()).toBe(before);
+    }
+    await showWindowAt(tollen.app, 800, 600);
   });
 
   it('saves an ID photo at its pixel size, brightened on the pixels as the slider says', async () => {

@@ -8,7 +8,7 @@ import { Upload } from '../../../shell/icons/shared/upload';
 import { loadImageFile } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
-import { type CollageScene, sceneSize } from '../sceneDrawing';
+import type { CollageScene } from '../sceneDrawing';
 import { useImagePicker } from '../useImagePicker';
 import { type ScenePicture, useSceneResult } from '../useSceneResult';
 import { CollageCropDialog } from './CollageCropDialog';
@@ -73,10 +73,10 @@ export default function ImageCollage(): ReactElement {
   return (
     <div className="mx-auto max-w-6xl">
       {picker.input}
-      {/* Side by side only from 1,024 px: beside the sidebar at the window's start width the preview would be a
-          sliver. */}
-      <div className="flex flex-col gap-6 lg:flex-row">
-        <div className="flex w-full shrink-0 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:w-80">
+      {/* Side by side from 768 px, the panel narrower up to 1,024 px, so that at the window's start size the
+          preview and the save button show together. */}
+      <div className="flex flex-col gap-6 md:flex-row md:gap-4 lg:gap-6">
+        <div className="flex w-full shrink-0 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm md:w-56 md:gap-4 md:p-4 lg:w-80 lg:gap-6 lg:p-6">
           <div>
             <h2 className="flex items-center gap-2 text-lg font-bold text-slate-800">
               <LayoutGrid size={20} className="text-indigo-600" />
@@ -124,7 +124,7 @@ export default function ImageCollage(): ReactElement {
             />
           </div>
 
-          <div className="custom-scrollbar max-h-[300px] overflow-y-auto">
+          <div className="custom-scrollbar max-h-[300px] overflow-y-auto md:max-h-[8.5rem] lg:max-h-[300px]">
             {entries.length === 0 ? (
               <div className="rounded-lg border border-dashed border-slate-200 py-8 text-center text-sm text-slate-400">暂无图片</div>
             ) : (
@@ -179,24 +179,14 @@ export default function ImageCollage(): ReactElement {
           </div>
         </div>
 
-        <div className="flex min-h-[400px] flex-1 items-center justify-center overflow-hidden rounded-2xl border border-slate-200 bg-slate-100 p-6">
+        <div className="flex min-h-[400px] min-w-0 flex-1 items-center justify-center overflow-hidden rounded-2xl border border-slate-200 bg-slate-100 p-6 md:p-3 lg:p-6">
           {entries.length === 0 ? (
             <div className="flex flex-col items-center gap-3 text-slate-400">
               <ImageIcon size={48} className="opacity-30" />
               <span className="text-sm">请先添加图片</span>
             </div>
           ) : (
-            scene &&
-            result.preview && (
-              // Sized as the collage: a large one's preview is a smaller copy.
-              <img
-                src={result.preview}
-                alt="Collage Preview"
-                width={sceneSize(scene).width}
-                height={sceneSize(scene).height}
-                className="max-h-[70vh] max-w-full bg-white object-contain shadow-2xl"
-              />
-            )
+            result.preview && <img src={result.preview} alt="Collage Preview" className="max-h-[70vh] max-w-full bg-white object-contain shadow-2xl" />
           )}
         </div>
       </div>

@@ -143,7 +143,10 @@ export default function ImageCompress(): ReactElement {
               <p className="mt-1 text-sm text-slate-400">支持 JPG, PNG, WEBP 等格式</p>
             </div>
           ) : (
-            <div className="flex flex-col gap-6 lg:flex-row">
+            // From 768 px the two pictures stand side by side over the settings, so that at the window's
+            // start size the result and its download button show with the picture; from 1,024 px the
+            // settings stand between them.
+            <div className="flex flex-col gap-6 md:grid md:grid-cols-2 lg:flex lg:flex-row">
               <div className="flex min-w-0 flex-1 flex-col gap-2">
                 <h3 className="text-sm font-semibold text-slate-700">原始图片</h3>
                 <div className="relative flex min-h-[200px] flex-1 items-center justify-center overflow-hidden rounded-xl border border-slate-100 bg-slate-50">
@@ -154,7 +157,7 @@ export default function ImageCompress(): ReactElement {
                 </div>
               </div>
 
-              <div className="flex w-full flex-col gap-4 lg:w-64">
+              <div className="flex w-full flex-col gap-4 md:col-span-2 md:row-start-2 lg:w-64">
                 <div className="hidden items-center gap-3 lg:flex">
                   <div className="flex h-10 w-10 items-center justify-center rounded-full bg-blue-50 text-blue-500">
                     <ArrowRight size={20} />
@@ -189,7 +192,7 @@ export default function ImageCompress(): ReactElement {
                 </div>
               </div>
 
-              <div className="flex min-w-0 flex-1 flex-col gap-2">
+              <div className="flex min-w-0 flex-1 flex-col gap-2 md:col-start-2 md:row-start-1">
                 <h3 className="text-sm font-semibold text-slate-700">压缩后</h3>
                 <div className="relative flex min-h-[200px] flex-1 items-center justify-center overflow-hidden rounded-xl border border-green-100 bg-slate-50">
                   {busy ? (

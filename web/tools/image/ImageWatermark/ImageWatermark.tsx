@@ -77,9 +77,12 @@ export default function ImageWatermark(): ReactElement {
 
 
   return (
-    <div className="mx-auto flex max-w-7xl flex-col gap-6 lg:flex-row">
+    // From 768 px the panel stands beside the preview, narrower up to 1,024 px, and scrolls inside itself
+    // with its save button kept in sight, so that at the window's start size the preview and the save
+    // button show together; stacked, the preview was below the fold.
+    <div className="mx-auto flex max-w-7xl flex-col gap-6 md:flex-row md:gap-4 lg:gap-6">
       {picker.input}
-      <div className="custom-scrollbar flex w-full shrink-0 flex-col gap-5 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:max-h-[calc(100vh-8rem)] lg:w-80 lg:overflow-y-auto">
+      <div className="custom-scrollbar flex w-full shrink-0 flex-col gap-5 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm md:max-h-[calc(100vh-8rem)] md:w-56 md:overflow-y-auto md:p-4 lg:w-80 lg:p-6">
         <h2 className="flex items-center gap-2 text-lg font-bold text-slate-800">
           <Type size={20} className="text-blue-600" />
           水印设置
@@ -124,7 +127,7 @@ export default function ImageWatermark(): ReactElement {
           </div>
         </div>
 
-        <div className="grid grid-cols-2 gap-4">
+        <div className="grid grid-cols-2 gap-4 md:grid-cols-1 lg:grid-cols-2">
           <SettingSlider
             label="透明度"
             shown={`${Math.round(settings.opacity * 100)}%`}
@@ -146,7 +149,7 @@ export default function ImageWatermark(): ReactElement {
         </div>
 
         {settings.position === 'tile' && (
-          <div className="grid grid-cols-2 gap-4">
+          <div className="grid grid-cols-2 gap-4 md:grid-cols-1 lg:grid-cols-2">
             <SettingSlider
               label="密度/间距"
               shown={`${settings.gap}px`}
@@ -204,7 +207,7 @@ export default function ImageWatermark(): ReactElement {
           </div>
         </div>
 
-        <div className="mt-auto flex flex-col gap-3 border-t border-slate-100 pt-5">
+        <div className="mt-auto flex flex-col gap-3 border-t border-slate-100 bg-white pt-5 md:sticky md:-bottom-4 md:pb-4 lg:static lg:pb-0">
           <LocalProcessingBadge />
           <button
             type="button"
@@ -226,19 +229,10 @@ export default function ImageWatermark(): ReactElement {
         </div>
       </div>
 
-      <div className="flex min-h-[400px] flex-1 flex-col items-center justify-center gap-4 rounded-2xl border border-slate-200 bg-slate-100 bg-[radial-gradient(rgba(0,0,0,0.05)_1px,transparent_1px)] p-6 [background-size:20px_20px]">
+      <div className="flex min-h-[400px] min-w-0 flex-1 flex-col items-center justify-center gap-4 rounded-2xl border border-slate-200 bg-slate-100 bg-[radial-gradient(rgba(0,0,0,0.05)_1px,transparent_1px)] p-6 [background-size:20px_20px] md:p-3 lg:p-6">
         {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} />}
         {picture ? (
-          result.preview && (
-            // Sized as the picture: a large one's preview is a smaller copy.
-            <img
-              src={result.preview}
-              alt="Preview"
-              width={picture.image.naturalWidth}
-              height={picture.image.naturalHeight}
-              className="max-h-[80vh] max-w-full bg-white object-contain shadow-2xl"
-            />
-          )
+          result.preview && <img src={result.preview} alt="Preview" className="max-h-[80vh] max-w-full bg-white object-contain shadow-2xl" />
         ) : (
           <>
             <button
