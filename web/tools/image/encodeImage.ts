@@ -83,7 +83,7 @@ function postHold(target: LaneWorker, pictureId: number, file: Blob): void {
 /** A file that the worker could not decode as a picture. */
 export class PictureUnreadableError extends Error {}
 
-function runInWorker(job: WorkerJob, transfer: Transferable[] = [], lane: Lane = 'encode'): Promise<Extract<WorkerEncodeReply, { bytes: ArrayBuffer }>> {
+function runInWorker(job: WorkerJob, transfer: Transferable[] = [], lane: Lane = 'encode'): Promise<Extract<WorkerEncodeReply, { bytes: unknown }>> {
   const id = nextRequestId++;
   return new Promise((resolve, reject) => {
     pending.set(id, (reply) => {
@@ -134,8 +134,12 @@ export async function blobInPieces(bytes: ArrayBuffer, type: string): Promise<Bl
   return new Blob(pieces, { type });
 }
 
-/** The worker's bytes as a Blob of `type`, or null when their first bytes do not show that format. */
-async function typedBlob(bytes: ArrayBuffer, type: ImageOutputType): Promise<Blob | null> {
+/** The worker's bytes (or Blob) as a Blob of `type`, or null when their first bytes do not show that format. */
+async function typedBlob(bytes: ArrayBuffer | Blob, type: ImageOutputType): Promise<Blob | null> {
+  if (bytes instanceof Blob) {
+    const head = new Uint8Array(await bytes.slice(0, 16).arrayBuffer());
+    return sniffImageType(head) === type ? bytes : null;
+  }
   return sniffImageType(new Uint8Array(bytes, 0, Math.min(16, bytes.byteLength))) === type ? blobInPieces(bytes, type) : null;
 }
 
@@ -177,8 +181,9 @@ function workerCopy(file: Blob): Promise<Blob> {
 
 const screenPixels = (side: number) => Math.round(side * Math.min(2, Math.max(1, globalThis.devicePixelRatio || 1)));
 
-/** The bytes of an encoded picture as a Blob of the format they show. */
-const pictureBlob = (bytes: ArrayBuffer) => new Blob([bytes], { type: sniffImageType(new Uint8Array(bytes, 0, Math.min(16, bytes.byteLength))) ?? '' });
+/** The bytes of an encoded picture (small: a preview) as a Blob of the format they show. */
+const pictureBlob = (bytes: ArrayBuffer | Blob) =>
+  bytes instanceof Blob ? bytes : new Blob([bytes], { type: sniffImageType(new Uint8Array(bytes, 0, Math.min(16, bytes.byteLength))) ?? '' });
 
 export interface EncodedFile {
   blob: Blob;

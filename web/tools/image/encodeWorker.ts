@@ -70,7 +70,12 @@ export type WorkerEncodeRequest =
 export type WorkerEncodeReply =
   | {
       id: number;
-      bytes: ArrayBuffer;
+      /**
+       * The encoded picture: bytes, or a JPEG as the canvas's own Blob. The web view keeps a Blob's
+       * bytes by way of the page's thread, a few tens of milliseconds a megabyte; passed on as it is,
+       * the Blob is kept once, not read back and kept again.
+       */
+      bytes: ArrayBuffer | Blob;
       /**
        * The decoded file has nothing drawn. The worker's decoder gives a file cut short (a JPEG or PNG
        * missing its end) its size and no pixels at all, where the page's decoder refuses it; a picture
@@ -121,7 +126,7 @@ function drawsNothing(bitmap: ImageBitmap): boolean {
 }
 
 interface Encoded {
-  bytes: ArrayBuffer;
+  bytes: ArrayBuffer | Blob;
   blank?: boolean;
   preview?: ArrayBuffer;
 }
@@ -169,13 +174,13 @@ async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }
   context.drawImage(bitmap, 0, 0);
   bitmap.close();
   const { type, quality, previewSide } = request;
-  let bytes: ArrayBuffer;
-  if (type === 'image/jpeg') bytes = await (await canvas.convertToBlob({ type, quality })).arrayBuffer();
+  let bytes: ArrayBuffer | Blob;
+  if (type === 'image/jpeg') bytes = await canvas.convertToBlob({ type, quality });
   else bytes = await encodePixels(type, quality, canvas.width, canvas.height, context.getImageData(0, 0, canvas.width, canvas.height).data);
   if (previewSide === undefined) return { bytes, blank };
   // A lossless result looks as the canvas does; a lossy one is decoded, so its preview shows the loss.
   if (type === 'image/png' || type === 'image/bmp') return { bytes, blank, preview: await scaledCopy(canvas, canvas.width, canvas.height, previewSide) };
-  const result = await createImageBitmap(new Blob([bytes], { type }));
+  const result = await createImageBitmap(bytes instanceof Blob ? bytes : new Blob([bytes], { type }));
   const preview = await scaledCopy(result, result.width, result.height, previewSide);
   result.close();
   return { bytes, blank, preview };
@@ -198,7 +203,7 @@ async function render(request: Extract<WorkerEncodeRequest, { kind: 'render' }>)
   if (!context) throw new Error('The worker gives no 2D context');
   drawScene(context, request.scene, pictures);
   const { type, quality } = request;
-  if (type === 'image/jpeg') return { bytes: await (await canvas.convertToBlob({ type, quality })).arrayBuffer() };
+  if (type === 'image/jpeg') return { bytes: await canvas.convertToBlob({ type, quality }) };
   return { bytes: await encodePixels(type, quality, width, height, context.getImageData(0, 0, width, height).data) };
 }
 
@@ -231,6 +236,6 @@ self.onmessage = async (event: MessageEvent<WorkerEncodeRequest>) => {
   } catch (error) {
     reply = { id, error: error instanceof Error ? error.message : String(error), unreadable: error instanceof UnreadableFile };
   }
-  const transfer = 'bytes' in reply ? [reply.bytes, ...(reply.preview ? [reply.preview] : [])] : [];
+  const transfer = 'bytes' in reply ? [reply.bytes, reply.preview].filter((part) => part instanceof ArrayBuffer) : [];
   (self as unknown as Worker).postMessage(reply, transfer);
 };

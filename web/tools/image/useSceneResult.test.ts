@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { NewestRender } from './useSceneResult';
 
 /** A render that finishes when told to, recording that it started. */
@@ -48,5 +48,30 @@ describe('NewestRender', () => {
     a.finish();
     expect(await saved).toBeNull();
     expect(await renders.newest()).toBeNull();
+  });
+
+  it('starts a render asked for with a delay once no other is asked for during it, or at once for a save', async () => {
+    vi.useFakeTimers();
+    try {
+      const started: string[] = [];
+      const renders = new NewestRender();
+      const [a, b, c] = ['a', 'b', 'c'].map((name) => controlled(name, started));
+      renders.ask(a.render, 500);
+      vi.advanceTimersByTime(400);
+      renders.ask(b.render, 500);
+      vi.advanceTimersByTime(400);
+      expect(started).toEqual([]);
+      vi.advanceTimersByTime(100);
+      expect(started).toEqual(['b']);
+      b.finish();
+      renders.ask(c.render, 500);
+      const saved = renders.newest();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(started).toEqual(['b', 'c']);
+      c.finish();
+      expect(await text(await saved)).toBe('c');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

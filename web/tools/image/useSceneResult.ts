@@ -30,6 +30,8 @@ export interface SceneResult {
 
 /** The largest scene drawn whole on the page's thread, in pixels. */
 const PAGE_DRAWN_PIXELS = 1 << 20;
+/** How long the settings of a larger scene rest before its full size is drawn, in milliseconds. */
+const SETTLED_MS = 500;
 /** The longer side of the preview of a larger scene, and of the copies it is drawn from, in CSS pixels. */
 const PREVIEW_SIDE = 1024;
 
@@ -69,9 +71,11 @@ function previewCopy(image: HTMLImageElement): CanvasImageSource {
 
 /**
  * Runs the newest of the renders asked for, one at a time: a render asked for while one runs waits,
- * and is replaced by any asked for after it.
+ * and is replaced by any asked for after it. A render asked for with a delay starts once no other has
+ * been asked for during it, or at once when its result is wanted.
  */
 export class NewestRender {
+  private timer: ReturnType<typeof setTimeout> | undefined;
   private version = 0;
   /** The version of the newest render asked for; behind `version` once cleared. */
   private asked = 0;
@@ -80,14 +84,24 @@ export class NewestRender {
   private done: { version: number; blob: Blob | null } | null = null;
   private waiters: { version: number; resolve: (blob: Blob | null) => void }[] = [];
 
-  ask(render: () => Promise<Blob | null>): void {
+  ask(render: () => Promise<Blob | null>, delayMs = 0): void {
     this.asked = ++this.version;
     this.next = render;
+    clearTimeout(this.timer);
+    if (delayMs > 0) this.timer = setTimeout(() => this.start(), delayMs);
+    else this.start();
+  }
+
+  private start(): void {
+    clearTimeout(this.timer);
+    this.timer = undefined;
     if (!this.running) void this.pump();
   }
 
   /** Drops everything: what runs delivers to no one, and waiting saves get null. */
   clear(): void {
+    clearTimeout(this.timer);
+    this.timer = undefined;
     this.version++;
     this.next = null;
     this.done = null;
@@ -98,7 +112,9 @@ export class NewestRender {
   newest(): Promise<Blob | null> {
     if (this.asked !== this.version) return Promise.resolve(null);
     if (this.done && this.done.version >= this.asked) return Promise.resolve(this.done.blob);
-    return new Promise((resolve) => this.waiters.push({ version: this.asked, resolve }));
+    const waiting = new Promise<Blob | null>((resolve) => this.waiters.push({ version: this.asked, resolve }));
+    if (this.timer !== undefined) this.start();
+    return waiting;
   }
 
   private settle(upTo: number, blob: Blob | null): void {
@@ -132,17 +148,18 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
   const [preview, setPreview] = useState<{ url: string; full: boolean } | null>(null);
   const newestPreview = useRef(0);
   const renders = useRef(new NewestRender());
-  const heldIds = useRef(new Map<ScenePicture, Promise<number>>());
+  // By the picture's file, which stays while its entry changes otherwise.
+  const heldIds = useRef(new Map<Blob, Promise<number>>());
 
   const size = scene && sceneSize(scene);
   const drawnInWorker = size !== null && size.width * size.height > PAGE_DRAWN_PIXELS && encodesFilesOffThread();
 
   /** The number under which the worker keeps `picture` decoded, given to it first if need be. */
   const heldId = (picture: ScenePicture): Promise<number> => {
-    let pictureId = heldIds.current.get(picture);
+    let pictureId = heldIds.current.get(picture.file);
     if (!pictureId) {
       pictureId = holdPicture(picture.file);
-      heldIds.current.set(picture, pictureId);
+      heldIds.current.set(picture.file, pictureId);
     }
     return pictureId;
   };
@@ -151,9 +168,10 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
   useEffect(() => {
     if (!drawnInWorker) return;
     const held = heldIds.current;
-    for (const [picture, pictureId] of held) {
-      if (pictures.includes(picture)) continue;
-      held.delete(picture);
+    const files = new Set(pictures.map((picture) => picture.file));
+    for (const [file, pictureId] of held) {
+      if (files.has(file)) continue;
+      held.delete(file);
       void pictureId.then(releasePicture);
     }
   }, [drawnInWorker, pictures]);
@@ -198,7 +216,10 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
     drawScene(drawn.context, scene, pictures.map((picture) => previewCopy(picture.image)));
     void encodeCanvas(drawn.canvas, 'image/jpeg', quality).then((blob) => show(blob, false));
     const pictureIds = Promise.all(pictures.map(heldId));
-    renders.current.ask(async () => renderScene(scene, await pictureIds, 'image/jpeg', quality));
+    // Drawn once the settings rest for a moment: a drawing that finishes hands the page a Blob of the
+    // JPEG, which the web view keeps by way of the page's thread (a few tens of milliseconds a
+    // megabyte), better not in the middle of typing. A save asks for it at once.
+    renders.current.ask(async () => renderScene(scene, await pictureIds, 'image/jpeg', quality), SETTLED_MS);
     // `size` follows from `scene`, and `heldId` reads only the ref.
   }, [scene, pictures, quality, drawnInWorker]);
 

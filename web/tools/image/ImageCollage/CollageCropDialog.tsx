@@ -11,13 +11,15 @@ import { dragCollageCropBox, firstCollageCropBox } from './ImageCollage.logic';
 interface CollageCropDialogProps {
   /** The entry's current picture (after an earlier crop, the cropped one). */
   picture: HTMLImageElement;
-  /** Called with the cropped picture, decoded, and its PNG file. */
-  onConfirm: (cropped: HTMLImageElement, file: Blob) => void;
+  /** Its data URL. */
+  source: string;
+  /** Called with the cropped picture, decoded, its PNG file and its data URL. */
+  onConfirm: (cropped: HTMLImageElement, file: Blob, source: string) => void;
   onCancel: () => void;
 }
 
 /** The collage's crop dialog over the whole window: the entry's picture with a crop box, cancel and confirm. */
-export function CollageCropDialog({ picture, onConfirm, onCancel }: CollageCropDialogProps): ReactElement {
+export function CollageCropDialog({ picture, source, onConfirm, onCancel }: CollageCropDialogProps): ReactElement {
   const [box, setBox] = useState<CropBox>({ x: 0, y: 0, width: 0, height: 0 });
   const [applying, setApplying] = useState(false);
   const shown = useShownPicture(setBox, firstCollageCropBox, () => drag.end());
@@ -32,7 +34,7 @@ export function CollageCropDialog({ picture, onConfirm, onCancel }: CollageCropD
     const png = await encodeCanvas(canvas, 'image/png');
     const dataUrl = png && (await readFileAsDataUrl(png).catch(() => null));
     const cropped = dataUrl ? await decodeImage(dataUrl).catch(() => null) : null;
-    if (png && cropped) onConfirm(cropped, png);
+    if (png && dataUrl && cropped) onConfirm(cropped, png, dataUrl);
     else setApplying(false);
   };
 
@@ -56,7 +58,7 @@ export function CollageCropDialog({ picture, onConfirm, onCancel }: CollageCropD
           <div className="relative m-auto max-w-full shrink-0">
             <img
               ref={shown.ref}
-              src={picture.src}
+              src={source}
               alt="Crop Source"
               draggable={false}
               onLoad={shown.handleLoad}

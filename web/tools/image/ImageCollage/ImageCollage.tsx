@@ -5,7 +5,8 @@ import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
 import { Download } from '../../../shell/icons/shared/download';
 import { ImageIcon } from '../../../shell/icons/shared/image';
 import { Upload } from '../../../shell/icons/shared/upload';
-import { loadImageFile } from '../loadImageFile';
+import { picturePreview } from '../encodeImage';
+import { loadImageFile, readFileAsDataUrl } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import type { CollageScene } from '../sceneDrawing';
@@ -24,7 +25,15 @@ import {
 interface CollageEntry extends ScenePicture {
   /** Identifies the entry in the list while entries are removed or replaced. */
   id: number;
+  /**
+   * The picture's data URL, read once: the element works the address out afresh at every read, which
+   * for a photo's megabytes takes tens of milliseconds, nine times over at every render.
+   */
+  source: string;
 }
+
+/** The longer side of a thumbnail's picture, in CSS pixels. */
+const THUMBNAIL_SIDE = 128;
 
 const LAYOUTS: readonly { value: CollageLayout; label: string; Icon: typeof ArrowDown }[] = [
   { value: 'vertical', label: '纵向', Icon: ArrowDown },
@@ -38,6 +47,9 @@ export default function ImageCollage(): ReactElement {
   const [spacing, setSpacing] = useState(DEFAULT_SPACING);
   const [cropId, setCropId] = useState<number | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
+  // Small copies for the thumbnails, by the entry's file: the page draws a photo scaled down to a
+  // thumbnail in a few hundred milliseconds, at every repaint of the list.
+  const [thumbnails, setThumbnails] = useState<ReadonlyMap<Blob, string>>(new Map());
   const nextId = useRef(1);
 
   const picker = useImagePicker({
@@ -48,16 +60,27 @@ export default function ImageCollage(): ReactElement {
       const batch: CollageEntry[] = [];
       const reads = files.map((file) =>
         loadImageFile(file).then((image) => {
-          batch.push({ id: nextId.current++, image, file });
+          batch.push({ id: nextId.current++, image, file, source: image.src });
         }),
       );
       void Promise.allSettled(reads).then((outcomes) => {
         const unusable = outcomes.filter((outcome) => outcome.status === 'rejected').length;
         setNotice(unusable > 0 ? unusableFilesMessage(unusable) : null);
         if (batch.length > 0) setEntries((current) => [...current, ...batch]);
+        batch.forEach(makeThumbnail);
       });
     },
   });
+
+  const makeThumbnail = (entry: CollageEntry) =>
+    void picturePreview(entry.file, THUMBNAIL_SIDE)
+      .then((copy) => copy && readFileAsDataUrl(copy))
+      .then(
+        (thumbnail) => {
+          if (thumbnail) setThumbnails((current) => new Map(current).set(entry.file, thumbnail));
+        },
+        () => undefined,
+      );
 
   const scene = useMemo(
     (): CollageScene | null =>
@@ -131,7 +154,7 @@ export default function ImageCollage(): ReactElement {
               <div className="grid grid-cols-3 gap-2">
                 {entries.map((entry) => (
                   <div key={entry.id} className="group relative aspect-square overflow-hidden rounded-lg border border-slate-200">
-                    <img src={entry.image.src} alt="thumb" className="h-full w-full object-cover" />
+                    <img src={thumbnails.get(entry.file) ?? entry.source} alt="thumb" className="h-full w-full object-cover" />
                     <div className="absolute inset-0 hidden items-center justify-center gap-2 bg-black/40 group-hover:flex">
                       <button
                         type="button"
@@ -173,7 +196,12 @@ export default function ImageCollage(): ReactElement {
               disabled={!result.preview || result.saving}
               className="flex items-center justify-center gap-2 rounded-lg bg-indigo-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-indigo-700 disabled:cursor-not-allowed disabled:opacity-50"
             >
-              <Download size={16} />
+              {/* While a save waits for the full-size drawing. */}
+              {result.saving ? (
+                <span className="h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white" data-testid="saving" />
+              ) : (
+                <Download size={16} />
+              )}
               下载拼图
             </button>
           </div>
@@ -196,9 +224,12 @@ export default function ImageCollage(): ReactElement {
       {cropEntry && (
         <CollageCropDialog
           picture={cropEntry.image}
+          source={cropEntry.source}
           onCancel={() => setCropId(null)}
-          onConfirm={(cropped, file) => {
-            setEntries((current) => current.map((entry) => (entry.id === cropEntry.id ? { ...entry, image: cropped, file } : entry)));
+          onConfirm={(cropped, file, source) => {
+            const replaced = { ...cropEntry, image: cropped, file, source };
+            setEntries((current) => current.map((entry) => (entry.id === cropEntry.id ? replaced : entry)));
+            makeThumbnail(replaced);
             setCropId(null);
           }}
         />

@@ -23,8 +23,10 @@ function cropperRule(start: CropBox, handle: CropHandle | null, dx: number, dy: 
 const NO_SIZE: Size = { width: 0, height: 0 };
 
 export default function ImageCropper(): ReactElement {
-  // The decoded picture; its data URL is also the shown picture's source.
+  // The decoded picture, and its data URL, the shown picture's source: read once, since the element
+  // works the address out afresh at every read, which for a photo's megabytes takes tens of milliseconds.
   const [picture, setPicture] = useState<HTMLImageElement | null>(null);
+  const [source, setSource] = useState('');
   // Counts the pictures taken, so that the same file picked again is shown (and measured) afresh.
   const [pictureCount, setPictureCount] = useState(0);
   const [box, setBox] = useState<CropBox>({ x: 0, y: 0, width: 100, height: 100 });
@@ -43,6 +45,7 @@ export default function ImageCropper(): ReactElement {
       shown.reset();
       setBox(LOADING_BOX);
       setPicture(image);
+      setSource(image.src);
       setPictureCount((count) => count + 1);
     },
     () => {
@@ -112,7 +115,7 @@ export default function ImageCropper(): ReactElement {
             <img
               key={pictureCount}
               ref={shown.ref}
-              src={picture.src}
+              src={source}
               alt="Source"
               draggable={false}
               onLoad={shown.handleLoad}

@@ -223,7 +223,12 @@ export default function ImageWatermark(): ReactElement {
             disabled={!picture || !result.preview || result.saving}
             className="flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:bg-slate-300"
           >
-            <Download size={16} />
+            {/* While a save waits for the full-size drawing. */}
+            {result.saving ? (
+              <span className="h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white" data-testid="saving" />
+            ) : (
+              <Download size={16} />
+            )}
             下载处理后的图片
           </button>
         </div>
