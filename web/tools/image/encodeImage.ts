@@ -96,7 +96,21 @@ function runInWorker(job: WorkerJob, transfer: Transferable[] = [], lane: Lane =
   });
 }
 
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+// Resumes in a task of its own, queued behind what is waiting already: the web view runs a chain of
+// zero-delay timers before the tasks posted meanwhile (the heartbeat that measures the page, React's
+// own scheduling), so a loop that yielded by timers still held those back for the whole loop.
+const yieldChannel = typeof MessageChannel === 'function' ? new MessageChannel() : null;
+const yielded: (() => void)[] = [];
+if (yieldChannel) yieldChannel.port1.onmessage = () => yielded.shift()?.();
+const nextTask = () =>
+  new Promise<void>((resolve) => {
+    if (!yieldChannel) {
+      setTimeout(resolve, 0);
+      return;
+    }
+    yielded.push(resolve);
+    yieldChannel.port2.postMessage(null);
+  });
 
 // About a million pixels per read: in the web view the first read of a freshly drawn canvas also
 // carries out the drawing, and a whole 12-megapixel read-back at once holds the page's thread for most
