@@ -99,14 +99,18 @@ function runInWorker(job: WorkerJob, transfer: Transferable[] = [], lane: Lane =
 // Resumes in a task of its own, queued behind what is waiting already: the web view runs a chain of
 // zero-delay timers before the tasks posted meanwhile (the heartbeat that measures the page, React's
 // own scheduling), so a loop that yielded by timers still held those back for the whole loop.
-const yieldChannel = typeof MessageChannel === 'function' ? new MessageChannel() : null;
+// The channel is opened at the first yield, not when the module loads with the tools ahead of use.
+let yieldChannel: MessageChannel | undefined;
 const yielded: (() => void)[] = [];
-if (yieldChannel) yieldChannel.port1.onmessage = () => yielded.shift()?.();
 const nextTask = () =>
   new Promise<void>((resolve) => {
-    if (!yieldChannel) {
+    if (typeof MessageChannel !== 'function') {
       setTimeout(resolve, 0);
       return;
+    }
+    if (!yieldChannel) {
+      yieldChannel = new MessageChannel();
+      yieldChannel.port1.onmessage = () => yielded.shift()?.();
     }
     yielded.push(resolve);
     yieldChannel.port2.postMessage(null);
