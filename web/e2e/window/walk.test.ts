@@ -165,12 +165,14 @@ const mainPaths: Record<string, (walk: Walk) => Promise<void>> = {
   'img-crop': async (walk) => {
     await pickFiles(walk.driver, [picture('wide.png', 900, 600)]);
     await waitFor(async () => (await textOf(walk.driver, '[data-testid="crop-size"]')) === '宽: 200高: 200', 'the crop box');
-    const shownWidth = await walk.driver.executeScript<number>('return document.querySelector("img[alt=Source]").offsetWidth');
+    const shown = await walk.driver.executeScript<number[]>(
+      'const image = document.querySelector("img[alt=Source]"); return [image.offsetWidth, image.offsetHeight];',
+    );
     const saved = await saveThroughDialog(walk, '下载结果', /^Vexa裁剪_\d{13}\.png$/);
     expect(formatOf(saved)).toBe('png');
-    // The 200-pixel box on the picture shown scaled down, at the picture's own resolution.
-    const side = Math.floor((200 * 900) / shownWidth);
-    expect(pictureSize(saved)).toEqual({ width: side, height: side });
+    // The 200-pixel box on the picture shown scaled down, at the picture's own resolution, each way by
+    // its own scale (the shown width and height are whole pixels, so the two scales may differ a little).
+    expect(pictureSize(saved)).toEqual({ width: Math.floor((200 * 900) / shown[0]), height: Math.floor((200 * 600) / shown[1]) });
   },
 
   'img-compress': async ({ app, driver }) => {
