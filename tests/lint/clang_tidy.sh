@@ -5,11 +5,12 @@
 # checked again while its text, every project header, the settings, the
 # list and the tool are as they were at its last clean check (a cache in the build tree).
 #
-#   clang_tidy.sh <source dir> <build dir with compile_commands.json> <clang-tidy>
+#   clang_tidy.sh <source dir> <build dir with compile_commands.json> <clang-tidy> [<parallel jobs>]
 set -euo pipefail
 root=$1
 build=$2
 tool=$3
+jobs=${4:-$(nproc)}
 baseline=$root/tests/lint/clang_tidy_baseline.txt
 cache=$build/lint/clang-tidy
 mkdir -p "$cache"
@@ -40,7 +41,7 @@ trap 'rm -rf "$out"' EXIT
 if ((${#pending[@]})); then
   export TIDY_TOOL=$tool TIDY_BUILD=$build TIDY_OUT=$out TIDY_EXTRA="${extra[*]}"
   # shellcheck disable=SC2016 # the script is bash's own, run once a file
-  printf '%s\n' "${pending[@]}" | xargs -P "$(nproc)" -n 1 bash -c '
+  printf '%s\n' "${pending[@]}" | xargs -P "$jobs" -n 1 bash -c '
     # shellcheck disable=SC2086 # the extra arguments hold no blanks
     "$TIDY_TOOL" -p "$TIDY_BUILD" --quiet $TIDY_EXTRA "$0" >"$TIDY_OUT/$(echo "$0" | tr / _).log" 2>/dev/null || true'
 fi
