@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool xclip x11-utils imagemagick dbus-x11
   chromium fonts-noto-cjk
   desktop-file-utils appstream dpkg-dev lintian
+  clang-format-14 clang-tidy-16
 )
 missing=()
 for p in "${packages[@]}"; do
