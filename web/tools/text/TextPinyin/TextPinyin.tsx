@@ -101,7 +101,8 @@ export default function TextPinyin(): ReactElement {
   };
 
   return (
-    <div className="mx-auto flex h-full max-w-5xl flex-col gap-6 p-4 lg:flex-row">
+    // As a row (from 1,024 px) as high as the tool area, so that the result fills the right-hand column.
+    <div className="mx-auto flex h-full max-w-5xl flex-col gap-6 p-4 lg:h-[calc(100vh-8rem)] lg:flex-row">
       <div className="flex flex-1 flex-col rounded-2xl border border-slate-100 bg-white p-6 shadow-sm">
         <ToolCardHead
           className="mb-4 flex items-center gap-3"
@@ -110,7 +111,7 @@ export default function TextPinyin(): ReactElement {
           title="汉字转拼音"
         />
         <TextPanel
-          className="w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-base focus:outline-none focus:ring-2 focus:ring-emerald-500"
+          className="min-h-[8rem] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-base focus:outline-none focus:ring-2 focus:ring-emerald-500"
           placeholder="请输入中文汉字..."
           value={chineseText}
           onTextChange={changeText}
@@ -127,8 +128,10 @@ export default function TextPinyin(): ReactElement {
         </div>
       </div>
 
+      {/* In the column form (a window narrower than 1,024 px) the result comes before the settings, so that
+          the text and its pinyin are on screen together. */}
       <div className="flex flex-1 flex-col gap-6">
-        <div className="rounded-2xl border border-slate-100 bg-white p-6 shadow-sm">
+        <div className="order-last rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:order-none">
           <h3 className="mb-4 text-sm font-bold text-slate-700">转换设置</h3>
           <div className="space-y-4">
             <OptionRow label="声调样式" options={TONE_STYLES} chosen={toneStyle} onChoose={chooseToneStyle} />
@@ -138,9 +141,11 @@ export default function TextPinyin(): ReactElement {
 
         <div className="relative flex flex-1 flex-col rounded-2xl border border-slate-100 bg-white p-6 shadow-sm">
           <h3 className="mb-4 text-sm font-bold text-slate-700">转换结果</h3>
+          {/* Its own scroll box, whose size its content does not change: a key press in the text area then
+              leaves the result's layout alone, however long the result. */}
           <div
             data-testid="pinyin-result"
-            className="flex-1 break-words rounded-xl border border-emerald-100/50 bg-emerald-50/50 p-4 text-lg font-medium leading-relaxed text-slate-800"
+            className="custom-scrollbar min-h-[8rem] flex-1 overflow-y-auto break-words rounded-xl border border-emerald-100/50 bg-emerald-50/50 p-4 text-lg font-medium leading-relaxed text-slate-800 [contain:strict]"
           >
             {pinyinText === '' ? <span className="text-sm font-normal text-slate-400">等待输入...</span> : <ResultText text={pinyinText} />}
           </div>
