@@ -1,13 +1,26 @@
 // The text tools in the real window, where the engine's own fields decide what a view is handed.
+import { execFile } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { promisify } from 'node:util';
 import { By, Key, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { clickText } from '../harness/actions';
+import { ownClipboard } from '../harness/clipboard';
 import { launchForSuite } from '../harness/suite';
 import { launchTollen, type TollenApp, waitFor, waitForPage, windowScreenshot } from '../harness/tollen';
 
 const WAITING = '等待输入...';
+const run = promisify(execFile);
+
+/** Presses `keys` (xdotool's names, such as ctrl+v) as real key presses, the program's window focused. */
+async function pressKeys(app: TollenApp, keys: string): Promise<void> {
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid)]);
+  const window = stdout.split('\n').find(Boolean);
+  if (!window) throw new Error('the program shows no window');
+  await run('xdotool', ['windowfocus', '--sync', window]);
+  await run('xdotool', ['key', '--clearmodifiers', keys]);
+}
 
 async function showTool(driver: WebDriver, id: string, marker: string): Promise<void> {
   await waitForPage(driver);
@@ -107,6 +120,56 @@ describe('the text tools in the real window', () => {
     }, 'the result of the long text');
     expect(text === expected).toBe(true);
     expect(blocks).toBeGreaterThan(1);
+  });
+
+  it('text to pinyin says that it is working while a large paste goes in and is converted', async () => {
+    const { driver } = app;
+    await showTool(driver, 'text-pinyin', '汉字转拼音');
+    // 120,000 code units offered with Windows line ends; no two-character word, so every reading is fixed.
+    const lines = 40_000;
+    const owner = await ownClipboard('好，\r\n'.repeat(lines));
+    try {
+      // Each frame from here on notes, before it is drawn, whether the status shows and how much text the
+      // field holds.
+      await driver.executeScript(`
+        window.__frames = [];
+        const note = () => {
+          window.__frames.push([!!document.querySelector('[role="status"]'), document.querySelector('textarea').value.length]);
+          if (!window.__stopFrames) requestAnimationFrame(note);
+        };
+        requestAnimationFrame(note);
+        document.querySelector('textarea').focus();`);
+      await pressKeys(app, 'ctrl+v');
+      const expectedText = '好，\n'.repeat(lines);
+      const expectedResult = Array<string>(lines).fill('h\u01ceo \uff0c \n').join(' ');
+      await waitFor(
+        () =>
+          driver.executeScript<boolean>(
+            `return document.querySelector('[data-testid="pinyin-result"]').textContent.length === arguments[0] &&
+               !document.querySelector('[role="status"]');`,
+            expectedResult.length,
+          ),
+        'the pasted text converted',
+        60_000,
+      );
+      const [field, caretShown, result, frames] = await driver.executeScript<[string, boolean, string, [boolean, number][]]>(`
+        window.__stopFrames = true;
+        const area = document.querySelector('textarea');
+        // Scrolled to within a line and the space inside the field of its end.
+        const hiddenBelow = area.scrollHeight - area.scrollTop - area.clientHeight;
+        return [area.value, area.selectionStart === area.value.length && hiddenBelow < 40,
+          document.querySelector('[data-testid="pinyin-result"]').textContent, window.__frames];`);
+      expect(field === expectedText).toBe(true);
+      // The field shows its end, where the caret now stands, as after the engine's own paste.
+      expect(caretShown).toBe(true);
+      expect(result === expectedResult).toBe(true);
+      // The status was drawn while the field was still empty, and stayed until the result was shown.
+      const firstWithText = frames.findIndex(([, length]) => length > 0);
+      expect(frames.slice(0, firstWithText).some(([status]) => status)).toBe(true);
+      expect(frames[firstWithText]).toEqual([true, expectedText.length]);
+    } finally {
+      owner.kill();
+    }
   });
 });
 
