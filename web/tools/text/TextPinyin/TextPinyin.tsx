@@ -119,7 +119,7 @@ export default function TextPinyin(): ReactElement {
           title="汉字转拼音"
         />
         <TextPanel
-          className="min-h-[8rem] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-base focus:outline-none focus:ring-2 focus:ring-emerald-500"
+          className="min-h-[8rem] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-base [contain:size_layout] focus:outline-none focus:ring-2 focus:ring-emerald-500"
           placeholder="请输入中文汉字..."
           value={chineseText}
           onTextChange={changeText}
