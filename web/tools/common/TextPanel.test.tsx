@@ -58,6 +58,10 @@ describe('TextPanel', () => {
     expect(order).toHaveLength(3);
     expect([field().selectionStart, field().selectionEnd]).toEqual([2 + taken.length, 2 + taken.length]);
     expect(field()).toHaveFocus();
+
+    // An edit back to the text the field held before the paste is an edit like any other.
+    fireEvent.change(field(), { target: { value: 'ab|cd' } });
+    expect(onText).toHaveBeenLastCalledWith('ab|cd');
   });
 
   it.each([

@@ -104,8 +104,8 @@ export function TextPanel({ value, onTextChange, placeholder, className, id, onL
           field.blur();
           field.focus();
         }
-        heldText.current = field.value;
-        report.current?.(heldText.current);
+        // Handed over as an edit, so that React also notes the new text as the field's.
+        field.dispatchEvent(new Event('input', { bubbles: true }));
       }, 0),
     );
   }, []);
