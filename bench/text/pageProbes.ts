@@ -123,3 +123,22 @@ const tick = () => {
 };
 setTimeout(tick, 20);
 `;
+
+/**
+ * Makes the first text area the one that real key presses reach, its caret at its end and in view (at
+ * its start when \`arguments[0]\` is 'start'), and notes from then on the wall-clock
+ * time (ms since 1970) of each input event in \`window.__inputTimes\`, for letters typed by the X server.
+ */
+export const AWAIT_REAL_KEYS = `
+const [where] = arguments;
+const area = document.querySelector('textarea');
+area.focus();
+const caret = where === 'start' ? 0 : area.value.length;
+area.setSelectionRange(caret, caret);
+area.scrollTop = where === 'start' ? 0 : area.scrollHeight;
+window.__inputTimes = [];
+if (!window.__notesInputs) {
+  window.__notesInputs = true;
+  window.addEventListener('input', () => window.__inputTimes.push(performance.timeOrigin + performance.now()), true);
+}
+`;

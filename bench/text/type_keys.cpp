@@ -2,11 +2,14 @@
 // a keyboard does) and watches the window's picture, so that a letter is timed to the moment the user
 // sees it drawn.
 //
-// Usage: type_keys <pid> <count> <gap ms> <watch ms>
-// Gives the program's window the keyboard, presses and releases the key "a" <count> times, one every
-// <gap ms>, and captures the window's picture every few milliseconds until <watch ms> after the last
-// press. Prints one JSON line: {"presses": [...], "changes": [...]}, the wall-clock times in milliseconds
-// since 1970 of each press and of each change of the window's picture.
+// Usage: type_keys <pid> <count> <gap ms> <watch ms> [key]
+// Gives the program's window the keyboard, waits for its picture to stay still, presses and releases the
+// key (an X key name, "a" unless given, such as "v" or "ctrl+v" with the control key held) <count> times,
+// one every <gap ms>, and captures the window's picture every few milliseconds until it has stayed still
+// for 3 s after a change that followed the last press, or until <watch ms> after the last press. Prints
+// one JSON line: {"presses": [...], "changes": [...]}, the wall-clock times in milliseconds since 1970 of
+// each press and of each change of the window's picture from the first press on. The caret should not
+// blink (GTK's gtk-cursor-blink off), or its blinking counts as changes.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -41,8 +44,8 @@ std::string json_list(const std::vector<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: type_keys <pid> <count> <gap ms> <watch ms>\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: type_keys <pid> <count> <gap ms> <watch ms> [key]\n");
         return 2;
     }
     const long pid = std::atol(argv[1]);
@@ -77,7 +80,17 @@ int main(int argc, char** argv) {
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, screen.width - 1, screen.height - 1);
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
-    const KeyCode key = XKeysymToKeycode(display, XK_a);
+    std::string key_name = argc == 6 ? argv[5] : "a";
+    const bool with_control = key_name.starts_with("ctrl+");
+    if (with_control)
+        key_name.erase(0, 5);
+    const KeySym key_symbol = XStringToKeysym(key_name.c_str());
+    if (key_symbol == NoSymbol) {
+        std::fprintf(stderr, "no key named %s\n", key_name.c_str());
+        return 2;
+    }
+    const KeyCode key = XKeysymToKeycode(display, key_symbol);
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
 
     // The first key waits for a still picture (an overlay scroll bar fading out, for one, changes it for a
     // second after the text scrolled), up to 5 s.
@@ -97,13 +110,19 @@ int main(int argc, char** argv) {
     std::vector<double> presses;
     std::vector<double> changes;
     const auto start = Clock::now();
-    const auto end = start + gap * (count - 1) + watch;
+    const auto last_press = start + gap * (count - 1);
+    const auto end = last_press + watch;
+    std::optional<Clock::time_point> last_change;
     int pressed = 0;
     while (Clock::now() < end) {
         if (pressed < count && Clock::now() >= start + gap * pressed) {
             presses.push_back(wall_ms());
+            if (with_control)
+                XTestFakeKeyEvent(display, control, True, CurrentTime);
             XTestFakeKeyEvent(display, key, True, CurrentTime);
             XTestFakeKeyEvent(display, key, False, CurrentTime);
+            if (with_control)
+                XTestFakeKeyEvent(display, control, False, CurrentTime);
             XFlush(display);
             ++pressed;
         }
@@ -111,7 +130,11 @@ int main(int argc, char** argv) {
         if (picture && picture != last_picture) {
             last_picture = picture;
             changes.push_back(wall_ms());
+            last_change = Clock::now();
         }
+        if (pressed == count && last_change && *last_change > last_press &&
+            Clock::now() - *last_change > std::chrono::seconds(3))
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::printf("{\"presses\": %s, \"changes\": %s}\n", json_list(presses).c_str(), json_list(changes).c_str());
