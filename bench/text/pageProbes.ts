@@ -69,8 +69,9 @@ requestAnimationFrame(check);
  * \`arguments[1]\` ms after the previous one's frame instead, so that each is timed on its own. Answers,
  * for each letter, \`latency\`: the milliseconds from the moment it was due to the end of the first frame
  * drawn after the field took it, and \`script\`: the milliseconds the page's own scripts spent on it at
- * once, from its input event to the end of the updates they ran for it. (Real key events from WebDriver
- * or X arrive here in bursts whose frames the driver holds back, so they cannot time a single key.)
+ * once, from its input event to the end of the updates they ran for it. (A real key press cannot be timed
+ * in the page: its way through the X server, the program and the web process comes before the page sees
+ * it, and the page's frame is not yet the window's picture. type_keys.cpp times those.)
  */
 export const TYPE_LETTERS = `
 const done = arguments[arguments.length - 1];

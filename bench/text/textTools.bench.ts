@@ -3,8 +3,9 @@
 // to the frame that shows its result, the time from a typed letter to the frame that shows it (letters
 // one second apart, letters 100 ms apart, and letters at the start of the text), typed twice: through the
 // engine's insert-text command, timed in the page, and as real key presses through the X server, timed to
-// the window's picture (type_keys.cpp); the time the page's own scripts spend on a letter, and the web
-// process's peak resident memory. Run with run.sh here; prints a Markdown table.
+// the window's picture (type_keys.cpp); the time the page's own scripts spend on a letter, the web
+// process's peak resident memory, and last a paste of the text with a real ctrl+v into the view shown
+// afresh. Run with run.sh here; prints a Markdown table.
 import { execFile } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
