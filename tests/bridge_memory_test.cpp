@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
 
 #include "shell/bridge/bridge_protocol.hpp"
@@ -102,24 +104,6 @@ TEST(RefusedCalls, KeepAtMostTheirCapacityAndNeverOneWithABody) {
     }
 }
 
-TEST(StreamBody, IsReadInOneAllocationAndNeverPastTheLimit) {
-    std::vector<std::uint8_t> data(100000);
-    std::iota(data.begin(), data.end(), std::uint8_t{0});
-    const auto stream_of = [&data] {
-        return std::unique_ptr<GInputStream, decltype(&g_object_unref)>(
-            g_memory_input_stream_new_from_data(data.data(), static_cast<gssize>(data.size()), nullptr),
-            &g_object_unref);
-    };
-    const auto whole = shell::read_stream_bounded(stream_of().get(), data.size());
-    ASSERT_TRUE(whole.has_value());
-    EXPECT_EQ(*whole, data);
-    EXPECT_EQ(whole->capacity(), data.size());
-    const auto over = shell::read_stream_bounded(stream_of().get(), data.size() - 1);
-    ASSERT_FALSE(over.has_value());
-    EXPECT_EQ(over.error(), shell::BridgeEndpoint::BodyFailure::TooLarge);
-    EXPECT_EQ(shell::read_stream_bounded(nullptr, 0), shell::Bytes());
-}
-
 // JSON text of `count` random numbers from 0 to 255, the way a page sends bytes as a list.
 std::string number_list(std::size_t count, std::vector<std::uint8_t>& bytes) {
     std::mt19937 random(7);
@@ -131,6 +115,85 @@ std::string number_list(std::size_t count, std::vector<std::uint8_t>& bytes) {
         text += i + 1 < count ? "," : "]";
     }
     return text;
+}
+
+// A reader of `data` in pieces of at most `piece` bytes, as the transport's stream hands a body out.
+shell::BodyReader reader_of(std::span<const std::uint8_t> data, std::size_t piece = 64 * 1024) {
+    return [data, piece, at = std::size_t{0}](std::span<std::uint8_t> into) mutable {
+        const std::size_t count = std::min({into.size(), data.size() - at, piece});
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), count, into.begin());
+        at += count;
+        return std::expected<std::size_t, shell::BodyFailure>(count);
+    };
+}
+
+TEST(StreamBody, RawBytesOfTheSaidSizeAreReadInOneAllocationAndNeverPastTheLimit) {
+    std::vector<std::uint8_t> data(1'000'000);
+    std::iota(data.begin(), data.end(), std::uint8_t{0});
+    {
+        const auto read = reader_of(data);
+        std::int64_t blocks = 0;
+        std::size_t peak = 0;
+        std::expected<shell::Bytes, shell::BodyFailure> whole;
+        {
+            test::AllocationMeter meter;
+            whole = shell::read_body_bytes(read, 2 * data.size(), data.size());
+            blocks = meter.blocks_made();
+            peak = meter.peak_bytes();
+        }
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_EQ(*whole, data);
+        EXPECT_EQ(blocks, 1);
+        EXPECT_LE(peak, data.size() + 8 * 1024) << "one buffer of the said size (a large one rounded to pages)";
+    }
+    // Said nothing, or too little: still every byte, grown as it comes.
+    for (const std::size_t said : {std::size_t{0}, std::size_t{10}}) {
+        EXPECT_EQ(shell::read_body_bytes(reader_of(data, 999), data.size(), said), data);
+    }
+    const auto over = shell::read_body_bytes(reader_of(data), data.size() - 1, data.size());
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error(), shell::BodyFailure::TooLarge);
+    EXPECT_EQ(shell::read_body_bytes(shell::body_reader_of(nullptr), 0), shell::Bytes());
+}
+
+TEST(StreamBody, JsonIsParsedAsItIsReadWithoutHoldingTheText) {
+    struct Case {
+        std::string text;
+        std::optional<json> expected;
+    };
+    const Case cases[] = {
+        {"", json::object()},
+        {R"({"path":"a","data":[1,2,3]})", json{{"path", "a"}, {"data", json::binary({1, 2, 3})}}},
+        {"[1,2", std::nullopt},
+        {"{} x", std::nullopt},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.text);
+        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(test_case.text.data()), test_case.text.size());
+        const auto parsed = shell::parse_body_json(reader_of(bytes, 3), 1000, 8);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(*parsed, test_case.expected);
+    }
+
+    constexpr std::size_t count = 4 * 1024 * 1024;
+    std::vector<std::uint8_t> numbers;
+    const std::string text = number_list(count, numbers);
+    const auto text_bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::size_t peak = 0;
+    {
+        const auto read = reader_of(text_bytes);
+        test::AllocationMeter meter;
+        const auto parsed = shell::parse_body_json(read, text.size(), 8);
+        peak = meter.peak_bytes();
+        ASSERT_TRUE(parsed.has_value() && parsed->has_value());
+        EXPECT_TRUE(std::ranges::equal((*parsed)->get_binary(), numbers));
+    }
+    // The bytes it makes (in a vector that grows), never the text of about four times their size.
+    EXPECT_LT(peak, 2 * count + 1024 * 1024) << "parsing took " << peak << " bytes for " << text.size();
+
+    const auto over = shell::parse_body_json(reader_of(text_bytes), text.size() - 1, 8);
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error(), shell::BodyFailure::TooLarge);
 }
 
 // A large write sent as a JSON list of numbers: parsing it and writing it take memory near the data's

@@ -283,19 +283,19 @@ protected:
     PageCaller caller{.window_label = "main", .webview_label = "main", .page_url = "tollen://localhost/"};
     std::size_t body_reads = 0;
 
-    // Hands a request to the endpoint the way the transport does: the head first, the body on demand.
+    // Hands a request to the endpoint the way the transport does: the head first, the body on demand,
+    // in pieces of at most 1000 bytes.
     template <class Sink>
     bool send(TransportRequest request, Sink sink) {
         auto body = std::move(request.body);
         request.body.clear();
-        const auto read_body =
-            [this,
-             &body](std::size_t limit) -> std::expected<shell::Bytes, shell::BridgeEndpoint::BodyFailure> {
+        std::size_t at = 0;
+        const shell::BodyReader read_body = [this, &body, &at](std::span<std::uint8_t> into) {
             ++body_reads;
-            if (body.size() > limit) {
-                return std::unexpected(shell::BridgeEndpoint::BodyFailure::TooLarge);
-            }
-            return std::move(body);
+            const std::size_t count = std::min({into.size(), body.size() - at, std::size_t{1000}});
+            std::copy_n(body.begin() + static_cast<std::ptrdiff_t>(at), count, into.begin());
+            at += count;
+            return std::expected<std::size_t, shell::BodyFailure>(count);
         };
         return endpoint.handle_transport(std::move(request), read_body, caller, sink);
     }
@@ -348,35 +348,64 @@ TEST_F(BridgeEndpointTest, ThousandsOfKeylessCallsAreAllRefusedSilently) {
 }
 
 TEST_F(BridgeEndpointTest, BodiesAreReadOnlyForKeyedCallsAndNeverPastTheLimit) {
-    std::vector<std::size_t> limits_asked;
-    const auto too_large =
-        [&limits_asked](
-            std::size_t limit) -> std::expected<shell::Bytes, shell::BridgeEndpoint::BodyFailure> {
-        limits_asked.push_back(limit);
-        return std::unexpected(shell::BridgeEndpoint::BodyFailure::TooLarge);
+    // An endless body of blanks (valid JSON text as far as it goes), counted as it is read.
+    std::size_t bytes_read = 0;
+    const shell::BodyReader endless = [&bytes_read](std::span<std::uint8_t> into) {
+        std::ranges::fill(into, ' ');
+        bytes_read += into.size();
+        return std::expected<std::size_t, shell::BodyFailure>(into.size());
     };
     std::vector<TransportReply> replies;
     const auto record = [&replies](TransportReply reply) { replies.push_back(std::move(reply)); };
+    const auto expect_too_large = [&replies] {
+        ASSERT_EQ(replies.size(), 1U);
+        EXPECT_EQ(replies[0].status, 400);
+        EXPECT_EQ(text_of(replies[0].body), json(body_too_large_error()).dump());
+        replies.clear();
+    };
 
-    // Key-less calls of 100 MB each: refused on their headers, the body never looked at.
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(endpoint.handle_transport(
-            call_request("plugin:fs|write_file", "", "", "application/octet-stream"), too_large, caller,
-            record));
+    // Key-less calls: refused on their headers, the body never looked at.
+    for (const char* type : {"application/octet-stream", "application/json"}) {
+        EXPECT_FALSE(endpoint.handle_transport(call_request("plugin:fs|write_file", "", "", type), endless, caller,
+                                               record));
     }
-    EXPECT_TRUE(limits_asked.empty());
+    EXPECT_EQ(bytes_read, 0U);
     EXPECT_TRUE(replies.empty());
 
-    // A keyed call whose body is larger than the limit is answered with an error that says the limit.
-    EXPECT_TRUE(endpoint.handle_transport(
-        call_request("plugin:fs|write_file", key.text(), "", "application/octet-stream"), too_large, caller,
-        record));
-    EXPECT_EQ(limits_asked, std::vector<std::size_t>{max_body_size});
-    ASSERT_EQ(replies.size(), 1U);
-    EXPECT_EQ(replies[0].status, 400);
-    EXPECT_EQ(text_of(replies[0].body), json(body_too_large_error()).dump());
+    // A keyed call that says its body is larger than the limit: answered at once, nothing read.
+    auto declared = call_request("plugin:fs|write_file", key.text(), "", "application/octet-stream");
+    declared.headers.emplace_back("Tollen-Body-Length", std::to_string(max_body_size + 1));
+    EXPECT_TRUE(endpoint.handle_transport(declared, endless, caller, record));
+    EXPECT_EQ(bytes_read, 0U);
+    expect_too_large();
+
+    // Keyed calls that say nothing of their size, or too little: read up to one byte past the limit.
+    for (const char* type : {"application/octet-stream", "application/json"}) {
+        SCOPED_TRACE(type);
+        bytes_read = 0;
+        auto request = call_request("plugin:fs|write_file", key.text(), "", type);
+        request.headers.emplace_back("Tollen-Body-Length", "10");
+        EXPECT_TRUE(endpoint.handle_transport(request, endless, caller, record));
+        EXPECT_GT(bytes_read, max_body_size);
+        EXPECT_LE(bytes_read, max_body_size + 64 * 1024);
+        expect_too_large();
+    }
     EXPECT_NE(body_too_large_error().find("256 MiB"), std::string::npos);
     EXPECT_EQ(own_calls, 0);
+}
+
+TEST(DeclaredBodyLength, IsASizeOrNothing) {
+    const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+        {"0", 0},         {"268435457", 268435457}, {"", std::nullopt}, {"-1", std::nullopt},
+        {"1e9", std::nullopt}, {" 5", std::nullopt},  {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        auto request = call_request("x", "k");
+        request.headers.emplace_back("tollen-body-length", text);
+        EXPECT_EQ(declared_body_length(request), expected);
+    }
+    EXPECT_EQ(declared_body_length(call_request("x", "k")), std::nullopt);
 }
 
 TEST(BridgeOrigin, OnlyTheAssetOriginIsLocal) {

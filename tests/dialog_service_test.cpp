@@ -87,6 +87,34 @@ TEST_F(DialogServiceTest, SaveWithThePageOptionsProposesTheNameAndOneFileType) {
     EXPECT_EQ(asked.default_extension, "png");
 }
 
+// A proposed name is one the file system can hold, so that confirming it as it stands saves the file.
+TEST_F(DialogServiceTest, SaveProposesANameTheFileSystemCanHold) {
+    struct Case {
+        std::string default_path;
+        std::string expected;
+    };
+    const std::string long_stem(300, 'x');
+    std::string e_acute;
+    for (int i = 0; i < 130; ++i) {
+        e_acute += "é";
+    }
+    const Case cases[] = {
+        {long_stem + ".jpg", std::string(251, 'x') + ".jpg"},
+        {e_acute, e_acute.substr(0, 254)},
+        {"line\nfeed\t.png", "line_feed_.png"},
+        {(folders.home() / "Pictures").string() + "/" + long_stem + ".png", std::string(251, 'x') + ".png"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.default_path.substr(0, 20));
+        dialogs->save_answer = std::nullopt;
+        json options = page_save_options;
+        options["options"]["defaultPath"] = test_case.default_path;
+        (void)call("save", options);
+        ASSERT_TRUE(dialogs->last_save.has_value());
+        EXPECT_EQ(dialogs->last_save->file_name, test_case.expected);
+    }
+}
+
 TEST_F(DialogServiceTest, AConfirmedPathGetsTheDefaultExtensionAndIsInTheScopeBeforeTheAnswer) {
     const fs::path typed = folders.home() / "Desktop/holiday";
     const fs::path expected = folders.home() / "Desktop/holiday.png";

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "tests/allocation_meter.hpp"
 #include "tests/temporary_folder.hpp"
 
 namespace tollen::shell::gtk {
@@ -85,14 +86,37 @@ TEST_F(DroppedFiles, KeepsTheDropWithinItsByteLimit) {
 }
 
 TEST(DroppedFilesJson, CarriesNameTypeAndBase64ContentAsData) {
-    const std::vector<DroppedFile> files{
+    std::vector<DroppedFile> files{
         {.name = "a\"b</script>.png", .mime_type = "image/png", .bytes = {0x89, 'P', 'N', 'G', 0}},
         {.name = "空.txt", .mime_type = "text/plain", .bytes = {}},
+        {.name = "bad \xff name", .mime_type = "application/octet-stream", .bytes = {1, 2, 3, 4, 5, 6, 7}},
     };
-    const auto parsed = nlohmann::json::parse(dropped_files_json(files));
+    const auto parsed = nlohmann::json::parse(dropped_files_json(std::move(files)));
     EXPECT_EQ(parsed, nlohmann::json::parse(
                           R"([{"name": "a\"b</script>.png", "type": "image/png", "data": "iVBORwA="},
-                                                {"name": "空.txt", "type": "text/plain", "data": ""}])"));
+                              {"name": "空.txt", "type": "text/plain", "data": ""},
+                              {"name": "bad \ufffd name", "type": "application/octet-stream", "data": "AQIDBAUGBw=="}])"));
+    EXPECT_EQ(dropped_files_json({}), "[]");
+}
+
+// A large drop is held about once as bytes and once as text while it becomes the event's detail: each
+// file's bytes go as soon as they are encoded, and the text is made in one allocation.
+TEST(DroppedFilesJson, HoldsALargeDropAboutOnceAsBytesAndOnceAsText) {
+    constexpr std::size_t size = 6 * 1024 * 1024;
+    std::vector<DroppedFile> files;
+    for (int i = 0; i < 2; ++i) {
+        files.push_back({.name = "photo.png", .mime_type = "image/png", .bytes = std::vector<std::uint8_t>(size, 7)});
+    }
+    std::size_t peak = 0;
+    std::string text;
+    {
+        test::AllocationMeter meter;
+        text = dropped_files_json(std::move(files));
+        peak = meter.peak_bytes();
+    }
+    EXPECT_GT(text.size(), 2 * size * 4 / 3);
+    // The text (its final size) and nothing else at once: the bytes it was made of were held already.
+    EXPECT_LT(peak, text.size() + 1024 * 1024) << "took " << peak << " for " << text.size();
 }
 
 }  // namespace

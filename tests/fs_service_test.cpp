@@ -266,6 +266,59 @@ TEST_F(FsServiceTest, OptionsHeader) {
     }
 }
 
+// The process's umask for the life of a test, the old one back after it.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+    ~Umask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+mode_t mode_of(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+// A page never makes a set-user-ID, set-group-ID or sticky file, and a new file's mode goes through the
+// umask: the mode a page asks for is only ever a wish for the permission bits.
+TEST_F(FsServiceTest, TheModeOfAWrittenFileHasNoSpecialBitsAndFollowsTheUmask) {
+    struct Case {
+        const char* label;
+        mode_t umask;
+        std::optional<mode_t> old_mode;  // none: a new file
+        const char* options;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"set-user-ID, executable (2541)", 022, std::nullopt, R"({"mode":2541})", 0755},
+        {"every bit", 022, std::nullopt, R"({"mode":4095})", 0755},
+        {"every bit, a strict umask", 077, std::nullopt, R"({"mode":4095})", 0700},
+        {"set-group-ID and sticky (0o3774)", 002, std::nullopt, R"({"mode":2044})", 0774},
+        {"the page's defaults", 022, std::nullopt, "undefined", 0644},
+        {"an old set-user-ID file", 022, 04755, "undefined", 0755},
+        {"an old file's own bits", 077, 0664, R"({"mode":4095})", 0664},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        const fs::path target = folders.home() / "Downloads/moded.bin";
+        fs::remove(target);
+        if (test_case.old_mode) {
+            ScopeFolders::write(target, "old");
+            ASSERT_EQ(::chmod(target.c_str(), *test_case.old_mode), 0);
+        }
+        const Umask umask(test_case.umask);
+        expect_null(write_bytes(target, "\x7f" "ELF", test_case.options));
+        EXPECT_EQ(mode_of(target), test_case.expected);
+    }
+    const auto too_large = write_bytes(folders.home() / "Downloads/moded.bin", "x", R"({"mode":4096})");
+    EXPECT_NE(test::error_of(too_large).find("mode"), std::string::npos);
+}
+
 TEST_F(FsServiceTest, OpenFailuresNameThePathAndTheSystemError) {
     const fs::path missing_folder = folders.home() / "Downloads/no/such/folder/x.png";
     const auto reply = write_bytes(missing_folder, "x");

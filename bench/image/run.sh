@@ -1,9 +1,15 @@
 #!/bin/sh
-# Image encoding benchmark: the same production page in the real window (the built program, under Xvfb)
-# and in headless Chromium; a 4000 x 3000 photo compressed to JPEG at 0.8 and converted to WebP.
-# Prints the pick-to-result medians, their ratios and the longest task on the page's thread.
+# Image benchmarks, after a build into build/:
+# - encoding: the same production page in the real window (the built program, under Xvfb) and in
+#   headless Chromium; a 4000 x 3000 photo compressed (a JPEG at 80 %, a PNG at 100 %) and converted to
+#   JPEG, PNG, WebP and BMP. Prints the times to the result, their ratios and the longest task on the
+#   page's thread, and names any run in the window whose longest task reached 200 ms.
+# - editing: keys typed into the watermark and slider steps of a nine-photo collage on 12-megapixel
+#   photos in the real window at 800 x 600: key to preview, the longest task, and save press to dialog.
 #
-#   bench/image/run.sh [rounds]        (after a build into build/)
+#   bench/image/run.sh [rounds]
+#
+# TOLLEN_BENCH_REPORT and TOLLEN_BENCH_REPORT_EDIT name files the two tables are written to as well.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export TOLLEN_BINARY="${TOLLEN_BINARY:-$root/build/tollen}"

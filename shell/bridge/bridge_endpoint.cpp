@@ -22,15 +22,30 @@ bool BridgeEndpoint::handle_transport(bridge::TransportRequest head, const BodyR
     if (judged) {
         return dispatch(std::move(*judged), caller, std::move(deliver));
     }
-    auto body = read_body(bridge::max_body_size);
-    if (!body) {
-        deliver(CommandReply::error(body.error() == BodyFailure::TooLarge
+    const auto fail = [&deliver](BodyFailure failure) {
+        deliver(CommandReply::error(failure == BodyFailure::TooLarge
                                         ? bridge::body_too_large_error()
                                         : std::string("the body of a bridge call could not be read")));
         return true;
+    };
+    const auto declared = bridge::declared_body_length(head);
+    if (declared && *declared > bridge::max_body_size) {
+        return fail(BodyFailure::TooLarge);
     }
-    head.body = std::move(*body);
-    return dispatch(bridge::parse_transport_request(std::move(head), key_), caller, std::move(deliver));
+    if (bridge::carries_raw_bytes(head)) {
+        auto body = read_body_bytes(read_body, bridge::max_body_size, declared.value_or(0));
+        if (!body) {
+            return fail(body.error());
+        }
+        head.body = std::move(*body);
+        return dispatch(bridge::parse_transport_request(std::move(head), key_), caller, std::move(deliver));
+    }
+    auto arguments = parse_body_json(read_body, bridge::max_body_size, bridge::max_json_depth);
+    if (!arguments) {
+        return fail(arguments.error());
+    }
+    return dispatch(bridge::parse_transport_request(std::move(head), key_, std::move(*arguments)), caller,
+                    std::move(deliver));
 }
 
 bool BridgeEndpoint::handle_channel_message(std::string_view message, const bridge::PageCaller& caller,

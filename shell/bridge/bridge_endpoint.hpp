@@ -8,6 +8,7 @@
 
 #include "shell/bridge/bridge_key.hpp"
 #include "shell/bridge/bridge_protocol.hpp"
+#include "shell/bridge/stream_body.hpp"
 #include "shell/commands/command_router.hpp"
 
 namespace tollen::shell {
@@ -22,14 +23,14 @@ public:
     // `log` receives the refusal notes (standard error in the program).
     BridgeEndpoint(const BridgeKey& key, CommandRouter& router, std::ostream& log);
 
-    // Why a request's body could not be read.
-    enum class BodyFailure { TooLarge, Unreadable };
-    // Reads the body of the request being handled, at most `limit` bytes: a longer one is TooLarge.
-    using BodyReader = std::function<std::expected<Bytes, BodyFailure>(std::size_t limit)>;
+    using BodyFailure = shell::BodyFailure;
+    using BodyReader = shell::BodyReader;
 
     // Handles one request of the bridge scheme, on the thread that received it (the main thread).
     // `head` carries the method, address and headers; the body is read through `read_body` only once the
-    // head has passed the key test, and never past bridge::max_body_size. Returns true when `reply` will
+    // head has passed the key test, never past bridge::max_body_size, and not at all when the page says
+    // it is larger. Raw bytes are read into the call's own buffer, JSON text into the arguments it makes,
+    // so the body is not held a second time. Returns true when `reply` will
     // be called, exactly once, from any thread (the backend must bring the reply to its own thread before
     // finishing the request). Returns false for a call refused for its key: `reply` is never called, the
     // body is never read, and the transport request must not be answered.

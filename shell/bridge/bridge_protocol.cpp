@@ -54,8 +54,6 @@ std::optional<std::uint32_t> id_from_json(const json& value) {
     return static_cast<std::uint32_t>(number);
 }
 
-// Nesting deeper than this is refused: copying and writing JSON values recurse once per level.
-constexpr std::size_t max_json_depth = 256;
 
 std::optional<Refusal> check_key(std::optional<std::string_view> presented, const BridgeKey& key) {
     if (!presented) {
@@ -110,7 +108,21 @@ std::optional<ParsedRequest> judge_transport_head(const TransportRequest& reques
     return std::nullopt;
 }
 
-ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key) {
+namespace {
+
+std::optional<std::string_view> header_of(const TransportRequest& request, std::string_view lowered_name) {
+    for (const auto& [name, value] : request.headers) {
+        if (ascii::lower(name) == lowered_name) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// `arguments`: the JSON body already parsed by the transport (none inside: not JSON); null: parse
+// `request.body` here.
+ParsedRequest parse_call(TransportRequest request, const BridgeKey& key,
+                         std::optional<json>* arguments) {
     if (auto judged = judge_transport_head(request, key)) {
         return std::move(*judged);
     }
@@ -152,6 +164,11 @@ ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey&
     const auto content_type = headers.find(std::string(content_type_header));
     if (content_type != headers.end() && media_type(content_type->second) == bytes_type) {
         call.body = std::move(request.body);
+    } else if (arguments != nullptr) {
+        if (!*arguments) {
+            return MalformedCall{"the arguments of " + call.name + " are not valid JSON"};
+        }
+        call.body = std::move(**arguments);
     } else if (request.body.empty()) {
         call.body = json::object();
     } else {
@@ -165,6 +182,33 @@ ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey&
     }
     call.headers = std::move(headers);
     return call;
+}
+
+}  // namespace
+
+ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key) {
+    return parse_call(std::move(request), key, nullptr);
+}
+
+ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key,
+                                      std::optional<json> arguments) {
+    return parse_call(std::move(request), key, &arguments);
+}
+
+bool carries_raw_bytes(const TransportRequest& request) {
+    const auto content_type = header_of(request, content_type_header);
+    return content_type && media_type(*content_type) == bytes_type;
+}
+
+std::optional<std::uint64_t> declared_body_length(const TransportRequest& request) {
+    const auto text = header_of(request, body_length_header);
+    if (!text || text->empty() || text->size() > 19 ||
+        !std::ranges::all_of(*text, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::uint64_t length = 0;
+    std::from_chars(text->data(), text->data() + text->size(), length);
+    return length;
 }
 
 ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& key) {

@@ -27,6 +27,7 @@ inline constexpr std::string_view key_header = "tollen-invoke-key";
 inline constexpr std::string_view callback_header = "tollen-callback";
 inline constexpr std::string_view error_header = "tollen-error";
 inline constexpr std::string_view content_type_header = "content-type";
+inline constexpr std::string_view body_length_header = "tollen-body-length";
 
 // Address pattern of the program's own pages: the start scripts go into no other page.
 inline constexpr std::string_view own_pages_pattern = "tollen://localhost/*";
@@ -110,6 +111,23 @@ inline constexpr std::size_t max_body_size = std::size_t{256} * 1024 * 1024;
 
 // Parses one transport request. The key is checked first, before anything else is looked at.
 [[nodiscard]] ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key);
+
+// The same for a request whose JSON body the transport parsed while reading it (stream_body's
+// parse_body_json): `arguments` stands for the body (none: not JSON), and `request.body` is not looked at.
+// A request whose content type says raw bytes is parsed from `request.body` as above.
+[[nodiscard]] ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key,
+                                                    std::optional<nlohmann::json> arguments);
+
+// True when the request's content type says its body is raw bytes (otherwise it is JSON text).
+[[nodiscard]] bool carries_raw_bytes(const TransportRequest& request);
+
+// The body size the page says it sends (header "Tollen-Body-Length"), or none when it says none or
+// something that is not a size. Only a size: the body itself is still read within max_body_size.
+[[nodiscard]] std::optional<std::uint64_t> declared_body_length(const TransportRequest& request);
+
+// The most nesting of arrays and objects that a call's JSON arguments may have: copying and writing JSON
+// values recurse once per level.
+inline constexpr std::size_t max_json_depth = 256;
 
 // Parses one message of the message channel: a JSON object {"cmd", "callback", "error", "payload",
 // "payloadKind" ("json" | "bytes", bytes as an array of numbers), "headers", "key"}.

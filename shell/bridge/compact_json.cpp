@@ -1,6 +1,8 @@
 #include "shell/bridge/compact_json.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace tollen::shell::bridge {
@@ -164,7 +166,54 @@ private:
     std::optional<std::string> found_;
 };
 
+// Walks text that arrives in pieces, for the parser's iterator input: the default-made iterator is the
+// end, which an iterator equals once its pieces have run out.
+class PieceIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    PieceIterator() = default;
+    explicit PieceIterator(const TextPieces& pieces) : pieces_(&pieces) { next_piece(); }
+
+    reference operator*() const { return piece_[at_]; }
+    PieceIterator& operator++() {
+        if (++at_ == piece_.size()) {
+            next_piece();
+        }
+        return *this;
+    }
+    PieceIterator operator++(int) {
+        PieceIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const PieceIterator& other) const { return ended() && other.ended(); }
+
+private:
+    [[nodiscard]] bool ended() const { return pieces_ == nullptr || piece_.empty(); }
+    void next_piece() {
+        piece_ = (*pieces_)();
+        at_ = 0;
+    }
+
+    const TextPieces* pieces_ = nullptr;
+    std::string_view piece_;
+    std::size_t at_ = 0;
+};
+
 }  // namespace
+
+std::optional<json> parse_compact_json(const TextPieces& pieces, std::size_t max_depth) {
+    CompactBuilder builder(max_depth);
+    if (!json::sax_parse(PieceIterator(pieces), PieceIterator(), &builder)) {
+        return std::nullopt;
+    }
+    return builder.take();
+}
 
 std::optional<json> parse_compact_json(std::string_view text, std::size_t max_depth) {
     CompactBuilder builder(max_depth);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -12,6 +13,13 @@ namespace tollen::shell::bridge {
 // element (16 bytes and more each), so a byte array sent as a list of numbers costs about its own size.
 // None for text that is not JSON or nests deeper than `max_depth` arrays and objects.
 [[nodiscard]] std::optional<nlohmann::json> parse_compact_json(std::string_view text, std::size_t max_depth);
+
+// Hands out JSON text piece by piece: each call answers the next piece, an empty one at the end.
+using TextPieces = std::function<std::string_view()>;
+
+// The same as parse_compact_json for text that arrives in pieces: the text is never held whole, only the
+// value it makes.
+[[nodiscard]] std::optional<nlohmann::json> parse_compact_json(const TextPieces& pieces, std::size_t max_depth);
 
 // The string value of `name` in the top-level object of JSON text, found without building the value (so
 // a large text costs no memory to look at). None when the text is not JSON, the top level is no object,

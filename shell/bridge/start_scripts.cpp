@@ -101,6 +101,7 @@ constexpr std::string_view bridge_script_template = R"js((function () {
     headers.set('Tollen-Callback', String(call.callback));
     headers.set('Tollen-Error', String(call.error));
     headers.set('Tollen-Invoke-Key', KEY);
+    if (call.bytes) headers.set('Tollen-Body-Length', String(call.bytes.byteLength));
     window.fetch(IPC_PREFIX + encodeURIComponent(call.cmd), {
       method: 'POST',
       body: call.bytes ? call.bytes : call.json,

@@ -1,57 +1,89 @@
 #include "shell/bridge/stream_body.hpp"
 
+#include <algorithm>
 #include <array>
-#include <cstdint>
+#include <string_view>
+
+#include "shell/bridge/compact_json.hpp"
 
 namespace tollen::shell {
 namespace {
 
-// The bytes left in a seekable stream from where it stands, or -1 when it cannot tell.
-goffset remaining_size(GInputStream* stream) {
-    if (!G_IS_SEEKABLE(stream) || g_seekable_can_seek(G_SEEKABLE(stream)) == FALSE) {
-        return -1;
-    }
-    auto* seekable = G_SEEKABLE(stream);
-    const goffset start = g_seekable_tell(seekable);
-    if (g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr) == FALSE) {
-        return -1;
-    }
-    const goffset end = g_seekable_tell(seekable);
-    if (g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr) == FALSE) {
-        return -1;
-    }
-    return end - start;
-}
+constexpr std::size_t piece_size = 64 * 1024;
 
 }  // namespace
 
-std::expected<Bytes, BridgeEndpoint::BodyFailure> read_stream_bounded(GInputStream* stream,
-                                                                      std::size_t limit) {
-    using Failure = BridgeEndpoint::BodyFailure;
+std::expected<Bytes, BodyFailure> read_body_bytes(const BodyReader& read, std::size_t limit,
+                                                 std::size_t expected_size) {
     Bytes body;
-    if (stream == nullptr) {
-        return body;
-    }
-    if (const goffset size = remaining_size(stream); size >= 0) {
-        if (static_cast<std::uint64_t>(size) > limit) {
-            return std::unexpected(Failure::TooLarge);
-        }
-        body.reserve(static_cast<std::size_t>(size));
-    }
-    std::array<std::uint8_t, 64 * 1024> chunk{};
+    // One byte more than the size said: the read that finds the end needs room to look.
+    body.reserve(std::min(expected_size, limit) + 1);
     while (true) {
-        const gssize count = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
-        if (count < 0) {
-            return std::unexpected(Failure::Unreadable);
+        if (body.size() == body.capacity()) {
+            // Room for one more piece, or, past the size the caller said, for the growth a vector makes.
+            body.reserve(std::max(body.size() + piece_size, body.size() + body.size() / 2));
         }
-        if (count == 0) {
+        const std::size_t filled = body.size();
+        // Never more room than one byte past the limit: that byte tells a longer body.
+        const std::size_t room = std::min(body.capacity() - filled, limit + 1 - filled);
+        body.resize(filled + room);
+        const auto count = read(std::span(body).subspan(filled, room));
+        if (!count) {
+            return std::unexpected(count.error());
+        }
+        body.resize(filled + *count);
+        if (body.size() > limit) {
+            return std::unexpected(BodyFailure::TooLarge);
+        }
+        if (*count == 0) {
             return body;
         }
-        if (body.size() + static_cast<std::size_t>(count) > limit) {
-            return std::unexpected(Failure::TooLarge);
-        }
-        body.insert(body.end(), chunk.begin(), chunk.begin() + count);
     }
+}
+
+std::expected<std::optional<nlohmann::json>, BodyFailure> parse_body_json(const BodyReader& read,
+                                                                        std::size_t limit,
+                                                                        std::size_t max_depth) {
+    std::array<std::uint8_t, piece_size> piece{};
+    std::size_t total = 0;
+    std::optional<BodyFailure> failure;
+    const bridge::TextPieces pieces = [&]() -> std::string_view {
+        if (failure) {
+            return {};
+        }
+        const auto count = read(piece);
+        if (!count) {
+            failure = count.error();
+            return {};
+        }
+        total += *count;
+        if (total > limit) {
+            failure = BodyFailure::TooLarge;
+            return {};
+        }
+        return {reinterpret_cast<const char*>(piece.data()), *count};
+    };
+    auto parsed = bridge::parse_compact_json(pieces, max_depth);
+    if (failure) {
+        return std::unexpected(*failure);
+    }
+    if (total == 0) {
+        return nlohmann::json::object();
+    }
+    return parsed;
+}
+
+BodyReader body_reader_of(GInputStream* stream) {
+    return [stream](std::span<std::uint8_t> into) -> std::expected<std::size_t, BodyFailure> {
+        if (stream == nullptr || into.empty()) {
+            return 0;
+        }
+        const gssize count = g_input_stream_read(stream, into.data(), into.size(), nullptr, nullptr);
+        if (count < 0) {
+            return std::unexpected(BodyFailure::Unreadable);
+        }
+        return static_cast<std::size_t>(count);
+    };
 }
 
 }  // namespace tollen::shell

@@ -16,6 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr mode_t permission_bits = 0777;
+
 // A file descriptor that is closed with its owner.
 class FileDescriptor {
 public:
@@ -196,7 +198,9 @@ std::expected<void, std::string> write_file_atomically(const fs::path& file,
         return std::unexpected(failure("open", shown_path, ENOENT));
     }
 
-    const mode_t new_mode = exists ? (old.st_mode & 07777) : options.mode.value_or(0666);
+    // Only permission bits: a write never makes a set-user-ID, set-group-ID or sticky file, whatever mode
+    // it is asked for or the old file had (the kernel itself drops the first two when a file is written).
+    const mode_t new_mode = (exists ? old.st_mode : options.mode.value_or(0666)) & permission_bits;
     std::string temporary;
     FileDescriptor out;
     for (int attempt = 0; attempt < 16 && !out.valid(); ++attempt) {
@@ -216,7 +220,7 @@ std::expected<void, std::string> write_file_atomically(const fs::path& file,
         ::unlinkat(folder->get(), temporary.c_str(), 0);
         return std::unexpected(failure(what, shown_path, error));
     };
-    // An existing file keeps its mode exactly; the umask applies only to a new one.
+    // An existing file keeps its permission bits exactly; the umask applies only to a new one.
     if (exists && ::fchmod(out.get(), new_mode) != 0) {
         return give_up("write", errno);
     }

@@ -19,7 +19,9 @@ struct WriteOptions {
     bool append = false;                        // keep the old content and add the new after it
     bool create = true;                         // create a missing file
     bool create_new = false;                    // fail when the file exists
-    std::optional<mode_t> mode = std::nullopt;  // a new file's mode before the umask; 0666 when none
+    // A new file's permission bits before the umask; 0666 when none. Set-user-ID, set-group-ID and sticky
+    // bits are ignored: a written file never has them.
+    std::optional<mode_t> mode = std::nullopt;
 };
 
 // The system calls through which content reaches the disk. A test replaces them to make a write fail

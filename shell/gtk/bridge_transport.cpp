@@ -109,9 +109,14 @@ void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointe
     auto held = main_thread_owned(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), &unref_object);
     auto head = read_head(request);
     const auto caller = transport->caller_of(head);
-    const auto read_body = [request](std::size_t limit) {
-        const auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
-        return read_stream_bounded(stream.get(), limit);
+    // The engine makes a new stream over the same body for each call of get_http_body: one is taken,
+    // and only if the body is read at all.
+    GObjectPtr<GInputStream> body;
+    const BodyReader read_body = [request, &body](std::span<std::uint8_t> into) {
+        if (body == nullptr) {
+            body = adopt(webkit_uri_scheme_request_get_http_body(request));
+        }
+        return body_reader_of(body.get())(into);
     };
     const bool answered = transport->bridge_.handle_transport(
         std::move(head), read_body, caller, [held](bridge::TransportReply reply) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <system_error>
 
+#include "shell/files/file_names.hpp"
+
 namespace tollen::shell::gtk {
 
 namespace {
@@ -16,7 +18,7 @@ std::string safe_file_name(std::string_view suggested) {
     if (suggested.empty() || suggested == "." || suggested == "..") {
         return "download";
     }
-    return std::string(suggested);
+    return without_control_characters(suggested);
 }
 
 bool taken(const std::filesystem::path& path) {
@@ -32,16 +34,21 @@ bool taken(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::size_t download_name_limit(const std::filesystem::path& folder) {
+    const std::size_t limit = name_limit(folder);
+    return limit > partial_download_ending.size() ? limit - partial_download_ending.size() : 1;
+}
+
 std::optional<std::filesystem::path> unique_download_path(const std::filesystem::path& folder,
-                                                          std::string_view suggested_name) {
-    const std::filesystem::path name(safe_file_name(suggested_name));
-    if (const auto candidate = folder / name; !taken(candidate)) {
+                                                          std::string_view suggested_name,
+                                                          std::size_t max_name_bytes) {
+    const std::string name = safe_file_name(suggested_name);
+    if (const auto candidate = folder / fit_file_name(name, "", max_name_bytes); !taken(candidate)) {
         return candidate;
     }
-    const std::string stem = name.stem().string();
-    const std::string extension = name.extension().string();
     for (int attempt = 1; attempt <= max_attempts; ++attempt) {
-        auto candidate = folder / (stem + " (" + std::to_string(attempt) + ")" + extension);
+        const std::string suffix = " (" + std::to_string(attempt) + ")";
+        auto candidate = folder / fit_file_name(name, suffix, max_name_bytes);
         if (!taken(candidate)) {
             return candidate;
         }

@@ -1,35 +1,67 @@
 #include "shell/gtk/downloads.hpp"
 
 #include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "shell/files/base_folders.hpp"
 #include "shell/gtk/download_destination.hpp"
+#include "shell/gtk/page_events.hpp"
 
 namespace tollen::shell::gtk {
+
+namespace {
+
+// The name the page suggested for a download, kept on the download until it ends.
+constexpr const char* suggested_name_key = "tollen-suggested-name";
+
+std::string suggested_name_of(WebKitDownload* download) {
+    if (const auto* kept = static_cast<const char*>(g_object_get_data(G_OBJECT(download), suggested_name_key))) {
+        return kept;
+    }
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    const char* suggested = response != nullptr ? webkit_uri_response_get_suggested_filename(response) : nullptr;
+    return suggested != nullptr ? suggested : "";
+}
+
+}  // namespace
 
 DownloadHandler::DownloadHandler(WebKitWebContext* context)
     : started_(context, "download-started", G_CALLBACK(&DownloadHandler::on_download_started), this) {}
 
 void DownloadHandler::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
-    // The connection lives exactly as long as the download object and carries no data, so it needs no
-    // handle of its own and outlives the handler safely.
+    // The connections live exactly as long as the download object and carry no data, so they need no
+    // handle of their own and outlive the handler safely.
     g_signal_connect(download, "decide-destination", G_CALLBACK(&DownloadHandler::on_decide_destination),
                      nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(&DownloadHandler::on_failed), nullptr);
 }
 
 gboolean DownloadHandler::on_decide_destination(WebKitDownload* download, const gchar* suggested_name,
                                                 gpointer) {
+    const std::string suggested = suggested_name != nullptr ? suggested_name : "";
+    g_object_set_data_full(G_OBJECT(download), suggested_name_key, g_strdup(suggested.c_str()), g_free);
     webkit_download_set_allow_overwrite(download, FALSE);
     const auto folder = user_download_folder();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const auto path = unique_download_path(folder, suggested_name != nullptr ? suggested_name : "");
+    const auto path = unique_download_path(folder, suggested, download_name_limit(folder));
     if (!path) {
         webkit_download_cancel(download);
         return TRUE;
     }
     webkit_download_set_destination(download, compat::download_destination(path->string()).c_str());
     return TRUE;
+}
+
+void DownloadHandler::on_failed(WebKitDownload* download, GError* error, gpointer) {
+    const std::string name = suggested_name_of(download);
+    std::cerr << "tollen: download failed: " << name << ": "
+              << (error != nullptr ? error->message : "unknown error") << '\n';
+    const nlohmann::json detail = {{"name", name}};
+    dispatch_page_event(webkit_download_get_web_view(download), download_failed_event,
+                        detail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace tollen::shell::gtk

@@ -1,12 +1,19 @@
 #pragma once
 
+#include <string_view>
+
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/handles.hpp"
 
 namespace tollen::shell::gtk {
 
+// The page's window event that tells of a download that failed.
+inline constexpr std::string_view download_failed_event = "tollen-download-failed";
+
 // Saves every download the page starts (a link with a download attribute) into the user's downloads
-// folder under its suggested name, never over an existing file.
+// folder under its suggested name, fitted to what the file system can hold and never over an existing
+// file. A download that fails is noted on standard error and told to the page that started it, as the
+// event `download_failed_event` with the detail {"name": the name the page suggested}.
 class DownloadHandler {
 public:
     explicit DownloadHandler(WebKitWebContext* context);
@@ -15,6 +22,7 @@ private:
     static void on_download_started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
     static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested_name,
                                           gpointer self);
+    static void on_failed(WebKitDownload* download, GError* error, gpointer self);
 
     SignalConnection started_;
 };

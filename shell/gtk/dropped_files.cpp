@@ -93,13 +93,36 @@ std::vector<DroppedFile> read_dropped_files(std::span<const std::string> uris, s
     return files;
 }
 
-std::string dropped_files_json(std::span<const DroppedFile> files) {
-    auto records = nlohmann::json::array();
+std::string dropped_files_json(std::vector<DroppedFile> files) {
+    const auto text_of = [](const std::string& value) {
+        return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    std::size_t size = 2;
     for (const DroppedFile& file : files) {
-        const GCharPtr data(g_base64_encode(file.bytes.data(), file.bytes.size()));
-        records.push_back({{"name", file.name}, {"type", file.mime_type}, {"data", data.get()}});
+        size += file.name.size() * 6 + file.mime_type.size() * 6 + (file.bytes.size() + 2) / 3 * 4 + 48;
     }
-    return records.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text;
+    text.reserve(size);
+    text += '[';
+    for (DroppedFile& file : files) {
+        if (text.size() > 1) {
+            text += ',';
+        }
+        text += R"({"name":)" + text_of(file.name) + R"(,"type":)" + text_of(file.mime_type) + R"(,"data":")";
+        // Room for GLib's encoder: a third more than the bytes, and its own slack.
+        const std::size_t at = text.size();
+        text.resize(at + (file.bytes.size() / 3 + 1) * 4 + 4);
+        gint state = 0;
+        gint save = 0;
+        std::size_t written = g_base64_encode_step(file.bytes.data(), file.bytes.size(), FALSE, text.data() + at,
+                                                   &state, &save);
+        written += g_base64_encode_close(FALSE, text.data() + at + written, &state, &save);
+        text.resize(at + written);
+        text += "\"}";
+        file.bytes = {};
+    }
+    text += ']';
+    return text;
 }
 
 }  // namespace tollen::shell::gtk

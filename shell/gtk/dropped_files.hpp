@@ -31,7 +31,9 @@ struct DroppedFile {
 [[nodiscard]] std::vector<DroppedFile> read_dropped_files(std::span<const std::string> uris,
                                                           std::size_t limit = dropped_bytes_limit);
 
-// The files as the event's JSON detail: [{"name": ..., "type": ..., "data": <base64>}, ...].
-[[nodiscard]] std::string dropped_files_json(std::span<const DroppedFile> files);
+// The files as the event's JSON detail: [{"name": ..., "type": ..., "data": <base64>}, ...]. Each file's
+// content is encoded straight into the text and let go at once, so the drop is held about once as bytes
+// and once as text, never more.
+[[nodiscard]] std::string dropped_files_json(std::vector<DroppedFile> files);
 
 }  // namespace tollen::shell::gtk

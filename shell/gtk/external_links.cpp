@@ -1,5 +1,6 @@
 #include "shell/gtk/external_links.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include "shell/bridge/bridge_protocol.hpp"
@@ -16,6 +17,13 @@ const char* address_of(WebKitNavigationAction* action) {
 
 bool is_own(const char* uri) {
     return uri != nullptr && bridge::origin_of(uri) == PageOrigin::Local;
+}
+
+// An address of the bridge's scheme is for calls only. A navigation there carries no key, so the bridge
+// would hold it unanswered for good, and the view with it.
+bool is_bridge_address(const char* uri) {
+    const char* scheme = uri != nullptr ? g_uri_peek_scheme(uri) : nullptr;
+    return scheme != nullptr && std::string_view(scheme) == bridge::ipc_scheme;
 }
 
 void open_in_browser(WebKitNavigationAction* action) {
@@ -59,6 +67,10 @@ gboolean ExternalLinks::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
         // frame of another origin still loads inside our page and a link download (a blob or data
         // address with a download attribute) still starts.
         const char* uri = address_of(action);
+        if (is_bridge_address(uri)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
         if (uri == nullptr || is_own(uri) || webkit_navigation_action_is_user_gesture(action) == FALSE ||
             !opens_in_browser(uri)) {
             return FALSE;

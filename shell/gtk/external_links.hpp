@@ -13,6 +13,7 @@ namespace tollen::shell::gtk {
 //   browser, nothing opens a window of ours;
 // - a navigation the user started (a link click, a script acting on a click) to a web address goes to
 //   the browser and stays out of the view;
+// - no frame navigates to the bridge's scheme, whoever starts it: that scheme answers calls only;
 // - the main frame never shows a page of another origin: its response is refused before anything of it
 //   is drawn or runs, a failed load of such an address shows no error page, and should a page without a
 //   response (about:blank) still get in, the start page is loaded again.

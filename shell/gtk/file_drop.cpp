@@ -1,27 +1,18 @@
 #include "shell/gtk/file_drop.hpp"
 
+#include <malloc.h>
+
 #include <string>
-#include <string_view>
+#include <thread>
 #include <vector>
 
-#include "shell/bridge/bridge_protocol.hpp"
 #include "shell/gtk/dropped_files.hpp"
+#include "shell/gtk/handles.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/page_events.hpp"
 
 namespace tollen::shell::gtk {
 namespace {
-
-// Runs in the shown page's main frame when files were dropped on the window. Arguments: `eventName`
-// (text) and `files` (the JSON text of `dropped_files_json`), which is parsed as data and dispatched as
-// the detail of one event on the page's window. Returns nothing.
-constexpr std::string_view files_dropped_script =
-    "window.dispatchEvent(new CustomEvent(eventName, { detail: JSON.parse(files) }));";
-
-// The main view never leaves the program's own pages; this keeps dropped content out of any other page
-// all the same.
-bool shows_own_page(WebKitWebView* web_view) {
-    const char* uri = webkit_web_view_get_uri(web_view);
-    return uri != nullptr && bridge::origin_of(uri) == PageOrigin::Local;
-}
 
 std::vector<std::string> uris_of(GtkSelectionData* selection) {
     std::vector<std::string> uris;
@@ -33,25 +24,35 @@ std::vector<std::string> uris_of(GtkSelectionData* selection) {
     return uris;
 }
 
+// glibc keeps memory that was freed inside its heaps for later allocations instead of handing it back
+// to the system; after a drop of tens of megabytes that would stay with the program for good. This hands
+// back what is free now; it can go with an allocator that returns freed memory by itself.
+void give_freed_memory_back() {
+    malloc_trim(0);
+}
+
 }  // namespace
 
 void hand_dropped_files_to_page(WebKitWebView* web_view, GtkSelectionData* selection) {
     if (!shows_own_page(web_view)) {
         return;
     }
-    const auto files = read_dropped_files(uris_of(selection));
-    if (files.empty()) {
-        return;
-    }
-    const std::string event_name(files_dropped_event);
-    const std::string detail = dropped_files_json(files);
-    GVariantDict arguments;
-    g_variant_dict_init(&arguments, nullptr);
-    g_variant_dict_insert(&arguments, "eventName", "s", event_name.c_str());
-    g_variant_dict_insert(&arguments, "files", "s", detail.c_str());
-    webkit_web_view_call_async_javascript_function(
-        web_view, files_dropped_script.data(), static_cast<gssize>(files_dropped_script.size()),
-        g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+    // Reading and encoding a large file takes seconds: a thread of its own does it while the window goes
+    // on, and the main thread hands the result to the page.
+    std::thread([uris = uris_of(selection), view = retain(web_view)]() mutable {
+        auto files = read_dropped_files(uris);
+        // The view is let go on the main thread, like every widget.
+        if (files.empty()) {
+            run_on_main_thread([view = std::move(view)] {});
+            return;
+        }
+        auto detail = dropped_files_json(std::move(files));
+        give_freed_memory_back();
+        run_on_main_thread([view = std::move(view), detail = std::move(detail)]() mutable {
+            // Once the page has the files, the text that carried them is let go, and its memory with it.
+            dispatch_page_event(view.get(), files_dropped_event, std::move(detail), &give_freed_memory_back);
+        });
+    }).detach();
 }
 
 }  // namespace tollen::shell::gtk

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/commands/command_arguments.hpp"
+#include "shell/files/file_names.hpp"
 
 namespace tollen::shell {
 namespace {
@@ -176,6 +177,13 @@ std::expected<BoxArguments, std::string> parse_box_arguments(const CommandReques
     return arguments;
 }
 
+// The name a save dialog proposes, made one the file system can hold: without control characters and
+// within the limit of the folder it opens in, so that confirming it as it stands saves the file.
+std::string proposed_file_name(const DialogLocation& location) {
+    const std::size_t limit = location.folder ? name_limit(*location.folder) : usual_name_limit;
+    return fit_file_name(without_control_characters(location.file_name), "", limit);
+}
+
 json path_json(const fs::path& path) {
     return json(path.string());
 }
@@ -266,8 +274,8 @@ void DialogService::save(CommandRequest& request, TaskRuntime& tasks) {
         SaveDialogRequest dialog{
             .window_label = taken.window_label,
             .title = parsed->title,
-            .folder = std::move(parsed->location.folder),
-            .file_name = std::move(parsed->location.file_name),
+            .folder = parsed->location.folder,
+            .file_name = proposed_file_name(parsed->location),
             .file_types = std::move(parsed->file_types),
             .default_extension = parsed->default_extension,
             .can_create_directories = parsed->can_create_directories.value_or(true),

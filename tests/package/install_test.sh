@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # The installed program: validates the desktop entry and the AppStream metadata, makes the Debian package,
-# installs it into an empty folder with its own package database, starts the installed program under the
-# X display this script runs in, sees its window, and removes the package again, leaving nothing behind.
+# checks it with lintian, installs it into an empty folder with its own package database, starts the
+# installed program under the X display this script runs in, sees its window, and removes the package
+# again, leaving nothing behind.
 #
 #   install_test.sh <build folder> <application identifier>
 set -euo pipefail
 build=$1
 app_id=$2
+# shellcheck source=tests/package/installed_program.sh
+source "$(dirname "$0")/installed_program.sh"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# lintian warnings the package is allowed to carry, each with its reason. None at present.
+accepted_warnings=()
 
 desktop-file-validate "$build/packaging/$app_id.desktop"
 appstreamcli validate --no-net --explain "$build/packaging/$app_id.metainfo.xml"
@@ -32,18 +33,38 @@ for library in libwebkit2gtk-4.1-0 libgtk-3-0 libbrotli1 libc6; do
   grep -q "$library" <<<"$depends" || fail "the package does not depend on $library"
 done
 
+# The long description is plain wrapped text: no line shown verbatim (two leading blanks), no paragraph
+# mark and none starting with a list separator.
+dpkg-deb -f "$deb" Description | tail -n +2 | grep -qvE '^ [^ .;]' &&
+  fail "the package's long description has lines that are not plain text: $(dpkg-deb -f "$deb" Description)"
+
+suppress=()
+((${#accepted_warnings[@]})) && suppress=(--suppress-tags "$(IFS=,; echo "${accepted_warnings[*]}")")
+lintian --fail-on error,warning --display-info "${suppress[@]}" "$deb" ||
+  fail "lintian reports errors or warnings for $(basename "$deb")"
+
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
 dpkg_root=(dpkg --root="$root" --force-not-root --force-depends --log=/dev/null)
 "${dpkg_root[@]}" -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.log")"
 files=$("${dpkg_root[@]}" -L tollen | sort)
-for want in "/usr/bin/tollen" "/usr/share/applications/$app_id.desktop" "/usr/share/metainfo/$app_id.metainfo.xml" \
-  "/usr/share/icons/hicolor/32x32/apps/$app_id.png" "/usr/share/icons/hicolor/128x128/apps/$app_id.png" \
-  "/usr/share/icons/hicolor/128x128@2/apps/$app_id.png"; do
-  grep -qxF "$want" <<<"$files" || fail "the package lacks $want"
-  [ -e "$root$want" ] || fail "$want was not installed"
+for want in $(installed_files "$app_id"); do
+  grep -qxF "/usr/$want" <<<"$files" || fail "the package lacks /usr/$want"
+  [ -e "$root/usr/$want" ] || fail "/usr/$want was not installed"
 done
+require_stripped "$root/usr/bin/tollen"
+
+# The changelog's latest entry is this version, signed by the package's maintainer, who is also the
+# copyright file's contact.
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+zcat "$root/usr/share/doc/tollen/changelog.gz" >"$work/changelog"
+for field in Version Maintainer; do
+  [ "$(dpkg-parsechangelog -l "$work/changelog" -S "$field")" = "$(dpkg-deb -f "$deb" "$field")" ] ||
+    fail "the changelog's latest $field is not the package's: $(dpkg-parsechangelog -l "$work/changelog" -S "$field")"
+done
+grep -qxF "Upstream-Contact: $maintainer" "$root/usr/share/doc/tollen/copyright" ||
+  fail "the copyright file names another contact than $maintainer"
 for size in 32 128; do
   [ "$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png")" = "${size}x$size" ] ||
     fail "the ${size}px icon has another size"

@@ -28,6 +28,8 @@ export interface StandInQuoteService {
   answer: StandInAnswer;
   /** Paths asked for so far, in order. */
   requests: string[];
+  /** Late answers whose time has come: sent, or dropped because the page had given up the request. */
+  lateAnswersDue: number;
   close: () => Promise<void>;
 }
 
@@ -39,6 +41,7 @@ export async function startStandInQuoteService(origin: string): Promise<StandInQ
     address: '',
     answer: { kind: 'json', body: { content: '默认的一句话。' } },
     requests: [],
+    lateAnswersDue: 0,
     close: async () => {
       for (const timer of timers) clearTimeout(timer);
       for (const socket of sockets) socket.destroy();
@@ -73,6 +76,7 @@ export async function startStandInQuoteService(origin: string): Promise<StandInQ
       case 'late': {
         const timer = setTimeout(() => {
           timers.delete(timer);
+          service.lateAnswersDue += 1;
           if (!response.destroyed) send(response, 200, JSON.stringify(answer.body));
         }, answer.delayMs);
         timers.add(timer);

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DOWNLOAD_URL_LIFETIME_MS } from './linkDownload';
-import { getPlatform, saveImage, toBytes, type SaveOptions } from './HelperSave';
+import { getPlatform, saveFailedMessage, saveImage, toBytes, type SaveOptions } from './HelperSave';
 
 type Handler = (args: unknown, options?: { headers?: Record<string, string> }) => Promise<unknown>;
 
@@ -93,6 +93,23 @@ describe('saveImage through the save dialog', () => {
     expect(console.log).toHaveBeenCalledWith('Platform:', platform);
   });
 
+  // The host adds the filter's first extension to a name typed without one: that is the data's own.
+  const JPEG_DATA_URL = 'data:image/jpeg;base64,/9j/4AAQ';
+  it.each([
+    ['PNG data', 'linux', PNG_DATA_URL, undefined, SIX],
+    ['JPEG data the image tools call "image/jpg"', 'linux', JPEG_DATA_URL, 'image/jpg', ['jpg', 'png', 'jpeg', 'gif', 'webp', 'bmp']],
+    ['JPEG data mislabelled as PNG', 'linux', JPEG_DATA_URL, 'image/png', ['jpg', 'png', 'jpeg', 'gif', 'webp', 'bmp']],
+    ['PNG data mislabelled as JPEG', 'linux', PNG_DATA_URL, 'image/jpeg', SIX],
+    ['a GIF Blob', 'linux', new Blob([new Uint8Array([0x47, 0x49, 0x46, 0x38])]), 'image/gif', ['gif', 'png', 'jpg', 'jpeg', 'webp', 'bmp']],
+    ['a BMP', 'linux', 'data:image/bmp;base64,Qk0=', 'image/bmp', ['bmp', 'png', 'jpg', 'jpeg', 'gif', 'webp']],
+    ['a BMP where the dialog offers none', 'macos', 'data:image/bmp;base64,Qk0=', 'image/bmp', FIVE],
+    ['text of no picture type', 'linux', 'abc', 'text/plain', SIX],
+  ])('puts the extension of %s first in the filter on %s', async (_, platform, data, mimeType, extensions) => {
+    fakeHost(platform, { 'plugin:dialog|save': answer('/tmp/x'), 'plugin:fs|write_file': answer(null) });
+    await save({ data, mimeType });
+    expect((calls[0].args as { options: { filters: unknown } }).options.filters).toEqual([{ name: 'Images', extensions }]);
+  });
+
   it.each([
     ['a Blob', new Blob([new Uint8Array([9, 8, 7])], { type: 'image/jpeg' }), [9, 8, 7]],
     ['plain text', 'abc', [97, 98, 99]],
@@ -124,10 +141,21 @@ describe('saveImage through the save dialog', () => {
     expect(calls).toHaveLength(hostCalls);
   });
 
-  it('is silent without callbacks and never rejects', async () => {
+  it('without callbacks never rejects, says nothing of a cancel and tells the user of a failure', async () => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
     fakeHost('linux', { 'plugin:dialog|save': answer(null) });
     await expect(saveImage({ data: PNG_DATA_URL, fileName: 'a.png' })).resolves.toBeUndefined();
+    expect(alert).not.toHaveBeenCalled();
     await expect(saveImage({ data: 5 as never, fileName: 'a.png' })).resolves.toBeUndefined();
+    fakeHost('linux', {
+      'plugin:dialog|save': answer('/tmp/x.png'),
+      'plugin:fs|write_file': refuse('failed to open file at path: /tmp/x.png with error: File name too long'),
+    });
+    await saveImage({ data: PNG_DATA_URL, fileName: 'a.png' });
+    expect(alert.mock.calls).toEqual([
+      [saveFailedMessage('Unsupported data type')],
+      [saveFailedMessage('failed to open file at path: /tmp/x.png with error: File name too long')],
+    ]);
   });
 
   it('on android asks for a media scan and succeeds even when it fails', async () => {

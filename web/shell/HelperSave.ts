@@ -1,6 +1,7 @@
 // The image save bridge: the one way the page writes a file through the host. On the desktop the user
 // picks a place in the host's native save dialog and the host writes the bytes there; on a page without
 // a host the data goes to the web view's link download instead. Nothing here ever throws at the caller.
+import { sniffImageType } from '../tools/image/imageSignature';
 import { hostCommand, hostSaveDialog, hostWriteFile, type DialogFilter } from './host';
 import { downloadViaLink } from './linkDownload';
 
@@ -21,9 +22,34 @@ export interface SaveOptions {
 const DEFAULT_MIME_TYPE = 'image/png';
 const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp'];
 
-/** The save dialog's one filter: five extensions, and "bmp" too where the platform can write it. */
-export function imageFilter(withBmp: boolean): DialogFilter[] {
-  return [{ name: 'Images', extensions: withBmp ? [...IMAGE_EXTENSIONS, 'bmp'] : [...IMAGE_EXTENSIONS] }];
+// The extension a file of each media type is named with ("image/jpg" is what the image tools call JPEG).
+const EXTENSION_OF_TYPE: Record<string, string> = {
+  'image/png': 'png',
+  'image/jpeg': 'jpg',
+  'image/jpg': 'jpg',
+  'image/gif': 'gif',
+  'image/webp': 'webp',
+  'image/bmp': 'bmp',
+};
+
+/**
+ * The extension of the format `bytes` hold: the one their own signature shows, otherwise the one of
+ * `mimeType`; null when neither is a picture format the dialog offers.
+ */
+export function extensionOfData(bytes: Uint8Array, mimeType: string): string | null {
+  return EXTENSION_OF_TYPE[sniffImageType(bytes) ?? mimeType.toLowerCase()] ?? null;
+}
+
+/**
+ * The save dialog's one filter: five extensions, and "bmp" too where the platform can write it. The host
+ * adds the filter's first extension to a name typed without one, so `dataExtension`, the extension of
+ * what is saved, goes first when the filter has it: a file is never named for a format it does not hold.
+ */
+export function imageFilter(withBmp: boolean, dataExtension: string | null = null): DialogFilter[] {
+  const extensions = withBmp ? [...IMAGE_EXTENSIONS, 'bmp'] : [...IMAGE_EXTENSIONS];
+  const own = dataExtension === null ? -1 : extensions.indexOf(dataExtension);
+  if (own > 0) extensions.unshift(...extensions.splice(own, 1));
+  return [{ name: 'Images', extensions }];
 }
 
 function isArrayBuffer(value: unknown): value is ArrayBuffer {
@@ -71,21 +97,23 @@ export async function getPlatform(): Promise<string> {
   }
 }
 
-async function chooseAndWrite(bytes: Uint8Array, fileName: string, withBmp: boolean): Promise<string> {
-  const path = await hostSaveDialog(fileName, imageFilter(withBmp));
-  if (path === null) throw new Error('Save cancelled');
+async function chooseAndWrite(bytes: Uint8Array, options: SaveOptions, withBmp: boolean): Promise<string> {
+  const dataExtension = extensionOfData(bytes, options.mimeType ?? DEFAULT_MIME_TYPE);
+  const path = await hostSaveDialog(options.fileName, imageFilter(withBmp, dataExtension));
+  if (path === null) throw new Error(SAVE_CANCELLED);
   await hostWriteFile(path, bytes);
   return path;
 }
 
 /**
  * The desktop and phone dialog path: convert the data, let the user pick a place in the native save
- * dialog (six extensions where `withBmp`), write the bytes there; on "android" ask for a media scan.
+ * dialog (six extensions where `withBmp`, the data's own first), write the bytes there; on "android" ask
+ * for a media scan.
  */
 export async function saveWithDialog(options: SaveOptions, platform: string, withBmp: boolean): Promise<void> {
   try {
     const bytes = await toBytes(options.data);
-    const path = await chooseAndWrite(bytes, options.fileName, withBmp);
+    const path = await chooseAndWrite(bytes, options, withBmp);
     if (platform === 'android') {
       try {
         await hostCommand('scan_media_file', { path });
@@ -110,7 +138,7 @@ async function saveToPhotos(options: SaveOptions): Promise<void> {
         mimeType: options.mimeType ?? DEFAULT_MIME_TYPE,
       });
     } catch {
-      await chooseAndWrite(bytes, options.fileName, false);
+      await chooseAndWrite(bytes, options, false);
     }
   } catch (error) {
     options.onError?.(error);
@@ -140,13 +168,29 @@ export async function saveViaDownload(options: SaveOptions): Promise<void> {
   options.onSuccess?.();
 }
 
+const SAVE_CANCELLED = 'Save cancelled';
+
+/** What the user is told of a save that ended without a file: the reason the host or the page gave. */
+export function saveFailedMessage(reason: string): string {
+  return `保存失败，文件未能保存：${reason}`;
+}
+
+// The outcome for a caller that gave no `onError`: a cancel is the user's own choice and says nothing;
+// any other failure is told through the page's alert (the host's message box), never swallowed.
+function alertUnlessCancelled(error: unknown): void {
+  const reason = error instanceof Error ? error.message : String(error);
+  if (reason !== SAVE_CANCELLED) window.alert(saveFailedMessage(reason));
+}
+
 /**
- * Saves an image through the host and reports the outcome only through `onSuccess` / `onError`. On
- * "linux" and "windows" the native save dialog offers "Images" (png, jpg, jpeg, gif, webp, bmp) and the
- * host writes the bytes unchanged; on a page without a host the data is downloaded. The promise never
- * rejects (unless a callback throws); callers need not await it.
+ * Saves an image through the host and reports the outcome through `onSuccess` / `onError`; without an
+ * `onError`, a failure other than a cancel is told to the user through the page's alert. On "linux" and
+ * "windows" the native save dialog offers "Images" (png, jpg, jpeg, gif, webp, bmp) and the host writes
+ * the bytes unchanged; on a page without a host the data is downloaded. The promise never rejects
+ * (unless a callback throws); callers need not await it.
  */
-export async function saveImage(options: SaveOptions): Promise<void> {
+export async function saveImage(given: SaveOptions): Promise<void> {
+  const options = { ...given, onError: given.onError ?? alertUnlessCancelled };
   const platform = await getPlatform();
   console.log('Platform:', platform);
   switch (platform) {

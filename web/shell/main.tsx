@@ -2,6 +2,7 @@ import { StrictMode, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import { toolCatalogue } from './catalogue';
+import { reportFailedDownloads } from './linkDownload';
 import { preloadAfterFirstView } from './preload';
 import './styles.css';
 
@@ -10,6 +11,8 @@ function PreloadTools(): null {
   useEffect(() => preloadAfterFirstView(toolCatalogue.map((tool) => tool.component)), []);
   return null;
 }
+
+reportFailedDownloads();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

@@ -3,10 +3,26 @@
 // a heartbeat of back-to-back message tasks records the longest gap on the page's thread (no task of the
 // page can run longer than that gap). Written as one function source so both drivers can send it.
 
-export type EncodeRunKind = 'compress-jpeg' | 'convert-webp' | 'native-webp';
+/**
+ * What is measured: compressing at 80 % (a JPEG picked: JPEG out), compressing at 100 % (a PNG picked:
+ * PNG out; timed from the slider's change), converting to one of the four formats (timed from the press
+ * of the convert button), and Chromium's own canvas WebP encoder ('native-webp', Chromium only: read,
+ * decode, draw and the canvas's WebP at 0.92, the same steps without the page's encoder).
+ */
+export type EncodeRunKind = 'compress-jpeg' | 'compress-png' | 'convert-jpeg' | 'convert-png' | 'convert-webp' | 'convert-bmp' | 'native-webp';
+
+export const TOOL_OF_RUN: Record<EncodeRunKind, string> = {
+  'compress-jpeg': 'img-compress',
+  'compress-png': 'img-compress',
+  'convert-jpeg': 'img-convert',
+  'convert-png': 'img-convert',
+  'convert-webp': 'img-convert',
+  'convert-bmp': 'img-convert',
+  'native-webp': 'img-convert',
+};
 
 export interface EncodeRunResult {
-  /** Pick (or, for a conversion, the press of its button) to the result on screen, in ms. */
+  /** The start (pick, slider change or press) to the result on screen, in ms. */
   ms: number;
   /** The longest gap between heartbeat tasks meanwhile, in ms. */
   longestTaskMs: number;
@@ -14,9 +30,7 @@ export interface EncodeRunResult {
 
 /**
  * The page-side routine as the body of an async function with the arguments (kind, the file's content
- * in base64, its name, its MIME type); resolves with an `EncodeRunResult`. For
- * 'native-webp' (Chromium only) it does the same steps as the tools without the page's own encoder:
- * read, decode, draw and the canvas's own WebP encoder at 0.92.
+ * in base64, its name, its MIME type); resolves with an `EncodeRunResult`.
  */
 export const encodeRunSource = `
 'use strict';
@@ -31,6 +45,10 @@ const whenShown = (text) => new Promise((resolve) => {
   });
   observer.observe(document.body, { childList: true, subtree: true, characterData: true });
 });
+const setValue = (element, prototype, value) => {
+  Object.getOwnPropertyDescriptor(prototype, 'value').set.call(element, value);
+  element.dispatchEvent(new Event(element instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
+};
 const pick = () => {
   const input = document.querySelector('[data-testid="image-picker-input"]');
   const transfer = new DataTransfer();
@@ -49,29 +67,39 @@ channel.port1.onmessage = () => {
   if (beating) channel.port2.postMessage(0);
 };
 const settle = () => new Promise((resolve) => setTimeout(resolve, 50));
+// Starts the heartbeat: gaps count from here.
+const beat = () => {
+  last = performance.now();
+  channel.port2.postMessage(0);
+  return last;
+};
 let start;
 let end;
 if (kind === 'compress-jpeg') {
-  channel.port2.postMessage(0);
-  start = performance.now();
+  start = beat();
   const shown = whenShown('下载图片');
   pick();
   end = await shown;
-} else if (kind === 'convert-webp') {
+} else if (kind === 'compress-png') {
   pick();
-  const select = document.getElementById('convert-target');
-  Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, 'image/webp');
-  select.dispatchEvent(new Event('change', { bubbles: true }));
+  await whenShown('下载图片');
+  await settle();
+  start = beat();
+  setValue(document.getElementById('compress-quality'), HTMLInputElement.prototype, '1');
+  await whenShown('处理中...');
+  end = await whenShown('下载图片');
+} else if (kind.startsWith('convert-')) {
+  pick();
+  const target = { 'convert-jpeg': 'image/jpeg', 'convert-png': 'image/png', 'convert-webp': 'image/webp', 'convert-bmp': 'image/bmp' }[kind];
+  setValue(document.getElementById('convert-target'), HTMLSelectElement.prototype, target);
   await settle();
   const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '开始转换');
-  channel.port2.postMessage(0);
-  start = performance.now();
+  start = beat();
   const shown = whenShown('转换成功！');
   button.click();
   end = await shown;
 } else {
-  channel.port2.postMessage(0);
-  start = performance.now();
+  start = beat();
   const url = await new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => resolve(reader.result);

@@ -1,14 +1,14 @@
 import type { BrowserContext } from 'playwright-core';
 
 /**
- * A photo-like JPEG of `width` × `height` (smooth colour fields with fine grain, encoded at 0.92),
- * made in the given browser's canvas; the same bytes then go to every browser measured.
+ * A photo-like picture of `width` × `height` (smooth colour fields with fine grain), a JPEG at 0.92 or a
+ * PNG, made in the given browser's canvas; the same bytes then go to every browser measured.
  */
-export async function makePhotoJpeg(context: BrowserContext, width: number, height: number): Promise<Buffer> {
+export async function makePhoto(context: BrowserContext, width: number, height: number, type = 'image/jpeg'): Promise<Buffer> {
   const page = await context.newPage();
   try {
     const base64 = await page.evaluate(
-      async ([w, h]) => {
+      async ([w, h, format]) => {
         const canvas = new OffscreenCanvas(w, h);
         const context = canvas.getContext('2d');
         if (!context) throw new Error('no context');
@@ -28,13 +28,13 @@ export async function makePhotoJpeg(context: BrowserContext, width: number, heig
           }
         }
         context.putImageData(image, 0, 0);
-        const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 });
+        const blob = await canvas.convertToBlob({ type: format, quality: 0.92 });
         const bytes = new Uint8Array(await blob.arrayBuffer());
         let text = '';
         for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
         return btoa(text);
       },
-      [width, height],
+      [width, height, type] as const,
     );
     return Buffer.from(base64, 'base64');
   } finally {

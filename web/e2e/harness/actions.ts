@@ -19,13 +19,37 @@ async function scrolledIntoView(driver: WebDriver, element: WebElement): Promise
   return element;
 }
 
-/** Waits for the first element `locator` finds to be there and enabled, then clicks it. */
+// True when no finite animation or transition is running on the page and `element` kept its place over
+// two animation frames. The driver clicks at the point where it finds the element; while a fold or a
+// slide is under way, that point belongs to another element by the time the click arrives.
+const STEADY_SCRIPT = `
+  const element = arguments[0];
+  const done = arguments[arguments.length - 1];
+  const moving = () =>
+    document.getAnimations().some((animation) =>
+      animation.playState === 'running' && animation.effect?.getTiming().iterations !== Infinity);
+  const place = () => JSON.stringify(element.getBoundingClientRect());
+  const before = place();
+  requestAnimationFrame(() => requestAnimationFrame(() => done(element.isConnected && !moving() && place() === before)));`;
+
+/** True when `element` stands still (see STEADY_SCRIPT). */
+export async function isSteady(driver: WebDriver, element: WebElement): Promise<boolean> {
+  return driver.executeAsyncScript<boolean>(STEADY_SCRIPT, element);
+}
+
+/**
+ * Waits for the first element `locator` finds to be there, enabled, scrolled into view and standing
+ * still, then clicks it. The element is looked up again on every try, so one that React replaced while
+ * we waited is found anew.
+ */
 export async function clickWhenReady(driver: WebDriver, locator: Locator, what: string): Promise<void> {
   const element = await waitFor(async () => {
-    const found = await driver.findElements(locator);
-    return found.length > 0 && (await found[0].isEnabled()) ? found[0] : undefined;
+    const [found] = await driver.findElements(locator);
+    if (!found || !(await found.isEnabled())) return undefined;
+    await scrolledIntoView(driver, found);
+    return (await isSteady(driver, found)) ? found : undefined;
   }, what);
-  await (await scrolledIntoView(driver, element)).click();
+  await element.click();
 }
 
 /** Clicks the `tag` element whose whole text is `text`, once it is there and enabled. */

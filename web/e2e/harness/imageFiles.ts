@@ -1,3 +1,4 @@
+import type { WebDriver } from 'selenium-webdriver';
 import { decodePng, encodePng } from './png';
 
 // Fixtures and checks for the image tools' results: the format the first bytes show and the pixel size
@@ -80,4 +81,26 @@ export function samplePng(width: number, height: number): Buffer {
     }
   }
   return encodePng(width, height, rgba);
+}
+
+/** A JPEG of grain the page's canvas writes, too busy to compress much: its end carries picture data. */
+export async function noisyJpeg(driver: WebDriver, width: number, height: number): Promise<Buffer> {
+  const base64 = await driver.executeAsyncScript<string>(
+    `const [width, height, done] = arguments;
+     const canvas = document.createElement('canvas');
+     canvas.width = width;
+     canvas.height = height;
+     const context = canvas.getContext('2d');
+     const image = context.createImageData(width, height);
+     for (let i = 0; i < image.data.length; i++) image.data[i] = i % 4 === 3 ? 255 : (i * 7919) % 251;
+     context.putImageData(image, 0, 0);
+     canvas.toBlob((blob) => blob.arrayBuffer().then((b) => {
+       let text = '';
+       for (const byte of new Uint8Array(b)) text += String.fromCharCode(byte);
+       done(btoa(text));
+     }), 'image/jpeg', 0.9);`,
+    width,
+    height,
+  );
+  return Buffer.from(base64, 'base64');
 }

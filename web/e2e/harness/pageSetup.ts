@@ -9,6 +9,8 @@
  *   ...
  *   expect(await takePageErrors(driver)).toEqual([]);
  */
+import { readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import type { WebDriver } from 'selenium-webdriver';
 import type { ServiceName } from '../../shell/serviceAddress';
 
@@ -70,4 +72,16 @@ export async function takePageErrors(driver: WebDriver): Promise<string[]> {
   );
   if (!errors) throw new Error('the page was loaded anew since recordPageErrors: its errors were not recorded');
   return errors;
+}
+
+/**
+ * The address of one of the page's own modules in the built page (TOLLEN_WEB_DIST), "/assets/<name>-<hash>.js",
+ * for a test that imports it into the page to call what it exports.
+ */
+export function builtModule(name: string): string {
+  const dist = process.env.TOLLEN_WEB_DIST;
+  if (!dist) throw new Error('TOLLEN_WEB_DIST is not set');
+  const file = readdirSync(join(dist, 'assets')).find((found) => new RegExp(`^${name}-[\\w-]+\\.js$`).test(found));
+  if (!file) throw new Error(`no ${name} module in the build`);
+  return `/assets/${file}`;
 }

@@ -1,15 +1,17 @@
 /**
  * A stand-in for the outside QR-code image service on 127.0.0.1 at a free port, for page and real-window
  * tests. It answers every GET with a small JPEG and permissive CORS headers, and can be switched to
- * answer 500, to hang without answering, or to refuse connections:
+ * answer with a picture of the size the request asks for, as the real service does, to answer 500, to
+ * hang without answering, or to refuse connections:
  *
  *   const service = await startQrStandIn();
  *   // point the page at service.origin (see serviceAddress in web/shell/serviceAddress.ts)
- *   service.setMode('error');             // 'ok' | 'error' | 'hang' | 'refuse'
+ *   service.setMode('error');             // 'ok' | 'sized' | 'error' | 'hang' | 'refuse'
  *   service.requests                      // request paths with their queries, in order
  *   await service.close();
  */
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
+import { samplePng } from './imageFiles';
 
 /** A 32 × 32 grey checkerboard as a baseline JPEG (252 bytes). */
 export const STAND_IN_JPEG = Buffer.from(
@@ -20,7 +22,7 @@ export const STAND_IN_JPEG = Buffer.from(
   'base64',
 );
 
-export type StandInMode = 'ok' | 'error' | 'hang' | 'refuse';
+export type StandInMode = 'ok' | 'sized' | 'error' | 'hang' | 'refuse';
 
 export interface QrStandIn {
   /** "http://127.0.0.1:<port>" */
@@ -41,6 +43,15 @@ export async function startQrStandIn(): Promise<QrStandIn> {
     if (mode === 'hang') return; // held open until the server closes
     if (mode === 'error') {
       response.writeHead(500, { ...CORS, 'Content-Type': 'text/html' }).end('<h1>500 Internal Server Error</h1>');
+      return;
+    }
+    if (mode === 'sized') {
+      // The "size" key reads "200x200": a PNG of that many pixels.
+      const [width, height] = (new URL(request.url ?? '/', 'http://stand-in').searchParams.get('size') ?? '200x200')
+        .split('x')
+        .map(Number);
+      const picture = samplePng(width, height);
+      response.writeHead(200, { ...CORS, 'Content-Type': 'image/png', 'Content-Length': picture.length }).end(picture);
       return;
     }
     response.writeHead(200, { ...CORS, 'Content-Type': 'image/jpeg', 'Content-Length': STAND_IN_JPEG.length });

@@ -132,6 +132,7 @@ describe('answers of the quote service', () => {
     ['a body that stalls after the headers', { kind: 'stall' }],
   ])('%s is given up after 3 s and a built-in quote follows', async (_, answer) => {
     service.answer = answer;
+    const lateAnswersBefore = service.lateAnswersDue;
     const { page } = await openQuote({ stored: null });
     const quote = await shownQuote(page);
     expect(fallbackQuotes).toContainEqual(quote);
@@ -142,7 +143,10 @@ describe('answers of the quote service', () => {
     });
     expect(busyMs).toBeGreaterThanOrEqual(3400);
     // The request was aborted: an answer that comes later changes nothing.
-    if (answer.kind === 'late') await page.waitForTimeout(1000);
+    if (answer.kind === 'late') {
+      await expect.poll(() => service.lateAnswersDue).toBe(lateAnswersBefore + 1);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+    }
     expect(await shownQuote(page)).toEqual(quote);
     expect((await stored(page)).quote).toEqual(quote);
     await page.close();

@@ -54,8 +54,11 @@ describe('image compression', () => {
     expect(formatOf(jpeg.bytes)).toBe('jpeg');
     expect(pictureSize(jpeg.bytes)).toEqual({ width: WIDTH, height: HEIGHT });
 
+    // The JPEG's result stays on screen until the new one replaces it: wait for the new size.
+    const jpegSize = await page.getByTestId('result-size').textContent();
     await page.getByLabel('压缩率 (质量)').fill('1');
     expect(await page.getByTestId('quality-value').textContent()).toBe('100%');
+    await expect.poll(() => page.getByTestId('result-size').textContent()).not.toBe(jpegSize);
     await page.getByRole('button', { name: '下载图片' }).waitFor();
     const png = await downloadBytes(page, () => page.getByRole('button', { name: '下载图片' }).click());
     expect(png.name).toBe('logo_compressed.PNG');
@@ -64,17 +67,20 @@ describe('image compression', () => {
   });
 
   it.each([
-    [1280, 'side by side'],
-    [800, 'stacked'],
+    [1280, 'in a row'],
+    [800, 'the pictures side by side over the settings'],
+    [700, 'stacked'],
   ])('lays the panes out at %i px %s', async (width, layout) => {
     const page = await openPage(session.chromium.context, session.site, '/?tool=img-compress', { width, height: 900 });
     await pick(page, 'photo.png', sample);
     await page.getByRole('button', { name: '下载图片' }).waitFor();
-    const original = await page.getByText('原始图片').boundingBox();
-    const compressed = await page.getByText('压缩后', { exact: true }).boundingBox();
-    expect(original && compressed).toBeTruthy();
-    if (layout === 'side by side') expect(compressed?.y).toBe(original?.y);
-    else expect(compressed!.y).toBeGreaterThan(original!.y + 200);
+    const original = (await page.getByText('原始图片').boundingBox())!;
+    const compressed = (await page.getByText('压缩后', { exact: true }).boundingBox())!;
+    const settings = (await page.getByText('压缩率 (质量)').boundingBox())!;
+    if (layout === 'stacked') expect(compressed.y).toBeGreaterThan(settings.y);
+    else expect(compressed.y).toBe(original.y);
+    if (layout === 'in a row') expect(settings.x).toBeGreaterThan(original.x);
+    else expect(settings.y).toBeGreaterThan(original.y + 200);
     expect(await page.getByText('压缩设置').isVisible()).toBe(width >= 1024);
     await page.close();
   });
@@ -121,7 +127,8 @@ describe('format conversion', () => {
 
   it.each([
     [1280, 'side by side'],
-    [800, 'stacked'],
+    [800, 'side by side'],
+    [700, 'stacked'],
   ])('lays the file and settings boxes out at %i px %s, inside the card', async (width, layout) => {
     const page = await openPage(session.chromium.context, session.site, '/?tool=img-convert', { width, height: 900 });
     const file = (await page.getByTestId('convert-file-box').boundingBox())!;

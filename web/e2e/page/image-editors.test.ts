@@ -8,9 +8,10 @@ import { keepScreenshot, openPage, usePageTestSession } from './serve';
 
 const session = usePageTestSession({ beforeAll, afterAll });
 
+// Waits inside the content area: the header names the tool before the tool's module has drawn its view.
 async function openTool(id: string, marker: string): Promise<Page> {
   const page = await openPage(session.chromium.context, session.site, `/?tool=${id}`);
-  await page.getByText(marker, { exact: true }).first().waitFor();
+  await page.locator('main').getByText(marker, { exact: true }).first().waitFor();
   return page;
 }
 

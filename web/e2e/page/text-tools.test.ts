@@ -11,9 +11,10 @@ const session = usePageTestSession({ beforeAll, afterAll }, { clipboard: true })
 const readClipboard = (page: Page) => page.evaluate(() => navigator.clipboard.readText());
 const writeClipboard = (page: Page, text: string) => page.evaluate((t) => navigator.clipboard.writeText(t), text);
 
+// Waits inside the content area: the header names the tool before the tool's module has drawn its view.
 async function openTool(id: string, marker: string): Promise<Page> {
   const page = await openPage(session.chromium.context, session.site, `/?tool=${id}`);
-  await page.getByText(marker, { exact: true }).first().waitFor();
+  await page.locator('main').getByText(marker, { exact: true }).first().waitFor();
   return page;
 }
 
@@ -218,7 +219,7 @@ describe('the six text tools at the window sizes', () => {
   ])('%s keeps its controls usable at 800 × 600, 1024 × 768 and 1280 × 800', async (id, marker) => {
     for (const viewport of [{ width: 800, height: 600 }, { width: 1024, height: 768 }, { width: 1280, height: 800 }]) {
       const page = await openPage(session.chromium.context, session.site, `/?tool=${id}`, viewport);
-      await page.getByText(marker, { exact: true }).first().waitFor();
+      await page.locator('main').getByText(marker, { exact: true }).first().waitFor();
       // The layout may still be settling (transitions, stored lists loading) when the heading shows: judge
       // it once it has stayed the same for a run of frames, so a passing moment cannot hide a fault.
       await layoutSettled(page);

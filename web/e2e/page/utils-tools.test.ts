@@ -11,9 +11,10 @@ const session = usePageTestSession({ beforeAll, afterAll }, { clipboard: true })
 
 const readClipboard = (page: Page) => page.evaluate(() => navigator.clipboard.readText());
 
+// Waits inside the content area: the header names the tool before the tool's module has drawn its view.
 async function openTool(id: string, heading: string): Promise<Page> {
   const page = await openPage(session.chromium.context, session.site, `/?tool=${id}`);
-  await page.getByRole('heading', { name: heading, exact: true }).waitFor();
+  await page.locator('main').getByRole('heading', { name: heading, exact: true }).waitFor();
   return page;
 }
 

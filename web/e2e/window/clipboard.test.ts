@@ -3,6 +3,7 @@
 import type { ChildProcess } from 'node:child_process';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { clickText } from '../harness/actions';
 import { ownClipboard } from '../harness/clipboard';
 import { launchTollen, type TollenApp, waitFor } from '../harness/tollen';
 
@@ -13,9 +14,6 @@ async function showClipboardTool(driver: WebDriver): Promise<void> {
   await driver.get('tollen://localhost/index.html?tool=clipboard-tool');
   await waitFor(async () => (await driver.findElements(By.css('textarea'))).length === 1, 'the clipboard keeper');
 }
-
-const button = (driver: WebDriver, caption: string) =>
-  driver.findElement(By.xpath(`//button[normalize-space()="${caption}"]`));
 
 describe('the clipboard keeper in the real window', () => {
   let app: TollenApp;
@@ -44,11 +42,11 @@ describe('the clipboard keeper in the real window', () => {
       () => app.driver.executeScript<string | null>(`return localStorage.getItem("${STORAGE_KEY}")`),
       'the empty list to be stored',
     );
-    await button(app.driver, '读取剪贴板').click();
+    await clickText(app.driver, 'button', '读取剪贴板');
     const field = app.driver.findElement(By.css('textarea'));
     await waitFor(async () => (await field.getAttribute('value')) === text, 'the field to hold the clipboard text');
 
-    await button(app.driver, '保存记录').click();
+    await clickText(app.driver, 'button', '保存记录');
     await waitFor(async () => (await field.getAttribute('value')) === '', 'the field to empty after saving');
     const stored = await app.driver.executeScript<string>(`return localStorage.getItem("${STORAGE_KEY}")`);
     const records = JSON.parse(stored) as { id: number; text: string; timestamp: number }[];

@@ -2,10 +2,10 @@ import { existsSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { type EncodeRunResult, encodeRunAsyncScript } from '../bench/imageEncodeRun';
-import { bmpPixel, formatOf, pictureSize, samplePng } from '../harness/imageFiles';
+import { bmpPixel, formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
 import { encodePng } from '../harness/png';
 import { chooseOption, clickText, pickFiles } from '../harness/actions';
+import { onScreen, showWindowAt } from '../harness/layout';
 import { downloadsMatching, launchTollen, type TollenApp, waitFor, waitForDownload, waitForPage } from '../harness/tollen';
 
 // The compression and conversion tools in the real window: every format is really written (the web
@@ -23,6 +23,19 @@ async function openTool(driver: WebDriver, tool: string): Promise<void> {
 
 const pick = (driver: WebDriver, name: string, type: string, bytes: Buffer) => pickFiles(driver, [{ name, type, bytes }]);
 const chooseTarget = (driver: WebDriver, value: string) => chooseOption(driver, '#convert-target', value);
+const bodyText = (driver: WebDriver) => driver.findElement(By.css('body')).getText();
+
+/** Waits for the tool's message on a file it cannot use, with no work under way. */
+async function waitForRefusal(driver: WebDriver, what: string): Promise<void> {
+  await waitFor(
+    () =>
+      driver.executeScript<boolean>(
+        `return document.querySelector('[role="alert"]')?.textContent === '无法读取该图片，请换一张图片试试' &&
+           !document.querySelector('[data-testid="convert-busy"]') && !document.body.textContent.includes('处理中...')`,
+      ),
+    `the refusal of ${what}`,
+  );
+}
 
 describe('image compression and conversion in the real window', () => {
   let app: TollenApp;
@@ -157,27 +170,79 @@ describe('image compression and conversion in the real window', () => {
     expect(existsSync(app.dirs.downloads) && downloadsMatching(app, /broken/)).toEqual([]);
   });
 
-  it('keeps the page\'s thread free of long tasks while a 12-megapixel picture is converted to WebP', async () => {
+  // What must show together at the program's start size and at a common larger one, with a photo's 4:3
+  // picture: the picture or file, the result, and what downloads it.
+  it.each([
+    ['img-compress', ['//img[@alt="Original"]', '//input[@id="compress-quality"]', '//img[@alt="Compressed"]', '//button[normalize-space(.)="下载图片"]']],
+    ['img-convert', ['//*[@data-testid="convert-file-box"]', '//button[normalize-space(.)="开始转换"]', '//a[@download]']],
+  ] as const)('%s shows the picture, the result and its download without scrolling at 800 × 600 and 1280 × 800', async (tool, paths) => {
+    for (const [width, height] of [
+      [800, 600],
+      [1280, 800],
+    ]) {
+      await showWindowAt(app, width, height);
+      await openTool(app.driver, tool);
+      await pick(app.driver, 'photo.png', 'image/png', samplePng(1600, 1200));
+      if (tool === 'img-convert') await clickText(app.driver, 'button', '开始转换');
+      await waitFor(async () => (await onScreen(app.driver, paths)).outside.length === 0, `${paths.join(', ')} on screen at ${width} × ${height}`);
+      expect((await onScreen(app.driver, paths)).scrolled).toBe(0);
+    }
+    await showWindowAt(app, 800, 600);
+  });
+
+  it('refuses a JPEG cut short the same way every time, in the converter and the compressor alike', async () => {
+    await openTool(app.driver, 'img-convert');
+    const jpeg = await noisyJpeg(app.driver, 400, 300);
+    const cut = jpeg.subarray(0, Math.floor(jpeg.length * 0.9));
+    // A good picture's result is on screen first: the refusal withdraws it.
+    await pick(app.driver, 'whole.jpg', 'image/jpeg', jpeg);
+    await clickText(app.driver, 'button', '开始转换');
+    await waitFor(async () => (await bodyText(app.driver)).includes('转换成功'), 'the first result');
+    for (let round = 0; round < 3; round++) {
+      if (round < 2) await pick(app.driver, 'cut.jpg', 'image/jpeg', cut);
+      await clickText(app.driver, 'button', '开始转换');
+      await waitForRefusal(app.driver, `conversion ${round + 1}`);
+      expect(await bodyText(app.driver)).not.toContain('转换成功');
+      expect(await app.driver.findElements(By.css('a[download]'))).toHaveLength(0);
+    }
+    await openTool(app.driver, 'img-compress');
+    await pick(app.driver, 'whole.jpg', 'image/jpeg', jpeg);
+    await waitFor(async () => (await bodyText(app.driver)).includes('下载图片'), 'the compressed picture');
+    for (let round = 0; round < 2; round++) {
+      await pick(app.driver, 'cut.jpg', 'image/jpeg', cut);
+      await waitForRefusal(app.driver, `compression ${round + 1}`);
+      expect(await bodyText(app.driver)).not.toContain('下载图片');
+    }
+  });
+
+  // How long the page's thread is held meanwhile is measured by bench/image, not asserted here.
+  it.each([
+    ['image/webp', 'WEBP'],
+    ['image/png', 'PNG'],
+  ] as const)('converts a 12-megapixel picture to %s of its full size, which the web view reads back', async (value, label) => {
     const width = 4000;
     const height = 3000;
     const rgba = new Uint8Array(width * height * 4);
     for (let y = 0; y < height; y++) {
       for (let x = 0; x < width; x++) rgba.set([(x * 255) / width, (y * 255) / height, ((x + y) * 127) / (width + height), 255], (y * width + x) * 4);
     }
-    const picture = encodePng(width, height, rgba);
     await openTool(app.driver, 'img-convert');
-    const result = (await app.driver.executeAsyncScript(encodeRunAsyncScript, 'convert-webp', picture.toString('base64'), 'large.png', 'image/png')) as EncodeRunResult & {
-      error?: string;
-    };
-    expect(result.error).toBeUndefined();
-    expect(result.longestTaskMs).toBeLessThan(200);
-    const head = (await app.driver.executeAsyncScript(
+    await pick(app.driver, 'large.png', 'image/png', encodePng(width, height, rgba));
+    await chooseTarget(app.driver, value);
+    await clickText(app.driver, 'button', '开始转换');
+    await waitFor(async () => (await app.driver.findElements(By.xpath(`//a[normalize-space(.)='下载 ${label}']`))).length > 0, 'the result');
+    const read = (await app.driver.executeAsyncScript(
       `const done = arguments[0];
-       fetch(document.querySelector('a[download]').href).then((r) => r.arrayBuffer()).then((b) => done(Array.from(new Uint8Array(b, 0, 30))));`,
-    )) as number[];
-    const bytes = Buffer.from(head);
-    expect(formatOf(bytes)).toBe('webp');
-    expect(bytes.toString('latin1', 12, 16)).toBe('VP8 ');
-    expect([bytes.readUInt16LE(26) & 0x3fff, bytes.readUInt16LE(28) & 0x3fff]).toEqual([width, height]);
+       fetch(document.querySelector('a[download]').href).then((r) => r.blob()).then(async (blob) => {
+         const head = Array.from(new Uint8Array(await blob.slice(0, 30).arrayBuffer()));
+         const bitmap = await createImageBitmap(blob);
+         done({ head, width: bitmap.width, height: bitmap.height });
+       }, (error) => done({ error: String(error) }));`,
+    )) as { head: number[]; width: number; height: number };
+    const head = Buffer.from(read.head);
+    expect(formatOf(head)).toBe(value === 'image/png' ? 'png' : 'webp');
+    if (value === 'image/png') expect([head.readUInt32BE(16), head.readUInt32BE(20)]).toEqual([width, height]);
+    else expect([head.readUInt16LE(26) & 0x3fff, head.readUInt16LE(28) & 0x3fff]).toEqual([width, height]);
+    expect([read.width, read.height]).toEqual([width, height]);
   });
 });

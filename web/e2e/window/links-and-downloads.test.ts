@@ -1,9 +1,21 @@
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { openFromSidebar } from '../harness/actions';
+import { builtModule } from '../harness/pageSetup';
 import { type StandInSite, startStandInSite } from '../harness/standInSite';
-import { installStandInBrowser, launchTollen, makeDirs, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
+import {
+  answerDialog,
+  downloadsMatching,
+  findWindows,
+  installStandInBrowser,
+  launchTollen,
+  makeDirs,
+  type TollenApp,
+  waitFor,
+  waitForPage,
+} from '../harness/tollen';
 
 // What the shell does with a page's downloads and its requests for new windows. The user's default
 // browser is a stand-in registered in the program's own XDG folders that writes down each address it gets.
@@ -71,6 +83,70 @@ describe('downloads, new windows and links out of the page in the real window', 
     const second = join(app.dirs.downloads, 'Vexa二维码_1700000000000 (1).jpg');
     await waitFor(() => existsSync(second) && readFileSync(second, 'utf8') === 'second', 'the second download');
     expect(readFileSync(first, 'utf8')).toBe('first');
+  });
+
+  it('fits a name the file system cannot hold: cut to its limit in whole characters, extension kept, no control characters', async () => {
+    const cases = [
+      { suggested: `${'长'.repeat(100)}.png`, text: 'cut in whole characters', start: '长', end: '.png' },
+      { suggested: 'é'.repeat(130), text: 'over 255 bytes', start: 'é', end: 'é' },
+      // Given to the download as the page's tools give theirs; the web view starts no download for a name
+      // with a line break in it.
+      { suggested: 'line\nfeed\ttab.txt', text: 'control characters', start: 'line', end: '.txt', asTheToolsDo: true },
+    ];
+    for (const { suggested, text, start, end, asTheToolsDo } of cases) {
+      const before = new Set(downloadsMatching(app, /./));
+      if (asTheToolsDo) {
+        await clickToRun(
+          `import(args[0]).then((bridge) => bridge.saveViaDownload({ data: args[2], fileName: args[1], mimeType: 'text/plain' }));`,
+          builtModule('HelperSave'),
+          suggested,
+          text,
+        );
+      } else {
+        await download(suggested, text);
+      }
+      const name = await waitFor(() => {
+        const added = downloadsMatching(app, /./).filter((found) => !before.has(found));
+        return added.length === 1 && readFileSync(join(app.dirs.downloads, added[0]), 'utf8') === text ? added[0] : undefined;
+      }, `the download of ${JSON.stringify(suggested.slice(0, 20))}`);
+      expect(Buffer.byteLength(name)).toBeLessThanOrEqual(255);
+      expect(name.startsWith(start) && name.endsWith(end)).toBe(true);
+      expect(name).not.toMatch(/[\u0000-\u001f\u007f\ufffd]/);
+    }
+    // Taken: the fitted name gets " (1)" and still fits.
+    const longName = `${'x'.repeat(300)}.png`;
+    await download(longName, 'first');
+    await download(longName, 'second');
+    const contents = await waitFor(() => {
+      const found = downloadsMatching(app, /^x+( \(1\))?\.png$/);
+      const read = found.map((name) => [name.includes(' (1)') ? 'renamed' : 'fitted', readFileSync(join(app.dirs.downloads, name), 'utf8')]);
+      return found.length === 2 && read.every(([, text]) => text !== '') ? Object.fromEntries(read) : undefined;
+    }, 'both downloads of the long name');
+    expect(contents).toEqual({ fitted: 'first', renamed: 'second' });
+    for (const name of downloadsMatching(app, /^x+/)) expect(Buffer.byteLength(name)).toBeLessThanOrEqual(255);
+    expect(app.stderr()).not.toContain('download failed');
+  });
+
+  it('tells the user when a download fails instead of ending quietly', async () => {
+    // The downloads folder is a file for a moment: nothing can be saved in it, even by root.
+    const folder = app.dirs.downloads;
+    renameSync(folder, `${folder}.away`);
+    writeFileSync(folder, 'not a folder');
+    const alerts = () => app.driver.executeScript<string[]>('return window.__alerts');
+    try {
+      await app.driver.executeScript(
+        `window.__alerts = [];
+         const shown = window.alert;
+         window.alert = (message) => { window.__alerts.push(String(message)); shown(message); };`,
+      );
+      const main = await findWindows('Tollen');
+      await download('Vexa二维码_1700000000009.jpg', 'lost');
+      await answerDialog({ title: 'Tollen', key: 'Return', exclude: main });
+      expect(await alerts()).toEqual(['下载失败，文件未能保存：Vexa二维码_1700000000009.jpg']);
+    } finally {
+      rmSync(folder);
+      renameSync(`${folder}.away`, folder);
+    }
   });
 
   it('hands web addresses of new windows to the default browser and opens nothing else', async () => {
@@ -144,5 +220,25 @@ describe('downloads, new windows and links out of the page in the real window', 
 
     expect(browserReceived().slice(before)).toEqual([]);
     expect(site.requests.filter((request) => request.startsWith('/report'))).toEqual([]);
+  });
+
+  it('refuses to send the main frame to the bridge scheme, and the view goes on switching tools', async () => {
+    await waitForPage(app.driver);
+    await app.driver.executeScript('window.__marked = true');
+    const refusalsBefore = app.stderr().split('refused a bridge call').length - 1;
+
+    // Without a key such a request would be held unanswered, and the navigation with it, for good.
+    await app.driver.executeScript('location.href = arguments[0]', 'tollen-ipc://localhost/plugin%3Adialog%7Cmessage');
+    await openFromSidebar(app.driver, '随机数生成');
+    await waitFor(async () => (await app.driver.findElements(By.xpath('//h2[text()="随机数生成"]'))).length > 0, 'the random numbers tool');
+    await openFromSidebar(app.driver, '密码生成');
+    await waitFor(async () => (await app.driver.executeScript<string>('return location.search')) === '?tool=password-gen', 'the password tool');
+
+    expect(await stillTheMarkedPage()).toBe(true);
+    // The navigation never reached the bridge: nothing was refused there.
+    expect(app.stderr().split('refused a bridge call').length - 1).toBe(refusalsBefore);
+    await app.driver.navigate().refresh();
+    await waitForPage(app.driver);
+    expect(await app.driver.executeScript('return window.__marked ?? null')).toBeNull();
   });
 });

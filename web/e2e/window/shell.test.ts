@@ -4,20 +4,15 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, w
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { clickWhenReady } from '../harness/actions';
+import { formatOf } from '../harness/imageFiles';
+import { builtModule } from '../harness/pageSetup';
 import { answerDialog, isNotBlank, launchTollen, type TollenApp, waitFor, windowScreenshot } from '../harness/tollen';
 
 const PAGE = 'tollen://localhost/index.html';
 // A 1 × 1 PNG; the file written must hold exactly these bytes.
 const PNG_BASE64 =
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
-
-function helperSaveModule(): string {
-  const dist = process.env.TOLLEN_WEB_DIST;
-  if (!dist) throw new Error('TOLLEN_WEB_DIST is not set');
-  const name = readdirSync(join(dist, 'assets')).find((file) => /^HelperSave-[\w-]+\.js$/.test(file));
-  if (!name) throw new Error('no HelperSave module in the build');
-  return `/assets/${name}`;
-}
 
 async function showPage(app: TollenApp, query: string, title: RegExp): Promise<string> {
   await app.driver.get(PAGE + query);
@@ -27,19 +22,31 @@ async function showPage(app: TollenApp, query: string, title: RegExp): Promise<s
   }, `a page titled ${title}`);
 }
 
-// Starts saveImage in the page without waiting for it; the outcome lands in a page global.
-async function startSave(app: TollenApp, fileName: string): Promise<void> {
+// Starts saveImage in the page without waiting for it; the outcome lands in a page global. Without
+// `data` it saves the 1 × 1 PNG; `data` 'canvas JPEG' is a canvas encoded as the image tools encode theirs.
+async function startSave(app: TollenApp, fileName: string, data?: 'canvas JPEG', mimeType?: string): Promise<void> {
   await app.driver.executeScript(
     `window.saveOutcome = null;
+     let data = arguments[1];
+     if (arguments[3] === 'canvas JPEG') {
+       const canvas = document.createElement('canvas');
+       canvas.width = 8;
+       canvas.height = 8;
+       canvas.getContext('2d').fillRect(0, 0, 4, 4);
+       data = canvas.toDataURL('image/jpeg', 0.9);
+     }
      import(arguments[0]).then((bridge) => bridge.saveImage({
-       data: arguments[1],
+       data,
        fileName: arguments[2],
+       mimeType: arguments[4] ?? undefined,
        onSuccess: () => { window.saveOutcome = 'saved'; },
        onError: (error) => { window.saveOutcome = 'error: ' + (error && error.message ? error.message : error); },
      }));`,
-    helperSaveModule(),
+    builtModule('HelperSave'),
     `data:image/png;base64,${PNG_BASE64}`,
     fileName,
+    data ?? null,
+    mimeType ?? null,
   );
 }
 
@@ -111,6 +118,16 @@ describe('the tool shell in the real window', () => {
     expect(readFileSync(`${chosen}.png`)).toEqual(Buffer.from(PNG_BASE64, 'base64'));
   });
 
+  it('names a bare name for the format the data holds: JPEG saved as the image tools save it gets ".jpg"', async () => {
+    await showPage(app, '', /^Tollen/);
+    const chosen = join(app.dirs.pictures, 'mycollage');
+    await startSave(app, 'Vexa拼图_1700000000002.jpg', 'canvas JPEG', 'image/jpg');
+    await answerDialog({ title: 'Save File', text: chosen, key: 'Return' });
+    expect(await saveOutcome(app)).toBe('saved');
+    expect(readdirSync(app.dirs.pictures).filter((file) => file.startsWith('mycollage'))).toEqual(['mycollage.jpg']);
+    expect(formatOf(readFileSync(`${chosen}.jpg`))).toBe('jpeg');
+  });
+
   it('ends with "Save cancelled" and writes nothing when the dialog is cancelled', async () => {
     await startSave(app, 'Vexa裁剪_1700000000001.png');
     await answerDialog({ title: 'Save File', key: 'Escape' });
@@ -122,12 +139,15 @@ describe('the tool shell in the real window', () => {
     await showPage(app, '', /^Tollen/);
     await app.driver.executeScript('localStorage.clear()');
     await showPage(app, '?fresh', /^Tollen/);
-    const heading = async (label: string) =>
-      app.driver.findElement(By.xpath(`//aside//button[span[text()='${label}']]`));
-    await (await waitFor(() => heading('图片处理'), 'the sidebar')).click();
-    await (await heading('实用工具')).click();
-    const dashboardHeading = await app.driver.findElement(By.xpath("//main//button[h2[text()='文字工具']]"));
-    await dashboardHeading.click();
+    // Folding a group slides the groups below it up: each click waits for the heading to stand still.
+    const sidebarHeading = (label: string) => By.xpath(`//aside//button[span[text()='${label}']]`);
+    await clickWhenReady(app.driver, sidebarHeading('图片处理'), 'the sidebar heading 图片处理');
+    await clickWhenReady(app.driver, sidebarHeading('实用工具'), 'the sidebar heading 实用工具');
+    await clickWhenReady(app.driver, By.xpath("//main//button[h2[text()='文字工具']]"), 'the overview heading 文字工具');
+    await expect
+      .poll(() => app.driver.executeScript('return [localStorage.vexa_sidebar_collapsed, localStorage.vexa_dashboard_collapsed]'))
+      .toEqual(['["图片处理","实用工具"]', '["文字工具"]']);
+    // The engine writes local storage to disk on its own schedule; wait for it before moving the files.
     await waitFor(
       () => onDisk(app, '["图片处理","实用工具"]') && onDisk(app, '["文字工具"]'),
       'the fold lists to reach the disk',

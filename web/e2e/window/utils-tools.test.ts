@@ -1,14 +1,18 @@
 // The utilities in the real window: the QR code fetched from a stand-in image service and saved through
-// the GTK save dialog, its failure shown in the native message box, and the random numbers' clear-all
-// question answered in the native confirm box, with the stored history checked across restarts.
+// the GTK save dialog, its failure shown in the native message box, the random numbers' clear-all
+// question answered in the native confirm box, with the stored history checked across restarts, their
+// number fields typed into key by key, the password under a burst of clicks, and each tool's input and
+// result on screen together at the window's start size and a larger one.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { By, type WebDriver } from 'selenium-webdriver';
+import { By, Key, type WebDriver, type WebElement } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { clickText, openFromSidebar } from '../harness/actions';
-import { useStandInServices } from '../harness/pageSetup';
+import { clickText, clickWhenReady, openFromSidebar } from '../harness/actions';
+import { recordPageErrors, takePageErrors, useStandInServices } from '../harness/pageSetup';
 import { STAND_IN_JPEG, startQrStandIn, type QrStandIn } from '../harness/qrStandIn';
+import { launchForSuite } from '../harness/suite';
 import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
+import { expectShownTogether, outsideViewport, resizeWindow, type ToolLayout, WINDOW_SIZES } from '../harness/viewport';
 
 const waitForHeading = (driver: WebDriver, heading: string) =>
   waitFor(async () => (await driver.findElements(By.xpath(`//h2[text()="${heading}"]`))).length > 0, heading);
@@ -19,6 +23,11 @@ async function showTool(driver: WebDriver, id: string, heading: string): Promise
 }
 
 const click = (driver: WebDriver, caption: string) => clickText(driver, 'button', caption);
+
+const previewLoaded = (driver: WebDriver) =>
+  driver.executeScript<boolean>(
+    'const image = document.querySelector("img[alt=\'QR Code\']"); return !!image && image.complete && image.naturalWidth > 0;',
+  );
 
 describe('the QR code in the real window', () => {
   let app: TollenApp;
@@ -39,13 +48,8 @@ describe('the QR code in the real window', () => {
     await service?.close();
   });
 
-  const previewLoaded = () =>
-    app.driver.executeScript<boolean>(
-      'const image = document.querySelector("img[alt=\'QR Code\']"); return !!image && image.complete && image.naturalWidth > 0;',
-    );
-
   it('shows the preview from the service and saves the JPEG it served under the proposed name', async () => {
-    await waitFor(previewLoaded, 'the preview from the stand-in service');
+    await waitFor(() => previewLoaded(app.driver), 'the preview from the stand-in service');
     expect(service.requests[0]).toBe(
       '/v1/create-qr-code/?size=200x200&data=https%3A%2F%2Fwww.tollen.example&color=000000&bgcolor=ffffff&margin=10',
     );
@@ -126,5 +130,154 @@ describe('the random numbers in the real window', () => {
     await showTool(app.driver, 'random-num', '随机数生成');
     await waitFor(async () => (await stored()) === '[]', 'the stored empty list after the restart');
     expect(await recordCount()).toBe(0);
+  });
+});
+
+/** Waits until a frame has been drawn after everything the page has done so far. */
+const nextFrames = (driver: WebDriver) =>
+  driver.executeAsyncScript(
+    'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(done));',
+  );
+
+describe('the utilities under real input', () => {
+  const suite = launchForSuite();
+
+  it('keeps in the random-number fields what is typed key by key, and draws with it', async () => {
+    const { driver } = suite.app;
+    await showTool(driver, 'random-num', '随机数生成');
+    const field = (label: string) => driver.findElement(By.xpath(`//label[span[text()="${label}"]]//input`));
+    // Each key, then the value the number field reports for what it shows: "" while that is not yet a
+    // number, such as a lone "-" or "1e". A view that wrote its reading back would make "-" into "0".
+    const typeKeys = async (input: WebElement, steps: [string, string][]) => {
+      for (const [key, reported] of steps) {
+        await input.sendKeys(key);
+        await waitFor(async () => (await input.getAttribute('value')) === reported, `the field to report ${reported}`);
+        await nextFrames(driver);
+        expect(await input.getAttribute('value')).toBe(reported);
+      }
+    };
+
+    const typing: [string, [string, string][]][] = [
+      ['最小值', [[Key.chord(Key.CONTROL, 'a'), '1'], ['-', ''], ['5', '-5']]],
+      ['最大值', [[Key.chord(Key.CONTROL, 'a'), '100'], ['1', '1'], ['e', ''], ['1', '1e1']]],
+      ['生成数量', [[Key.END, '1'], [Key.BACK_SPACE, ''], ['5', '5']]],
+    ];
+    for (const [label, steps] of typing) {
+      const input = await field(label);
+      await input.click();
+      await typeKeys(input, steps);
+    }
+
+    await click(driver, '开始生成');
+    const drawn = await waitFor(async () => {
+      const chips = await driver.executeScript<string[]>(
+        'return Array.from(document.querySelectorAll("li div.flex-wrap > span"), (chip) => chip.textContent)',
+      );
+      return chips.length > 0 ? chips.map(Number) : undefined;
+    }, 'the drawn numbers');
+    expect(drawn).toHaveLength(5);
+    for (const value of drawn) {
+      expect(Number.isInteger(value) && value >= -5 && value <= 10, `${value} from -5 to 10`).toBe(true);
+    }
+    // Leaving the fields keeps what reads as their values.
+    for (const [label, steps] of typing) expect(await (await field(label)).getAttribute('value')).toBe(steps.at(-1)?.[1]);
+  });
+
+  it('makes a password for each of a burst of clicks on regenerate, without an error in the page', async () => {
+    const { driver } = suite.app;
+    await showTool(driver, 'password-gen', '随机密码生成器');
+    await recordPageErrors(driver);
+    // Clicks quicker than the page's next task: each handled in a microtask of its own.
+    const shown = await driver.executeAsyncScript<number>(`
+      const done = arguments[arguments.length - 1];
+      (async () => {
+        const passwords = new Set();
+        for (let click = 0; click < 80; click++) {
+          document.querySelector('button[title="重新生成"]').click();
+          await Promise.resolve();
+          passwords.add(document.querySelector('[data-testid="password"]').textContent);
+        }
+        done(passwords.size);
+      })().catch((error) => done(String(error)));`);
+    await nextFrames(driver);
+    expect(await takePageErrors(driver)).toEqual([]);
+    expect(shown).toBe(80);
+  });
+});
+
+describe('the utilities at the window\'s sizes', () => {
+  const suite = launchForSuite();
+  let service: QrStandIn;
+
+  beforeAll(async () => {
+    service = await startQrStandIn();
+    // A preview of the size the page asks for, 200 × 200 pixels at the start.
+    await service.setMode('sized');
+  });
+
+  afterAll(async () => {
+    await service?.close();
+  });
+
+  /** Draws once, as a user does before there is a result to see. */
+  const drawOnce = async (driver: WebDriver) => {
+    await clickWhenReady(driver, By.css('button:has(> .lucide-refresh-cw)'), 'the draw button');
+    await waitFor(async () => (await driver.findElements(By.css('li'))).length > 0, 'a record');
+  };
+
+  /** The ticket's seven balls, main and extra, stand on one line. */
+  const ballsOnOneLine = async (driver: WebDriver) => {
+    const ballTops = await driver.executeScript<number[]>(
+      `return Array.from(document.querySelectorAll('li:first-child span'))
+         .filter((ball) => /^\\d\\d$/.test(ball.textContent))
+         .map((ball) => Math.round(ball.getBoundingClientRect().top));`,
+    );
+    expect.soft(ballTops).toHaveLength(7);
+    expect.soft(new Set(ballTops).size, `ball tops ${ballTops.join(', ')}`).toBe(1);
+  };
+
+  const tools: ToolLayout[] = [
+    {
+      id: 'password-gen',
+      heading: '随机密码生成器',
+      shown: {
+        password: 'div:has(> [data-testid="password"])',
+        'length card': 'div:has(> div > label[for="password-length"])',
+        'characters card': 'div:has(> div > label > input[type="checkbox"])',
+      },
+    },
+    {
+      id: 'random-num',
+      heading: '随机数生成',
+      use: drawOnce,
+      shown: {
+        fields: 'input[type="number"]',
+        'generate button': 'button:has(> .lucide-refresh-cw)',
+        'newest record': 'li:first-child',
+      },
+    },
+    {
+      id: 'lottery-tool',
+      heading: '随机彩票',
+      use: drawOnce,
+      shown: { count: 'select', 'generate button': 'button:has(> .lucide-refresh-cw)', 'newest ticket': 'li:first-child' },
+      check: ballsOnOneLine,
+    },
+  ];
+
+  it.each(WINDOW_SIZES)('show each tool\'s input and result together at $width × $height', async ({ width, height }) => {
+    const { driver } = suite.app;
+    await resizeWindow(suite.app, width, height);
+
+    await expectShownTogether(driver, tools);
+
+    // The QR code's stand-in service is a global of the loaded page: the tool opens from its sidebar.
+    await driver.get('tollen://localhost/index.html');
+    await waitForPage(driver);
+    await useStandInServices(driver, { qrImage: service.origin });
+    await openFromSidebar(driver, '二维码生成');
+    await waitFor(() => previewLoaded(driver), 'the preview');
+    const qrCode = { content: '#qr-content', preview: 'img[alt="QR Code"]', 'download button': 'button:has(> .lucide-download)' };
+    expect.soft(await outsideViewport(driver, qrCode), 'qrcode-gen').toEqual([]);
   });
 });

@@ -1,11 +1,12 @@
 // One walk through every tool of the catalogue in the real window, as a user goes: each tool opened from
-// its sidebar entry, its main path used once (a result shown, a copy on the X clipboard, a file saved
-// through the GTK save dialog or downloaded into Downloads), a screenshot of the window kept, and not one
-// error, unhandled rejection or console error in the page. One program start for the whole walk; the
-// quote and QR-code services are stand-ins on 127.0.0.1.
+// its sidebar entry at the window's start size, its main path used once (a result shown, a copy on the X
+// clipboard, a file saved through the GTK save dialog or downloaded into Downloads), a screenshot of the
+// window kept at the start size and at a larger one, and not one error, unhandled rejection or console
+// error in the page. One program start for the whole walk; the quote and QR-code services are stand-ins
+// on 127.0.0.1.
 //
-// The screenshots go to TOLLEN_WALK_SCREENSHOTS/<tool id>.png when that folder is named (ctest names one
-// in the build tree).
+// The screenshots go to TOLLEN_WALK_SCREENSHOTS/<tool id>-<width>x<height>.png (800x600 and 1280x800)
+// when that folder is named (ctest names one in the build tree).
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
@@ -28,6 +29,7 @@ import {
   waitForPage,
   windowScreenshot,
 } from '../harness/tollen';
+import { resizeWindow, WINDOW_SIZES } from '../harness/viewport';
 import { startStandInQuoteService, type StandInQuoteService } from '../standInQuoteService';
 
 interface Walk {
@@ -163,12 +165,14 @@ const mainPaths: Record<string, (walk: Walk) => Promise<void>> = {
   'img-crop': async (walk) => {
     await pickFiles(walk.driver, [picture('wide.png', 900, 600)]);
     await waitFor(async () => (await textOf(walk.driver, '[data-testid="crop-size"]')) === '宽: 200高: 200', 'the crop box');
-    const shownWidth = await walk.driver.executeScript<number>('return document.querySelector("img[alt=Source]").offsetWidth');
+    const shown = await walk.driver.executeScript<number[]>(
+      'const image = document.querySelector("img[alt=Source]"); return [image.offsetWidth, image.offsetHeight];',
+    );
     const saved = await saveThroughDialog(walk, '下载结果', /^Vexa裁剪_\d{13}\.png$/);
     expect(formatOf(saved)).toBe('png');
-    // The 200-pixel box on the picture shown scaled down, at the picture's own resolution.
-    const side = Math.floor((200 * 900) / shownWidth);
-    expect(pictureSize(saved)).toEqual({ width: side, height: side });
+    // The 200-pixel box on the picture shown scaled down, at the picture's own resolution, each way by
+    // its own scale (the shown width and height are whole pixels, so the two scales may differ a little).
+    expect(pictureSize(saved)).toEqual({ width: Math.floor((200 * 900) / shown[0]), height: Math.floor((200 * 600) / shown[1]) });
   },
 
   'img-compress': async ({ app, driver }) => {
@@ -302,7 +306,7 @@ const mainPaths: Record<string, (walk: Walk) => Promise<void>> = {
   'lottery-tool': async ({ driver }) => {
     await clickWhenReady(driver, By.xpath('//button[.//span[text()="立即随机"]]'), 'the draw button');
     const balls = await waitFor(async () => {
-      const shown = await textsOf(driver, 'li div.flex-wrap > span');
+      const shown = await textsOf(driver, 'li:first-child span.rounded-full');
       return shown.length > 0 ? shown.map(Number) : undefined;
     }, 'a drawn ticket');
     await clickWhenReady(driver, By.css('li button[title="复制"]'), 'the ticket\'s copy button');
@@ -313,6 +317,25 @@ const mainPaths: Record<string, (walk: Walk) => Promise<void>> = {
     expect(copied.replace(/^\[.+?\]/, '').match(/\d+/g)?.map(Number)).toEqual(balls);
   },
 };
+
+/**
+ * The window as the X server shows it once it has the given size and has drawn a frame at it, with the
+ * content area at its top (what the tool shows without scrolling), as a base64 PNG: a capture taken while
+ * the window still had its earlier size is taken again.
+ */
+async function screenshotAt(walk: Walk, size: { width: number; height: number }): Promise<string> {
+  await resizeWindow(walk.app, size.width, size.height);
+  return waitFor(async () => {
+    await walk.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       document.querySelector('main').scrollTo(0, 0);
+       requestAnimationFrame(() => requestAnimationFrame(done));`,
+    );
+    const shot = await windowScreenshot(walk.app);
+    const { width, height } = pictureSize(Buffer.from(shot, 'base64'));
+    return width === size.width && height === size.height ? shot : undefined;
+  }, `a capture of the window at ${size.width} × ${size.height}`);
+}
 
 /** The tools in the order the sidebar shows them. */
 const sidebarOrder = groupTools(toolCatalogue).flatMap(({ tools }) => tools);
@@ -359,12 +382,19 @@ describe('a walk through every tool in the real window', () => {
       } catch (error) {
         failure = error;
       }
-      const shot = await windowScreenshot(walk.app);
-      if (screenshots) writeFileSync(join(screenshots, `${id}.png`), shot, 'base64');
+      // The tool as it was left, at the start size and then at the larger size.
+      const shots: string[] = [];
+      for (const size of WINDOW_SIZES) {
+        const shot = await screenshotAt(walk, size);
+        shots.push(shot);
+        if (screenshots) writeFileSync(join(screenshots, `${id}-${size.width}x${size.height}.png`), shot, 'base64');
+      }
+      // The next tool starts at the start size.
+      await resizeWindow(walk.app, WINDOW_SIZES[0].width, WINDOW_SIZES[0].height);
       const errors = await takePageErrors(driver);
       if (failure) throw errors.length > 0 ? new Error(`${String(failure)}\nerrors in the page:\n${errors.join('\n')}`) : failure;
       expect(errors).toEqual([]);
-      expect(isNotBlank(shot)).toBe(true);
+      for (const shot of shots) expect(isNotBlank(shot)).toBe(true);
     },
   );
 });

@@ -1,9 +1,11 @@
 // One way to encode a canvas for every image tool, so that a result always holds the format its type
-// names: JPEG and PNG through the canvas's own encoder; WebP and BMP, which the web view's canvas cannot
-// write (WebP falls back to PNG bytes, BMP gives none), through encoders of the page in a worker, so a
-// large picture never holds up the page's thread.
-import type { WorkerEncodeReply, WorkerEncodeRequest } from './encodeWorker';
+// names: JPEG through the canvas's own encoder; WebP and BMP, which the web view's canvas cannot write
+// (WebP falls back to PNG bytes, BMP gives none), and PNG, which it writes on the page's thread and
+// slowly, through encoders of the page in a worker, so a large picture never holds up the page's thread.
+import type { PixelOutputType, WorkerEncodeReply, WorkerEncodeRequest } from './encodeWorker';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
+import { decodesAsPicture } from './loadImageFile';
+import type { Scene } from './sceneDrawing';
 
 export { type ImageOutputType, sniffImageType } from './imageSignature';
 
@@ -21,47 +23,98 @@ function canvasToBlob(canvas: HTMLCanvasElement, type: string, quality?: number)
   return new Promise((resolve) => canvas.toBlob(resolve, type, quality));
 }
 
-let worker: Worker | null = null;
+/**
+ * The workers, one per lane: the encodings of whole pictures run in one, previews, which the page waits
+ * on as well, in another, so that they do not queue behind a long encoding, and the scenes of the
+ * watermark and the collage, drawn from the pictures that worker keeps decoded, in a third.
+ */
+type Lane = 'encode' | 'preview' | 'render';
+interface LaneWorker {
+  worker: Worker;
+  /** The requests it has not answered yet. */
+  waiting: Set<number>;
+}
+const lanes = new Map<Lane, LaneWorker>();
 let nextRequestId = 1;
 const pending = new Map<number, (reply: WorkerEncodeReply) => void>();
 
-function encoderWorker(): Worker {
-  if (worker) return worker;
-  const started = new Worker(new URL('./encodeWorker.ts', import.meta.url), { type: 'module' });
-  started.onmessage = (event: MessageEvent<WorkerEncodeReply>) => {
+function laneWorker(lane: Lane): LaneWorker {
+  const running = lanes.get(lane);
+  if (running) return running;
+  const started: LaneWorker = {
+    worker: new Worker(new URL('./encodeWorker.ts', import.meta.url), { type: 'module' }),
+    waiting: new Set(),
+  };
+  started.worker.onmessage = (event: MessageEvent<WorkerEncodeReply>) => {
+    started.waiting.delete(event.data.id);
     pending.get(event.data.id)?.(event.data);
     pending.delete(event.data.id);
   };
-  // A worker that fails to start or dies answers every waiting request with the failure; the next
-  // request starts a new one.
-  started.onerror = (event) => {
+  // A worker that fails to start or dies answers every request waiting on it with the failure; the
+  // next request starts a new one.
+  started.worker.onerror = (event) => {
     event.preventDefault();
-    if (worker === started) worker = null;
-    started.terminate();
-    for (const [id, settle] of pending) settle({ id, error: event.message || 'The encoder worker failed' });
-    pending.clear();
+    if (lanes.get(lane) === started) lanes.delete(lane);
+    started.worker.terminate();
+    for (const id of started.waiting) {
+      pending.get(id)?.({ id, error: event.message || 'The encoder worker failed' });
+      pending.delete(id);
+    }
+    started.waiting.clear();
   };
-  worker = started;
+  lanes.set(lane, started);
+  // A new scene worker holds nothing yet: it is given again every picture held before.
+  if (lane === 'render') for (const [pictureId, file] of heldFiles) postHold(started, pictureId, file);
   return started;
 }
 
 type WorkerJob = WorkerEncodeRequest extends infer R ? (R extends unknown ? Omit<R, 'id'> : never) : never;
 
+/** The pictures the scene worker keeps decoded, by the number the page gave them. */
+const heldFiles = new Map<number, Blob>();
+let nextPictureId = 1;
+
+function postHold(target: LaneWorker, pictureId: number, file: Blob): void {
+  const id = nextRequestId++;
+  target.waiting.add(id);
+  target.worker.postMessage({ kind: 'hold', id, pictureId, file } satisfies WorkerEncodeRequest);
+}
+
 /** A file that the worker could not decode as a picture. */
 export class PictureUnreadableError extends Error {}
 
-function runInWorker(job: WorkerJob, transfer: Transferable[] = []): Promise<Blob> {
+function runInWorker(job: WorkerJob, transfer: Transferable[] = [], lane: Lane = 'encode'): Promise<Extract<WorkerEncodeReply, { bytes: unknown }>> {
   const id = nextRequestId++;
   return new Promise((resolve, reject) => {
     pending.set(id, (reply) => {
-      if ('bytes' in reply) resolve(new Blob([reply.bytes], { type: job.type }));
+      if ('bytes' in reply) resolve(reply);
       else reject(reply.unreadable ? new PictureUnreadableError(reply.error) : new Error(reply.error));
     });
-    encoderWorker().postMessage({ ...job, id }, transfer);
+    const target = laneWorker(lane);
+    target.waiting.add(id);
+    target.worker.postMessage({ ...job, id }, transfer);
   });
 }
 
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+// Resumes in a task of its own, queued behind what is waiting already: the web view runs a chain of
+// zero-delay timers before the tasks posted meanwhile (the heartbeat that measures the page, React's
+// own scheduling), so a loop that yielded by timers still held those back for the whole loop.
+// The channel is opened at the first yield, not when the module loads with the tools ahead of use.
+let yieldChannel: MessageChannel | undefined;
+const yielded: (() => void)[] = [];
+const nextTask = () =>
+  new Promise<void>((resolve) => {
+    if (typeof MessageChannel !== 'function') {
+      setTimeout(resolve, 0);
+      return;
+    }
+    if (!yieldChannel) {
+      yieldChannel = new MessageChannel();
+      yieldChannel.port1.onmessage = () => yielded.shift()?.();
+    }
+    yielded.push(resolve);
+    yieldChannel.port2.postMessage(null);
+  });
 
 // About a million pixels per read: in the web view the first read of a freshly drawn canvas also
 // carries out the drawing, and a whole 12-megapixel read-back at once holds the page's thread for most
@@ -83,9 +136,35 @@ export async function readCanvasPixels(canvas: HTMLCanvasElement): Promise<Uint8
   return pixels;
 }
 
-async function encodePixelsInWorker(canvas: HTMLCanvasElement, type: 'image/webp' | 'image/bmp', quality: number): Promise<Blob> {
+// The web view stores a Blob's bytes away on the page's thread in one piece, about 30 ms a megabyte
+// (a 12-megapixel BMP: over a second), whether the Blob is made in the page or in a worker; a Blob of
+// smaller Blobs, each made in a task of its own, holds the thread for one piece at a time.
+const BLOB_PIECE_BYTES = 2 << 20;
+
+/** `bytes` as a Blob of `type`, put together from pieces made in tasks of their own. */
+export async function blobInPieces(bytes: ArrayBuffer, type: string): Promise<Blob> {
+  if (bytes.byteLength <= BLOB_PIECE_BYTES) return new Blob([bytes], { type });
+  const pieces: Blob[] = [];
+  for (let start = 0; start < bytes.byteLength; start += BLOB_PIECE_BYTES) {
+    pieces.push(new Blob([new Uint8Array(bytes, start, Math.min(BLOB_PIECE_BYTES, bytes.byteLength - start))]));
+    await nextTask();
+  }
+  return new Blob(pieces, { type });
+}
+
+/** The worker's bytes (or Blob) as a Blob of `type`, or null when their first bytes do not show that format. */
+async function typedBlob(bytes: ArrayBuffer | Blob, type: ImageOutputType): Promise<Blob | null> {
+  if (bytes instanceof Blob) {
+    const head = new Uint8Array(await bytes.slice(0, 16).arrayBuffer());
+    return sniffImageType(head) === type ? bytes : null;
+  }
+  return sniffImageType(new Uint8Array(bytes, 0, Math.min(16, bytes.byteLength))) === type ? blobInPieces(bytes, type) : null;
+}
+
+async function encodePixelsInWorker(canvas: HTMLCanvasElement, type: PixelOutputType, quality: number): Promise<Blob | null> {
   const pixels = await readCanvasPixels(canvas);
-  return runInWorker({ kind: 'pixels', type, quality, width: canvas.width, height: canvas.height, pixels }, [pixels.buffer]);
+  const { bytes } = await runInWorker({ kind: 'pixels', type, quality, width: canvas.width, height: canvas.height, pixels }, [pixels.buffer]);
+  return typedBlob(bytes, type);
 }
 
 /** Whether `encodeFile` can work here: the worker decodes and draws on a canvas of its own. */
@@ -93,27 +172,114 @@ export function encodesFilesOffThread(): boolean {
   return typeof OffscreenCanvas === 'function' && typeof createImageBitmap === 'function' && typeof Worker === 'function';
 }
 
+// The web view passes every byte a worker reads from a Blob through the page's thread, and a Blob read
+// whole, in one piece: a 28 MB PNG held the page's thread 0.8 s when the worker decoded it. A large
+// file goes to the worker as a Blob of pieces instead, read from the file and put together in tasks of
+// their own; the worker's reads of it then hold the page's thread far less.
+const FILE_PIECE_BYTES = 1 << 20;
+const workerCopies = new WeakMap<Blob, Promise<Blob>>();
+
+/** `file`, or for a large one the same bytes as a Blob of pieces: what the worker is given to read. */
+function workerCopy(file: Blob): Promise<Blob> {
+  if (file.size <= 2 * FILE_PIECE_BYTES) return Promise.resolve(file);
+  let copy = workerCopies.get(file);
+  if (!copy) {
+    copy = (async () => {
+      const pieces: Blob[] = [];
+      for (let start = 0; start < file.size; start += FILE_PIECE_BYTES) {
+        pieces.push(new Blob([await file.slice(start, start + FILE_PIECE_BYTES).arrayBuffer()]));
+        await nextTask();
+      }
+      return new Blob(pieces, { type: file.type });
+    })();
+    workerCopies.set(file, copy);
+  }
+  return copy;
+}
+
+const screenPixels = (side: number) => Math.round(side * Math.min(2, Math.max(1, globalThis.devicePixelRatio || 1)));
+
+/** The bytes of an encoded picture (small: a preview) as a Blob of the format they show. */
+const pictureBlob = (bytes: ArrayBuffer | Blob) =>
+  bytes instanceof Blob ? bytes : new Blob([bytes], { type: sniffImageType(new Uint8Array(bytes, 0, Math.min(16, bytes.byteLength))) ?? '' });
+
+export interface EncodedFile {
+  blob: Blob;
+  /** The result scaled down, when asked for. */
+  preview?: Blob;
+}
+
 /**
  * Decodes `file`, draws it unscaled on a canvas of its natural size (on `background` when given) and
  * encodes that as `type` at `quality`, all in the worker, so the page's thread never handles the
- * picture's pixels. Resolves with bytes whose first bytes show `type`, or null when the encoder gave
- * none; rejects with `PictureUnreadableError` when the file is no picture. Needs `encodesFilesOffThread`.
+ * picture's pixels; with `previewSide`, also the result scaled down to fit that many CSS pixels each
+ * way. Resolves with bytes whose first bytes show `type`, or null when the encoder gave none; rejects
+ * with `PictureUnreadableError` when the file is no picture, or one the page's decoder refuses. Needs
+ * `encodesFilesOffThread`.
  */
-export async function encodeFile(file: Blob, type: ImageOutputType, quality: number, background?: string): Promise<Blob | null> {
-  let blob: Blob;
+export async function encodeFile(file: Blob, type: ImageOutputType, quality: number, background?: string, previewSide?: number): Promise<EncodedFile | null> {
+  let reply: Awaited<ReturnType<typeof runInWorker>>;
   try {
-    blob = await runInWorker({ kind: 'file', type, quality, file, background });
+    const copy = await workerCopy(file);
+    reply = await runInWorker({ kind: 'file', type, quality, file: copy, background, previewSide: previewSide && screenPixels(previewSide) });
   } catch (error) {
     if (error instanceof PictureUnreadableError) throw error;
     console.error('Encoding failed:', error);
     return null;
   }
-  return (await holdsType(blob, type)) ? blob : null;
+  // Asked only here: the page's decoder holds the page's thread for a large file (0.7 s for a 28 MB PNG).
+  if (reply.blank && !(await decodesAsPicture(file))) throw new PictureUnreadableError('The page cannot draw the picture');
+  const blob = await typedBlob(reply.bytes, type);
+  if (!blob) return null;
+  return reply.preview ? { blob, preview: pictureBlob(reply.preview) } : { blob };
 }
 
-async function holdsType(blob: Blob, type: ImageOutputType): Promise<boolean> {
-  const head = new Uint8Array(await blob.slice(0, 16).arrayBuffer());
-  return sniffImageType(head) === type;
+/**
+ * The picture of `file` scaled down to fit `side` × `side` CSS pixels of this screen, made in the
+ * worker: what the page shows in place of a large picture. Null where the worker cannot decode the file
+ * or none can be had (the page then shows the file itself).
+ */
+export async function picturePreview(file: Blob, side: number): Promise<Blob | null> {
+  if (!encodesFilesOffThread()) return null;
+  try {
+    const { bytes, blank } = await runInWorker({ kind: 'preview', file: await workerCopy(file), side: screenPixels(side) }, [], 'preview');
+    return blank ? null : pictureBlob(bytes);
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Gives the scene worker `file` to keep decoded for `renderScene` (a large file as a Blob of pieces),
+ * until `releasePicture`; resolves with the number that names it there. Needs `encodesFilesOffThread`.
+ */
+export async function holdPicture(file: Blob): Promise<number> {
+  const copy = await workerCopy(file);
+  const target = laneWorker('render');
+  const pictureId = nextPictureId++;
+  heldFiles.set(pictureId, copy);
+  postHold(target, pictureId, copy);
+  return pictureId;
+}
+
+/** Lets the scene worker drop a picture held for `renderScene`. */
+export function releasePicture(pictureId: number): void {
+  if (!heldFiles.delete(pictureId)) return;
+  void runInWorker({ kind: 'release', pictureIds: [pictureId] }, [], 'render').catch(() => undefined);
+}
+
+/**
+ * `scene` drawn at full size in the scene worker from the held pictures `pictureIds` and encoded as
+ * `type` at `quality`: what the watermark and the collage save. Null when it could not be had.
+ */
+export async function renderScene(scene: Scene, pictureIds: number[], type: ImageOutputType, quality: number): Promise<Blob | null> {
+  try {
+    const { bytes } = await runInWorker({ kind: 'render', scene, pictureIds, type, quality }, [], 'render');
+    return await typedBlob(bytes, type);
+  } catch (error) {
+    console.error('Drawing failed:', error);
+    return null;
+  }
 }
 
 /**
@@ -124,12 +290,13 @@ async function holdsType(blob: Blob, type: ImageOutputType): Promise<boolean> {
 export async function encodeCanvas(canvas: HTMLCanvasElement, type: string, quality?: number): Promise<Blob | null> {
   if (!isOutputType(type) || canvas.width === 0 || canvas.height === 0) return null;
   try {
-    // The canvas's own encoder runs off the page's thread in the web view.
-    const blob =
-      type === 'image/webp' || type === 'image/bmp'
-        ? await encodePixelsInWorker(canvas, type, quality ?? DEFAULT_WEBP_QUALITY)
-        : await canvasToBlob(canvas, type, quality);
-    return blob && (await holdsType(blob, type)) ? blob : null;
+    // PNG goes through the canvas only where no worker can be had.
+    if (type === 'image/jpeg' || (type === 'image/png' && typeof Worker !== 'function')) {
+      const blob = await canvasToBlob(canvas, type, quality);
+      const head = blob && new Uint8Array(await blob.slice(0, 16).arrayBuffer());
+      return head && sniffImageType(head) === type ? blob : null;
+    }
+    return await encodePixelsInWorker(canvas, type, quality ?? DEFAULT_WEBP_QUALITY);
   } catch (error) {
     console.error('Encoding failed:', error);
     return null;

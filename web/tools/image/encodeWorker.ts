@@ -1,17 +1,23 @@
 // Encoding off the page's thread. WebP goes through libwebp built as WebAssembly and BMP through our own
-// writer, since the web view's canvas writes neither; given a whole file, the worker also decodes it and
-// draws it on a canvas of its own, so the page's thread never touches a large picture's pixels. One
+// writer, since the web view's canvas writes neither, and PNG through our own writer, since the web
+// view's canvas writes it on the page's thread and slowly; given a whole file, the worker also decodes it
+// and draws it on a canvas of its own, so the page's thread never touches a large picture's pixels. One
 // request per message, answered with the same id.
 import encodeWebp from '@jsquash/webp/encode';
 import { encodeBmp } from './bmpWriter';
 import type { ImageOutputType } from './imageSignature';
+import { encodePng } from './pngWriter';
+import { drawScene, type Scene, sceneSize } from './sceneDrawing';
+
+/** The formats the worker writes from pixels: all but JPEG, which the canvas writes well. */
+export type PixelOutputType = Exclude<ImageOutputType, 'image/jpeg'>;
 
 export type WorkerEncodeRequest =
   | {
       id: number;
-      /** RGBA pixels read by the page: WebP or BMP. */
+      /** RGBA pixels read by the page. */
       kind: 'pixels';
-      type: 'image/webp' | 'image/bmp';
+      type: PixelOutputType;
       quality: number;
       width: number;
       height: number;
@@ -28,31 +34,133 @@ export type WorkerEncodeRequest =
       file: Blob;
       /** Painted under the picture when given. */
       background?: string;
+      /** When given, the reply also holds the result scaled down to fit `previewSide` × `previewSide`. */
+      previewSide?: number;
+    }
+  | {
+      id: number;
+      /** A picture file, decoded here and scaled down to fit `side` × `side` for showing in the page. */
+      kind: 'preview';
+      file: Blob;
+      side: number;
+    }
+  | {
+      id: number;
+      /** A picture to keep decoded here under `pictureId` for the scenes drawn later. */
+      kind: 'hold';
+      pictureId: number;
+      file: Blob;
+    }
+  | {
+      id: number;
+      /** Pictures no longer needed. */
+      kind: 'release';
+      pictureIds: number[];
+    }
+  | {
+      id: number;
+      /** A scene drawn at full size from held pictures and encoded as `type` at `quality`. */
+      kind: 'render';
+      scene: Scene;
+      pictureIds: number[];
+      type: ImageOutputType;
+      quality: number;
     };
 
 export type WorkerEncodeReply =
-  | { id: number; bytes: ArrayBuffer }
+  | {
+      id: number;
+      /**
+       * The encoded picture: bytes, or a JPEG as the canvas's own Blob. The web view keeps a Blob's
+       * bytes by way of the page's thread, a few tens of milliseconds a megabyte; passed on as it is,
+       * the Blob is kept once, not read back and kept again.
+       */
+      bytes: ArrayBuffer | Blob;
+      /**
+       * The decoded file has nothing drawn. The worker's decoder gives a file cut short (a JPEG or PNG
+       * missing its end) its size and no pixels at all, where the page's decoder refuses it; a picture
+       * that is wholly transparent looks the same here, so the page's decoder judges.
+       */
+      blank?: boolean;
+      /** The result scaled down, when asked for: a JPEG or, where it has transparency, a PNG. */
+      preview?: ArrayBuffer;
+    }
   | { id: number; error: string; /** The file could not be decoded as a picture. */ unreadable?: boolean };
 
 class UnreadableFile extends Error {}
 
-function encodePixels(type: 'image/webp' | 'image/bmp', quality: number, width: number, height: number, pixels: Uint8ClampedArray<ArrayBuffer>): Promise<ArrayBuffer> | ArrayBuffer {
+async function encodePixels(type: PixelOutputType, quality: number, width: number, height: number, pixels: Uint8ClampedArray<ArrayBuffer>): Promise<ArrayBuffer> {
   if (type === 'image/bmp') return encodeBmp(pixels, width, height).buffer;
+  if (type === 'image/png') return (await encodePng(pixels, width, height)).buffer;
   const image = { data: pixels, width, height, colorSpace: 'srgb' } as ImageData;
   // Method 3 of libwebp's 0 (fastest) to 6 (smallest): the speed-for-size trade-off that browsers' own
   // canvas WebP encoders make, one step faster than libwebp's default.
   return encodeWebp(image, { quality: Math.round(Math.min(1, Math.max(0, quality)) * 100), method: 3 });
 }
 
-async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }>): Promise<ArrayBuffer> {
+async function decodeFile(file: Blob): Promise<ImageBitmap> {
   let bitmap: ImageBitmap;
   try {
     // Turned upright by the picture's own orientation, as the page's image elements show it.
-    bitmap = await createImageBitmap(request.file, { imageOrientation: 'from-image' });
+    bitmap = await createImageBitmap(file, { imageOrientation: 'from-image' });
   } catch {
     throw new UnreadableFile('The file is not a picture that can be decoded');
   }
   if (bitmap.width === 0 || bitmap.height === 0) throw new UnreadableFile('The picture has no size');
+  return bitmap;
+}
+
+/** Whether no pixel of `bitmap` has any colour or opacity. */
+function drawsNothing(bitmap: ImageBitmap): boolean {
+  const hasInk = (width: number, height: number) => {
+    const canvas = new OffscreenCanvas(width, height);
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    if (!context) throw new Error('The worker gives no 2D context');
+    context.drawImage(bitmap, 0, 0, width, height);
+    const { data } = context.getImageData(0, 0, width, height);
+    for (let i = 3; i < data.length; i += 4) if (data[i] !== 0) return true;
+    return false;
+  };
+  // A small copy answers for nearly every picture; only one that shows nothing there is read whole.
+  return !hasInk(Math.min(64, bitmap.width), Math.min(64, bitmap.height)) && !hasInk(bitmap.width, bitmap.height);
+}
+
+interface Encoded {
+  bytes: ArrayBuffer | Blob;
+  blank?: boolean;
+  preview?: ArrayBuffer;
+}
+
+/**
+ * `source` (`width` × `height`) scaled down to fit `side` × `side` (never enlarged): a JPEG where it is
+ * opaque, else a PNG, which keeps transparency. Shown in place of a large picture: the page's thread
+ * draws a 12-megapixel picture scaled down in a few hundred milliseconds, at every repaint.
+ */
+async function scaledCopy(source: CanvasImageSource, width: number, height: number, side: number): Promise<ArrayBuffer> {
+  const scale = Math.min(1, side / Math.max(width, height));
+  const canvas = new OffscreenCanvas(Math.max(1, Math.round(width * scale)), Math.max(1, Math.round(height * scale)));
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  if (!context) throw new Error('The worker gives no 2D context');
+  context.imageSmoothingQuality = 'high';
+  context.drawImage(source, 0, 0, canvas.width, canvas.height);
+  const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+  let opaque = true;
+  for (let i = 3; i < data.length && opaque; i += 4) opaque = data[i] === 255;
+  if (!opaque) return (await encodePng(data, canvas.width, canvas.height)).buffer;
+  return (await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 })).arrayBuffer();
+}
+
+async function preview(request: Extract<WorkerEncodeRequest, { kind: 'preview' }>): Promise<Encoded> {
+  const bitmap = await decodeFile(request.file);
+  if (drawsNothing(bitmap)) return { bytes: new ArrayBuffer(0), blank: true };
+  const bytes = await scaledCopy(bitmap, bitmap.width, bitmap.height, request.side);
+  bitmap.close();
+  return { bytes };
+}
+
+async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }>): Promise<Encoded> {
+  const bitmap = await decodeFile(request.file);
+  const blank = drawsNothing(bitmap);
   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
   // Its pixels are read back for WebP and BMP: a canvas kept in memory, drawn 1:1 without filtering,
   // reads back several times faster in the web view.
@@ -65,25 +173,69 @@ async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }
   }
   context.drawImage(bitmap, 0, 0);
   bitmap.close();
-  const { type, quality } = request;
-  if (type === 'image/jpeg' || type === 'image/png') return (await canvas.convertToBlob({ type, quality })).arrayBuffer();
-  const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
-  return encodePixels(type, quality, canvas.width, canvas.height, data);
+  const { type, quality, previewSide } = request;
+  let bytes: ArrayBuffer | Blob;
+  if (type === 'image/jpeg') bytes = await canvas.convertToBlob({ type, quality });
+  else bytes = await encodePixels(type, quality, canvas.width, canvas.height, context.getImageData(0, 0, canvas.width, canvas.height).data);
+  if (previewSide === undefined) return { bytes, blank };
+  // A lossless result looks as the canvas does; a lossy one is decoded, so its preview shows the loss.
+  if (type === 'image/png' || type === 'image/bmp') return { bytes, blank, preview: await scaledCopy(canvas, canvas.width, canvas.height, previewSide) };
+  const result = await createImageBitmap(bytes instanceof Blob ? bytes : new Blob([bytes], { type }));
+  const preview = await scaledCopy(result, result.width, result.height, previewSide);
+  result.close();
+  return { bytes, blank, preview };
 }
 
-function encode(request: WorkerEncodeRequest): Promise<ArrayBuffer> | ArrayBuffer {
+/** The held pictures, decoded or being decoded. */
+const held = new Map<number, Promise<ImageBitmap>>();
+
+async function render(request: Extract<WorkerEncodeRequest, { kind: 'render' }>): Promise<Encoded> {
+  const pictures = await Promise.all(
+    request.pictureIds.map((pictureId) => {
+      const picture = held.get(pictureId);
+      if (!picture) throw new Error(`Picture ${pictureId} is not held`);
+      return picture;
+    }),
+  );
+  const { width, height } = sceneSize(request.scene);
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d', { willReadFrequently: request.type !== 'image/jpeg' });
+  if (!context) throw new Error('The worker gives no 2D context');
+  drawScene(context, request.scene, pictures);
+  const { type, quality } = request;
+  if (type === 'image/jpeg') return { bytes: await canvas.convertToBlob({ type, quality }) };
+  return { bytes: await encodePixels(type, quality, width, height, context.getImageData(0, 0, width, height).data) };
+}
+
+async function encode(request: WorkerEncodeRequest): Promise<Encoded> {
   if (request.kind === 'file') return encodeFile(request);
-  return encodePixels(request.type, request.quality, request.width, request.height, request.pixels);
+  if (request.kind === 'preview') return preview(request);
+  if (request.kind === 'render') return render(request);
+  if (request.kind === 'hold') {
+    const picture = decodeFile(request.file);
+    held.set(request.pictureId, picture);
+    // A picture that cannot be decoded is dropped; drawing a scene of it then fails.
+    await picture.catch(() => held.delete(request.pictureId));
+    return { bytes: new ArrayBuffer(0) };
+  }
+  if (request.kind === 'release') {
+    for (const pictureId of request.pictureIds) {
+      void held.get(pictureId)?.then((picture) => picture.close(), () => undefined);
+      held.delete(pictureId);
+    }
+    return { bytes: new ArrayBuffer(0) };
+  }
+  return { bytes: await encodePixels(request.type, request.quality, request.width, request.height, request.pixels) };
 }
 
 self.onmessage = async (event: MessageEvent<WorkerEncodeRequest>) => {
   const { id } = event.data;
   let reply: WorkerEncodeReply;
   try {
-    reply = { id, bytes: await encode(event.data) };
+    reply = { id, ...(await encode(event.data)) };
   } catch (error) {
     reply = { id, error: error instanceof Error ? error.message : String(error), unreadable: error instanceof UnreadableFile };
   }
-  const transfer = 'bytes' in reply ? [reply.bytes] : [];
+  const transfer = 'bytes' in reply ? [reply.bytes, reply.preview].filter((part) => part instanceof ArrayBuffer) : [];
   (self as unknown as Worker).postMessage(reply, transfer);
 };

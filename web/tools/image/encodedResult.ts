@@ -35,5 +35,6 @@ export function useEncodedResult(draw: (() => HTMLCanvasElement | null) | null, 
     });
   }, [draw, type, quality]);
 
-  return result;
+  // Withdrawn in the same render as the drawing, not one render later.
+  return draw ? result : null;
 }

@@ -24,11 +24,32 @@ export async function decodeImage(source: string): Promise<HTMLImageElement> {
   });
   if (image.naturalWidth === 0 || image.naturalHeight === 0) throw new Error('The picture has no size');
   // Decoded off the page's thread now; drawn without it, a large photo is decoded on the page's thread
-  // in the middle of the draw.
-  await image.decode().catch(() => {
-    throw new Error('The file is not a picture that can be decoded');
-  });
+  // in the middle of the draw. The engine settles its first decode once the decoder has been through
+  // the picture, whether or not it could decode it whole: a file cut short (a JPEG or PNG missing its
+  // end) gets a size but nothing to draw, and only a second decode says so. Without it such a file was
+  // taken the first time and refused from then on, since the engine keeps the failure for its address.
+  for (let attempt = 0; attempt < 2; attempt++) {
+    await image.decode().catch(() => {
+      throw new Error('The file is not a picture that can be decoded');
+    });
+  }
   return image;
+}
+
+/**
+ * Whether the page's decoder takes `file` as a picture it can draw: the same judgement as
+ * `loadImageFile`, so that every tool takes or refuses a file alike, without reading it as text.
+ */
+export async function decodesAsPicture(file: Blob): Promise<boolean> {
+  const url = URL.createObjectURL(file);
+  try {
+    await decodeImage(url);
+    return true;
+  } catch {
+    return false;
+  } finally {
+    URL.revokeObjectURL(url);
+  }
 }
 
 /**

@@ -1,10 +1,10 @@
-import { encodeCanvas, encodeFile, encodesFilesOffThread, IMAGE_ENCODING_FAILED_MESSAGE } from './encodeImage';
+import { encodeCanvas, type EncodedFile, encodeFile, encodesFilesOffThread, IMAGE_ENCODING_FAILED_MESSAGE } from './encodeImage';
 import type { ImageOutputType } from './imageSignature';
 import { IMAGE_UNREADABLE_MESSAGE, loadImageFile } from './loadImageFile';
 import { drawOnNaturalCanvas } from './naturalCanvas';
 
-/** The encoded bytes, or the message the tool shows when the file gave none. */
-export type ReencodeOutcome = { blob: Blob } | { failure: string };
+/** The encoded bytes (and, when asked for, a scaled-down copy), or the message the tool shows when the file gave none. */
+export type ReencodeOutcome = EncodedFile | { failure: string };
 
 async function reencodeInPage(file: Blob, type: ImageOutputType, quality: number, background?: string): Promise<ReencodeOutcome> {
   let canvas: HTMLCanvasElement;
@@ -19,17 +19,17 @@ async function reencodeInPage(file: Blob, type: ImageOutputType, quality: number
 
 /**
  * Reads and decodes `file` afresh, draws it unscaled on a canvas of its natural size (on `background`
- * when given) and encodes that as `type` at `quality`. WebP and BMP, whose encoders run long, are done
- * wholly in the encoder's worker where it can be, so a large photo never holds up the page. JPEG and PNG
- * go through the page's canvas, whose encoder the web view runs off the page's thread and which is
- * several times faster there than a worker's canvas.
+ * when given) and encodes that as `type` at `quality` (with `previewSide`, scaled down as well where the
+ * worker encodes): wholly in the encoder's worker where it can be,
+ * so a large photo never holds up the page. The page's canvas writes JPEG about twice as fast, but
+ * drawing a 12-megapixel photo there and encoding it holds the page's thread for half a second or more.
  */
-export async function reencodeFile(file: Blob, type: ImageOutputType, quality: number, background?: string): Promise<ReencodeOutcome> {
-  if ((type === 'image/webp' || type === 'image/bmp') && encodesFilesOffThread()) {
-    // A file the worker cannot use is tried in the page too, which decodes by other means; a file that
-    // is no picture fails there at once.
-    const blob = await encodeFile(file, type, quality, background).catch(() => null);
-    if (blob) return { blob };
+export async function reencodeFile(file: Blob, type: ImageOutputType, quality: number, background?: string, previewSide?: number): Promise<ReencodeOutcome> {
+  if (encodesFilesOffThread()) {
+    // A file the worker cannot use goes to the page, whose decoder draws what the worker's cannot (an
+    // SVG) and refuses, as in every tool, what it cannot draw (a file cut short).
+    const encoded = await encodeFile(file, type, quality, background, previewSide).catch(() => null);
+    if (encoded) return encoded;
   }
   return reencodeInPage(file, type, quality, background);
 }

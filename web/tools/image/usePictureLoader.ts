@@ -14,13 +14,16 @@ interface PictureLoader {
 /**
  * Picking one picture (or taking a dropped one) and decoding it: `onPicture` gets the decoded picture of
  * the newest pick only, so a slow earlier file never replaces a later one. A file that is not a picture
- * leaves the tool as it was and sets `unreadable`, for the tool to say so.
+ * sets `unreadable`, for the tool to say so, and calls `onRefused`, for the tool to withdraw the earlier
+ * picture and its result, which could otherwise be taken for the refused file's.
  */
-export function usePictureLoader(onPicture: (picture: HTMLImageElement) => void): PictureLoader {
+export function usePictureLoader(onPicture: (picture: HTMLImageElement, file: File) => void, onRefused: () => void): PictureLoader {
   const [unreadable, setUnreadable] = useState(false);
   const newestPick = useRef(0);
   const onPictureRef = useRef(onPicture);
   onPictureRef.current = onPicture;
+  const onRefusedRef = useRef(onRefused);
+  onRefusedRef.current = onRefused;
 
   const picker = useImagePicker({
     onFiles: ([file]) => {
@@ -29,10 +32,12 @@ export function usePictureLoader(onPicture: (picture: HTMLImageElement) => void)
         (picture) => {
           if (pick !== newestPick.current) return;
           setUnreadable(false);
-          onPictureRef.current(picture);
+          onPictureRef.current(picture, file);
         },
         () => {
-          if (pick === newestPick.current) setUnreadable(true);
+          if (pick !== newestPick.current) return;
+          setUnreadable(true);
+          onRefusedRef.current();
         },
       );
     },

@@ -3,6 +3,7 @@
 // frames the same part of the picture, and a crop always takes the region the box shows at that moment.
 import { type Dispatch, type RefObject, type SetStateAction, useCallback, useEffect, useRef, useState } from 'react';
 import { type CropBox, rescaleBox, type Size } from './CropBox';
+import { observeResize } from './useInnerSize';
 
 const NO_SIZE: Size = { width: 0, height: 0 };
 
@@ -58,14 +59,7 @@ export function useShownPicture(
 
   useEffect(() => {
     const element = ref.current;
-    if (!element || !loaded) return;
-    if (typeof ResizeObserver === 'undefined') {
-      window.addEventListener('resize', resize);
-      return () => window.removeEventListener('resize', resize);
-    }
-    const observer = new ResizeObserver(resize);
-    observer.observe(element);
-    return () => observer.disconnect();
+    return element && loaded ? observeResize(element, resize) : undefined;
   }, [loaded, resize]);
 
   return {

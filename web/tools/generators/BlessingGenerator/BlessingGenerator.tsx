@@ -47,8 +47,9 @@ export default function BlessingGenerator(): ReactElement {
         subtitle="暖心文案，一键生成，传递美好心意"
       />
 
-      {/* Five in a row only where each label fits on one line beside the sidebar (the window starts at 800 px). */}
-      <div className="grid grid-cols-2 gap-3 lg:grid-cols-5">
+      {/* Five in a row only where each label fits on one line beside the sidebar (the window starts at 800 px);
+          three from 640 px, so that at the start size the greeting and its buttons stand in the window too. */}
+      <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-5">
         {blessingCategories.map(({ id, label, icon: Icon }) => (
           <button
             key={id}
@@ -72,7 +73,9 @@ export default function BlessingGenerator(): ReactElement {
         <div className="relative flex min-h-[200px] flex-col items-center justify-center gap-6 rounded-2xl border border-slate-100 bg-white p-8 text-center shadow-sm">
           <Heart size={48} className="text-rose-100" />
           <p className="font-serif text-xl leading-relaxed text-slate-700 md:text-2xl" data-testid="blessing-text">
-            {`“ ${blessing} ”`}
+            {/* The closing mark stays on the line of the greeting's last character. */}
+            {`“ ${blessing.slice(0, -1)}`}
+            <span className="whitespace-nowrap">{`${blessing.slice(-1)} ”`}</span>
           </p>
           <div className="flex flex-wrap items-center justify-center gap-3">
             <button

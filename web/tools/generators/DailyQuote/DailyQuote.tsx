@@ -78,7 +78,11 @@ export default function DailyQuote(): ReactElement {
       <div className="relative overflow-hidden rounded-3xl border border-slate-100 bg-white px-6 pb-12 pt-10 text-center shadow-sm md:px-12">
         <div className="absolute inset-x-0 top-0 h-2 bg-gradient-to-r from-sky-400 to-blue-500" />
         <QuoteIcon size={120} className="pointer-events-none absolute left-4 top-6 rotate-180 text-sky-50" />
-        <QuoteIcon size={120} className="pointer-events-none absolute bottom-6 right-4 text-sky-50" />
+        {/* Below 1,024 px it sits lower and further right, half out of the card, clear of the buttons. */}
+        <QuoteIcon
+          size={120}
+          className="pointer-events-none absolute -bottom-6 -right-8 text-sky-50 lg:bottom-6 lg:right-4"
+        />
 
         <div className="relative">
           <h2 className="flex items-center justify-center gap-3 text-2xl font-bold text-slate-800">
@@ -101,7 +105,8 @@ export default function DailyQuote(): ReactElement {
                   <div className="relative max-w-2xl px-8">
                     <span className="absolute -top-6 left-0 font-serif text-6xl leading-none text-sky-200">“</span>
                     <p className="font-serif text-2xl leading-relaxed text-slate-800 md:text-3xl">{quote.content}</p>
-                    <span className="absolute -bottom-10 right-0 font-serif text-6xl leading-none text-sky-200">”</span>
+                    {/* Under the text's last line, so that it never covers the closing "。". */}
+                    <span className="absolute right-0 top-full font-serif text-6xl leading-none text-sky-200">”</span>
                   </div>
                   {quote.author && (
                     <div className="mt-8 flex items-center gap-3">

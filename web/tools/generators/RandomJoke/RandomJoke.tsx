@@ -15,14 +15,16 @@ export default function RandomJoke(): ReactElement {
 
   return (
     <div className="mx-auto max-w-4xl">
-      <div className="flex flex-col items-center rounded-3xl border border-slate-100 bg-white p-8 text-center shadow-sm md:p-12">
+      {/* Below 1,024 px less space around the joke, so that a joke of three lines and the buttons under it
+          stand in the window at its start size. */}
+      <div className="flex flex-col items-center rounded-3xl border border-slate-100 bg-white p-8 text-center shadow-sm lg:p-12">
         <div className="mb-6 flex h-20 w-20 items-center justify-center rounded-full bg-yellow-100 text-yellow-600">
           <Smile size={40} />
         </div>
         <h2 className="text-2xl font-bold text-slate-800">每日一笑</h2>
         <p className="mt-2 text-slate-500">笑一笑，十年少。开心是最好的解药。</p>
 
-        <div className="relative my-8 w-full max-w-2xl rounded-2xl border border-slate-200 bg-slate-50 px-10 py-10">
+        <div className="relative my-6 w-full max-w-2xl rounded-2xl border border-slate-200 bg-slate-50 px-10 py-8 lg:my-8 lg:py-10">
           <span className="absolute left-4 top-2 select-none font-serif text-6xl leading-none text-slate-200" aria-hidden="true">
             “
           </span>

@@ -25,8 +25,8 @@ export default function RandomNickname(): ReactElement {
   }, []);
 
   return (
-    <div className="mx-auto max-w-4xl rounded-3xl border border-slate-100 bg-white p-6 shadow-sm md:p-8">
-      <div className="mb-6 flex flex-wrap items-center justify-between gap-4">
+    <div className="mx-auto max-w-4xl rounded-3xl border border-slate-100 bg-white p-6 shadow-sm lg:p-8">
+      <div className="mb-4 flex flex-wrap items-center justify-between gap-4 lg:mb-6">
         <ToolCardHead
           icon={<Smile size={24} />}
           tileClassName="bg-pink-100 text-pink-600 rounded-xl p-3"
@@ -44,7 +44,7 @@ export default function RandomNickname(): ReactElement {
         </button>
       </div>
 
-      <div className="mb-6 flex flex-wrap items-center gap-6 rounded-xl border border-slate-200 bg-slate-50 p-4">
+      <div className="mb-4 flex flex-wrap items-center gap-6 rounded-xl border border-slate-200 bg-slate-50 p-3 lg:mb-6 lg:p-4">
         <label className="flex items-center gap-2 text-sm text-slate-600">
           生成数量:
           <select
@@ -80,12 +80,14 @@ export default function RandomNickname(): ReactElement {
         </label>
       </div>
 
-      {/* Three columns only where a name and its button fit beside the sidebar (the window starts at 800 px). */}
+      {/* Three columns only where a name and its button fit beside the sidebar (the window starts at 800 px).
+          Below 1,024 px the card, its bars and the tiles keep less space around them, so that a batch of
+          ten stands in the window at its start size. */}
       <ul className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3">
         {names.map((name, position) => (
           <li
             key={position}
-            className="group flex items-center justify-between gap-2 rounded-xl border border-slate-100 bg-white p-4 transition-all hover:border-pink-200 hover:shadow-md"
+            className="group flex items-center justify-between gap-2 rounded-xl border border-slate-100 bg-white px-4 py-2 transition-all hover:border-pink-200 hover:shadow-md lg:p-4"
           >
             <span className="min-w-0 font-medium text-slate-700">{name}</span>
             <CopyButton

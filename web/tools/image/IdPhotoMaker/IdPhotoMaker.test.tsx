@@ -6,7 +6,7 @@ import IdPhotoMaker from './IdPhotoMaker';
 const saveImage = vi.hoisted(() => vi.fn());
 vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
 const encodeCanvas = vi.hoisted(() => vi.fn());
-vi.mock('../encodeImage', () => ({ encodeCanvas }));
+vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas }));
 const loadImageFile = vi.hoisted(() => vi.fn());
 vi.mock('../loadImageFile', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../loadImageFile')>()),
@@ -83,8 +83,11 @@ describe('IdPhotoMaker', () => {
 
   it('zooms by 0.05 per wheel step within 0.01 … 10, smaller for a sideways wheel', async () => {
     render(<IdPhotoMaker />);
+    // Without a photo the wheel is the page's: it scrolls.
+    expect(fireEvent.wheel(preview(), { deltaY: -120 })).toBe(true);
     await load(200, 100);
-    for (let i = 0; i < 5; i++) fireEvent.wheel(preview(), { deltaY: -120 });
+    // With one it zooms and nothing else: its default, the scroll, is prevented.
+    for (let i = 0; i < 5; i++) expect(fireEvent.wheel(preview(), { deltaY: -120 })).toBe(false);
     expect(zoom()).toBe('125%');
     fireEvent.wheel(preview(), { deltaX: 50, deltaY: 0 });
     expect(zoom()).toBe('120%');
@@ -124,7 +127,7 @@ describe('IdPhotoMaker', () => {
     await waitFor(() => expect(putPixels.at(-1)).toEqual([191, 191, 191, 255]));
   });
 
-  it('resets everything but the size for a new photo, and keeps the old one when a file is not a picture', async () => {
+  it('resets everything but the size for a new photo, and withdraws the old one when a file is not a picture', async () => {
     render(<IdPhotoMaker />);
     await load(295, 413);
     fireEvent.click(screen.getByText('二寸 (413x579px)'));
@@ -134,8 +137,9 @@ describe('IdPhotoMaker', () => {
     loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
     chooseInPicker(new File(['x'], 'bad.jpg'));
     expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
-    expect(zoom()).toBe('95%');
-    expect(screen.getByAltText('ID Photo Preview')).toBeInTheDocument();
+    expect(screen.queryByAltText('ID Photo Preview')).toBeNull();
+    expect(screen.getByText('下载证件照').closest('button')).toBeDisabled();
+    expect(screen.getByText('上传照片')).toBeInTheDocument();
 
     await load(100, 100);
     expect(screen.queryByRole('alert')).toBeNull();

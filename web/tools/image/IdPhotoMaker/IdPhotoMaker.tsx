@@ -1,4 +1,4 @@
-import { type MouseEvent, type ReactElement, useCallback, useRef, useState } from 'react';
+import { type MouseEvent, type ReactElement, useCallback, useEffect, useRef, useState } from 'react';
 import mousePointer2Node from 'lucide-node:mouse-pointer-2';
 import moveNode from 'lucide-node:move';
 import slidersVerticalNode from 'lucide-node:sliders-vertical';
@@ -100,10 +100,16 @@ export default function IdPhotoMaker(): ReactElement {
   const lastPointer = useRef({ x: 0, y: 0 });
   const change = (fields: Partial<IdPhotoSettings>) => setSettings((current) => ({ ...current, ...fields }));
 
-  const picker = usePictureLoader((loaded) => {
-    setPhoto(loaded);
-    setSettings(settingsForNewPhoto);
-  });
+  const picker = usePictureLoader(
+    (loaded) => {
+      setPhoto(loaded);
+      setSettings(settingsForNewPhoto);
+    },
+    () => {
+      setDragging(false);
+      setPhoto(null);
+    },
+  );
 
   const draw = useCallback(() => (photo ? drawIdPhoto(photo, settings) : null), [photo, settings]);
   const result = useEncodedResult(photo ? draw : null, 'image/jpeg', 1);
@@ -112,6 +118,23 @@ export default function IdPhotoMaker(): ReactElement {
     if (!result) return;
     void saveImage({ data: result, fileName: idPhotoFileName(Date.now()), mimeType: 'image/jpg' });
   };
+
+  // A wheel over the preview with a photo zooms and nothing else: scrolling the tool area as well (the
+  // wheel's default) slid the preview away from under the pointer between steps. React listens to the
+  // wheel passively, where the default cannot be prevented, so the listener is the element's own.
+  const previewRef = useRef<HTMLDivElement>(null);
+  const hasPhoto = photo !== null;
+  useEffect(() => {
+    const element = previewRef.current;
+    if (!element || !hasPhoto) return;
+    const zoom = (event: WheelEvent) => {
+      event.preventDefault();
+      const { deltaY } = event;
+      setSettings((current) => ({ ...current, scale: wheelScale(current.scale, deltaY) }));
+    };
+    element.addEventListener('wheel', zoom, { passive: false });
+    return () => element.removeEventListener('wheel', zoom);
+  }, [hasPhoto]);
 
   const startPan = (event: MouseEvent) => {
     if (!photo) return;
@@ -127,9 +150,12 @@ export default function IdPhotoMaker(): ReactElement {
   };
 
   return (
-    <div className="mx-auto flex max-w-6xl flex-col gap-6 lg:flex-row lg:items-start">
+    // From 768 px the panel stands beside the preview, narrower up to 1,024 px, and scrolls inside itself
+    // with its buttons kept in sight, so that at the window's start size the preview, under the pointer
+    // for the wheel, and the save button show together; stacked, the preview was below the fold.
+    <div className="mx-auto flex max-w-6xl flex-col gap-6 md:flex-row md:items-start md:gap-4 lg:gap-6">
       {picker.input}
-      <div className="custom-scrollbar flex w-full shrink-0 flex-col gap-5 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:max-h-[calc(100vh-8rem)] lg:w-96 lg:overflow-y-auto">
+      <div className="custom-scrollbar flex w-full shrink-0 flex-col gap-5 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm md:max-h-[calc(100vh-8rem)] md:w-56 md:overflow-y-auto md:p-4 lg:w-96 lg:p-6">
         <div className="border-b border-slate-100 pb-4">
           <h2 className="flex items-center gap-2 text-lg font-bold text-slate-800">
             <Camera size={20} className="text-blue-600" />
@@ -163,8 +189,8 @@ export default function IdPhotoMaker(): ReactElement {
         </div>
 
         <div className="rounded-xl bg-slate-50 p-4">
-          <div className="mb-3 flex items-center justify-between">
-            <span className="flex items-center gap-1.5 text-sm font-medium text-slate-700">
+          <div className="mb-3 flex flex-wrap items-center justify-between gap-1">
+            <span className="flex items-center gap-1.5 whitespace-nowrap text-sm font-medium text-slate-700">
               <Move size={14} />
               位置与缩放
             </span>
@@ -196,7 +222,7 @@ export default function IdPhotoMaker(): ReactElement {
 
         {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} />}
 
-        <div className="flex flex-col gap-3 border-t border-slate-100 pt-5">
+        <div className="flex flex-col gap-3 border-t border-slate-100 bg-white pt-5 md:sticky md:-bottom-4 md:pb-4 lg:static lg:pb-0">
           <button
             type="button"
             onClick={picker.open}
@@ -219,6 +245,7 @@ export default function IdPhotoMaker(): ReactElement {
 
       <div className="flex min-w-0 flex-1 flex-col gap-4">
         <div
+          ref={previewRef}
           data-testid="id-photo-preview"
           className={
             photo
@@ -231,10 +258,6 @@ export default function IdPhotoMaker(): ReactElement {
           onMouseMove={pan}
           onMouseUp={() => setDragging(false)}
           onMouseLeave={() => setDragging(false)}
-          onWheel={(event) => {
-            const { deltaY } = event;
-            if (photo) setSettings((current) => ({ ...current, scale: wheelScale(current.scale, deltaY) }));
-          }}
         >
           {photo ? (
             <>
@@ -248,7 +271,7 @@ export default function IdPhotoMaker(): ReactElement {
                   />
                 </div>
               )}
-              <div className="pointer-events-none absolute bottom-4 left-1/2 flex -translate-x-1/2 items-center gap-1.5 rounded-full bg-black/60 px-3 py-1.5 text-xs text-white backdrop-blur">
+              <div className="pointer-events-none absolute bottom-4 left-1/2 flex -translate-x-1/2 items-center gap-1.5 whitespace-nowrap rounded-full bg-black/60 px-3 py-1.5 text-xs text-white backdrop-blur">
                 <MousePointer2 size={12} />
                 滚轮缩放 · 拖动平移
               </div>

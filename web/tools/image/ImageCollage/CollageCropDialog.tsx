@@ -3,21 +3,23 @@ import { Check, Crop, X } from '../../../shell/icons';
 import type { CropBox } from '../CropBox';
 import { CropBoxOverlay, useCropDrag } from '../CropBoxOverlay';
 import { cropCanvas } from '../cropCanvas';
-import { canvasToDataUrl } from '../encodedResult';
-import { decodeImage } from '../loadImageFile';
+import { encodeCanvas } from '../encodeImage';
+import { decodeImage, readFileAsDataUrl } from '../loadImageFile';
 import { useShownPicture } from '../useShownPicture';
 import { dragCollageCropBox, firstCollageCropBox } from './ImageCollage.logic';
 
 interface CollageCropDialogProps {
   /** The entry's current picture (after an earlier crop, the cropped one). */
   picture: HTMLImageElement;
-  /** Called with the cropped picture, decoded. */
-  onConfirm: (cropped: HTMLImageElement) => void;
+  /** Its data URL. */
+  source: string;
+  /** Called with the cropped picture, decoded, its PNG file and its data URL. */
+  onConfirm: (cropped: HTMLImageElement, file: Blob, source: string) => void;
   onCancel: () => void;
 }
 
 /** The collage's crop dialog over the whole window: the entry's picture with a crop box, cancel and confirm. */
-export function CollageCropDialog({ picture, onConfirm, onCancel }: CollageCropDialogProps): ReactElement {
+export function CollageCropDialog({ picture, source, onConfirm, onCancel }: CollageCropDialogProps): ReactElement {
   const [box, setBox] = useState<CropBox>({ x: 0, y: 0, width: 0, height: 0 });
   const [applying, setApplying] = useState(false);
   const shown = useShownPicture(setBox, firstCollageCropBox, () => drag.end());
@@ -29,9 +31,10 @@ export function CollageCropDialog({ picture, onConfirm, onCancel }: CollageCropD
     const canvas = cropCanvas(picture, region.box, region.displayed);
     if (!canvas) return;
     setApplying(true);
-    const dataUrl = await canvasToDataUrl(canvas, 'image/png');
+    const png = await encodeCanvas(canvas, 'image/png');
+    const dataUrl = png && (await readFileAsDataUrl(png).catch(() => null));
     const cropped = dataUrl ? await decodeImage(dataUrl).catch(() => null) : null;
-    if (cropped) onConfirm(cropped);
+    if (png && dataUrl && cropped) onConfirm(cropped, png, dataUrl);
     else setApplying(false);
   };
 
@@ -55,7 +58,7 @@ export function CollageCropDialog({ picture, onConfirm, onCancel }: CollageCropD
           <div className="relative m-auto max-w-full shrink-0">
             <img
               ref={shown.ref}
-              src={picture.src}
+              src={source}
               alt="Crop Source"
               draggable={false}
               onLoad={shown.handleLoad}

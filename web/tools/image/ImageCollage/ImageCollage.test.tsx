@@ -6,7 +6,7 @@ import ImageCollage from './ImageCollage';
 const saveImage = vi.hoisted(() => vi.fn());
 vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
 const encodeCanvas = vi.hoisted(() => vi.fn());
-vi.mock('../encodeImage', () => ({ encodeCanvas }));
+vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas }));
 const loaders = vi.hoisted(() => ({ loadImageFile: vi.fn(), decodeImage: vi.fn() }));
 vi.mock('../loadImageFile', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../loadImageFile')>()),
@@ -76,7 +76,7 @@ describe('ImageCollage', () => {
     await preview();
     add('61x80.png');
     await previewText('100x140');
-    expect(drawn.at(-1)!.calls).toEqual(['fill #ffffff', 'rect 0,0,100,140', 'draw 100x50.png 0,0', 'draw 61x80.png 19.5,60']);
+    expect(drawn.at(-1)!.calls).toEqual(['fill #ffffff', 'rect 0,0,100,140', 'draw 100x50.png 0,0,100,50', 'draw 61x80.png 19.5,60,61,80']);
     expect(screen.getAllByAltText('thumb')).toHaveLength(2);
 
     fireEvent.click(screen.getByText('横向'));
@@ -105,7 +105,7 @@ describe('ImageCollage', () => {
     add('40x30.png');
     await previewText('40x30');
     fireEvent.click(screen.getByText('下载拼图'));
-    expect(saveImage).toHaveBeenCalledOnce();
+    await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
     const options = saveImage.mock.calls[0][0];
     expect(options.data).toMatch(/^data:image\/jpeg;base64,/);
     expect(options.mimeType).toBe('image/jpg');
@@ -150,7 +150,7 @@ describe('ImageCollage', () => {
     await waitFor(() => expect(screen.queryByAltText('Crop Source')).toBeNull());
     // The region (0, 80) 920 × 640 in natural pixels was drawn onto a canvas of that size.
     expect(drawn.find((canvas) => canvas.width === 920)!.calls).toEqual(['draw 1000x800.png 0,80,920,640,0,0,920,640']);
-    expect(encodeCanvas).toHaveBeenCalledWith(expect.objectContaining({ width: 920, height: 640 }), 'image/png', undefined);
+    expect(encodeCanvas).toHaveBeenCalledWith(expect.objectContaining({ width: 920, height: 640 }), 'image/png');
     await previewText('920x640');
   });
 

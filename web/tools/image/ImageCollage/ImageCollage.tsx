@@ -1,32 +1,39 @@
-import { type ReactElement, useCallback, useRef, useState } from 'react';
-import { saveImage } from '../../../shell/HelperSave';
+import { type ReactElement, useMemo, useRef, useState } from 'react';
 import { Crop, LayoutGrid, X } from '../../../shell/icons';
 import { ArrowDown } from '../../../shell/icons/shared/arrow-down';
 import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
 import { Download } from '../../../shell/icons/shared/download';
 import { ImageIcon } from '../../../shell/icons/shared/image';
 import { Upload } from '../../../shell/icons/shared/upload';
-import { useEncodedResult } from '../encodedResult';
-import { loadImageFile } from '../loadImageFile';
+import { picturePreview } from '../encodeImage';
+import { loadImageFile, readFileAsDataUrl } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import type { CollageScene } from '../sceneDrawing';
 import { useImagePicker } from '../useImagePicker';
+import { type ScenePicture, useSceneResult } from '../useSceneResult';
 import { CollageCropDialog } from './CollageCropDialog';
 import {
   type CollageLayout,
   collageFileName,
   DEFAULT_SPACING,
-  planCollage,
   SPACING_MAX,
   SPACING_MIN,
   unusableFilesMessage,
 } from './ImageCollage.logic';
 
-interface CollageEntry {
+interface CollageEntry extends ScenePicture {
   /** Identifies the entry in the list while entries are removed or replaced. */
   id: number;
-  picture: HTMLImageElement;
+  /**
+   * The picture's data URL, read once: the element works the address out afresh at every read, which
+   * for a photo's megabytes takes tens of milliseconds, nine times over at every render.
+   */
+  source: string;
 }
+
+/** The longer side of a thumbnail's picture, in CSS pixels. */
+const THUMBNAIL_SIDE = 128;
 
 const LAYOUTS: readonly { value: CollageLayout; label: string; Icon: typeof ArrowDown }[] = [
   { value: 'vertical', label: '纵向', Icon: ArrowDown },
@@ -34,30 +41,15 @@ const LAYOUTS: readonly { value: CollageLayout; label: string; Icon: typeof Arro
   { value: 'grid', label: '宫格', Icon: LayoutGrid },
 ];
 
-/** Draws the pictures at their natural size on white, as `planCollage` places them. */
-function drawCollage(pictures: HTMLImageElement[], layout: CollageLayout, spacing: number): HTMLCanvasElement | null {
-  const plan = planCollage(
-    pictures.map((picture) => ({ width: picture.naturalWidth, height: picture.naturalHeight })),
-    layout,
-    spacing,
-  );
-  const canvas = document.createElement('canvas');
-  canvas.width = plan.width;
-  canvas.height = plan.height;
-  const context = canvas.getContext('2d');
-  if (!context) return null;
-  context.fillStyle = '#ffffff';
-  context.fillRect(0, 0, plan.width, plan.height);
-  pictures.forEach((picture, index) => context.drawImage(picture, plan.positions[index].x, plan.positions[index].y));
-  return canvas;
-}
-
 export default function ImageCollage(): ReactElement {
   const [entries, setEntries] = useState<CollageEntry[]>([]);
   const [layout, setLayout] = useState<CollageLayout>('vertical');
   const [spacing, setSpacing] = useState(DEFAULT_SPACING);
   const [cropId, setCropId] = useState<number | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
+  // Small copies for the thumbnails, by the entry's file: the page draws a photo scaled down to a
+  // thumbnail in a few hundred milliseconds, at every repaint of the list.
+  const [thumbnails, setThumbnails] = useState<ReadonlyMap<Blob, string>>(new Map());
   const nextId = useRef(1);
 
   const picker = useImagePicker({
@@ -67,42 +59,47 @@ export default function ImageCollage(): ReactElement {
       // which they decoded; files that are not pictures are left out and counted.
       const batch: CollageEntry[] = [];
       const reads = files.map((file) =>
-        loadImageFile(file).then((picture) => {
-          batch.push({ id: nextId.current++, picture });
+        loadImageFile(file).then((image) => {
+          batch.push({ id: nextId.current++, image, file, source: image.src });
         }),
       );
       void Promise.allSettled(reads).then((outcomes) => {
         const unusable = outcomes.filter((outcome) => outcome.status === 'rejected').length;
         setNotice(unusable > 0 ? unusableFilesMessage(unusable) : null);
         if (batch.length > 0) setEntries((current) => [...current, ...batch]);
+        batch.forEach(makeThumbnail);
       });
     },
   });
 
-  const draw = useCallback(
-    () =>
-      drawCollage(
-        entries.map((entry) => entry.picture),
-        layout,
-        spacing,
-      ),
+  const makeThumbnail = (entry: CollageEntry) =>
+    void picturePreview(entry.file, THUMBNAIL_SIDE)
+      .then((copy) => copy && readFileAsDataUrl(copy))
+      .then(
+        (thumbnail) => {
+          if (thumbnail) setThumbnails((current) => new Map(current).set(entry.file, thumbnail));
+        },
+        () => undefined,
+      );
+
+  const scene = useMemo(
+    (): CollageScene | null =>
+      entries.length > 0
+        ? { kind: 'collage', sizes: entries.map(({ image }) => ({ width: image.naturalWidth, height: image.naturalHeight })), layout, spacing }
+        : null,
     [entries, layout, spacing],
   );
-  const result = useEncodedResult(entries.length > 0 ? draw : null, 'image/jpeg', 0.9);
+  const result = useSceneResult(scene, entries, 0.9);
   const cropEntry = entries.find((entry) => entry.id === cropId);
 
-  const handleSave = () => {
-    if (!result) return;
-    void saveImage({ data: result, fileName: collageFileName(Date.now()), mimeType: 'image/jpg' });
-  };
 
   return (
     <div className="mx-auto max-w-6xl">
       {picker.input}
-      {/* Side by side only from 1,024 px: beside the sidebar at the window's start width the preview would be a
-          sliver. */}
-      <div className="flex flex-col gap-6 lg:flex-row">
-        <div className="flex w-full shrink-0 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:w-80">
+      {/* Side by side from 768 px, the panel narrower up to 1,024 px, so that at the window's start size the
+          preview and the save button show together. */}
+      <div className="flex flex-col gap-6 md:flex-row md:gap-4 lg:gap-6">
+        <div className="flex w-full shrink-0 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm md:w-56 md:gap-4 md:p-4 lg:w-80 lg:gap-6 lg:p-6">
           <div>
             <h2 className="flex items-center gap-2 text-lg font-bold text-slate-800">
               <LayoutGrid size={20} className="text-indigo-600" />
@@ -150,14 +147,14 @@ export default function ImageCollage(): ReactElement {
             />
           </div>
 
-          <div className="custom-scrollbar max-h-[300px] overflow-y-auto">
+          <div className="custom-scrollbar max-h-[300px] overflow-y-auto md:max-h-[8.5rem] lg:max-h-[300px]">
             {entries.length === 0 ? (
               <div className="rounded-lg border border-dashed border-slate-200 py-8 text-center text-sm text-slate-400">暂无图片</div>
             ) : (
               <div className="grid grid-cols-3 gap-2">
                 {entries.map((entry) => (
                   <div key={entry.id} className="group relative aspect-square overflow-hidden rounded-lg border border-slate-200">
-                    <img src={entry.picture.src} alt="thumb" className="h-full w-full object-cover" />
+                    <img src={thumbnails.get(entry.file) ?? entry.source} alt="thumb" className="h-full w-full object-cover" />
                     <div className="absolute inset-0 hidden items-center justify-center gap-2 bg-black/40 group-hover:flex">
                       <button
                         type="button"
@@ -195,24 +192,29 @@ export default function ImageCollage(): ReactElement {
             </button>
             <button
               type="button"
-              onClick={handleSave}
-              disabled={!result}
+              onClick={() => void result.save(collageFileName(Date.now()))}
+              disabled={!result.preview || result.saving}
               className="flex items-center justify-center gap-2 rounded-lg bg-indigo-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-indigo-700 disabled:cursor-not-allowed disabled:opacity-50"
             >
-              <Download size={16} />
+              {/* While a save waits for the full-size drawing. */}
+              {result.saving ? (
+                <span className="h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white" data-testid="saving" />
+              ) : (
+                <Download size={16} />
+              )}
               下载拼图
             </button>
           </div>
         </div>
 
-        <div className="flex min-h-[400px] flex-1 items-center justify-center overflow-hidden rounded-2xl border border-slate-200 bg-slate-100 p-6">
+        <div className="flex min-h-[400px] min-w-0 flex-1 items-center justify-center overflow-hidden rounded-2xl border border-slate-200 bg-slate-100 p-6 md:p-3 lg:p-6">
           {entries.length === 0 ? (
             <div className="flex flex-col items-center gap-3 text-slate-400">
               <ImageIcon size={48} className="opacity-30" />
               <span className="text-sm">请先添加图片</span>
             </div>
           ) : (
-            result && <img src={result} alt="Collage Preview" className="max-h-[70vh] max-w-full bg-white object-contain shadow-2xl" />
+            result.preview && <img src={result.preview} alt="Collage Preview" className="max-h-[70vh] max-w-full bg-white object-contain shadow-2xl" />
           )}
         </div>
       </div>
@@ -221,10 +223,13 @@ export default function ImageCollage(): ReactElement {
 
       {cropEntry && (
         <CollageCropDialog
-          picture={cropEntry.picture}
+          picture={cropEntry.image}
+          source={cropEntry.source}
           onCancel={() => setCropId(null)}
-          onConfirm={(cropped) => {
-            setEntries((current) => current.map((entry) => (entry.id === cropEntry.id ? { ...entry, picture: cropped } : entry)));
+          onConfirm={(cropped, file, source) => {
+            const replaced = { ...cropEntry, image: cropped, file, source };
+            setEntries((current) => current.map((entry) => (entry.id === cropEntry.id ? replaced : entry)));
+            makeThumbnail(replaced);
             setCropId(null);
           }}
         />

@@ -7,6 +7,7 @@ import { ImageIcon } from '../../../shell/icons/shared/image';
 import { Upload } from '../../../shell/icons/shared/upload';
 import { downloadViaLink } from '../../../shell/linkDownload';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { picturePreview } from '../encodeImage';
 import { reencodeFile } from '../reencodeFile';
 import { useImagePicker } from '../useImagePicker';
 import { useObjectUrl } from '../useObjectUrl';
@@ -25,6 +26,17 @@ import {
 interface CompressedResult {
   blob: Blob;
   fileName: string;
+  /** What the pane shows: the result scaled down, or the result itself. */
+  shown: Blob;
+}
+
+// The panes show pictures at most 400 px high and, side by side, about as wide: a scaled-down copy this
+// large looks the same, and the page draws a 12-megapixel picture in a few hundred milliseconds.
+const PREVIEW_SIDE = 800;
+
+/** What a pane shows for `picture`: a scaled-down copy made off the page's thread, else the picture. */
+async function shownPicture(picture: Blob): Promise<Blob> {
+  return (await picturePreview(picture, PREVIEW_SIDE)) ?? picture;
 }
 
 export default function ImageCompress(): ReactElement {
@@ -33,9 +45,22 @@ export default function ImageCompress(): ReactElement {
   const [result, setResult] = useState<CompressedResult | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const [shownFile, setShownFile] = useState<Blob | null>(null);
   const latestRun = useRef(0);
-  const fileUrl = useObjectUrl(file);
-  const resultUrl = useObjectUrl(result?.blob ?? null);
+  const fileUrl = useObjectUrl(shownFile);
+  const resultUrl = useObjectUrl(result?.shown ?? null);
+
+  useEffect(() => {
+    setShownFile(null);
+    if (!file) return;
+    let current = true;
+    void shownPicture(file).then((shown) => {
+      if (current) setShownFile(shown);
+    });
+    return () => {
+      current = false;
+    };
+  }, [file]);
 
   // Each change of file or quality starts a run; only the latest run's outcome is shown, so a run that
   // ends late never pairs its result with another file or quality.
@@ -47,9 +72,9 @@ export default function ImageCompress(): ReactElement {
     setFailure(null);
     // Nothing is painted under the picture.
     const type = compressionType(file.type, quality);
-    void reencodeFile(file, type, quality).then((outcome) => {
+    void reencodeFile(file, type, quality, undefined, PREVIEW_SIDE).then((outcome) => {
       if (run !== latestRun.current) return;
-      if ('blob' in outcome) setResult({ blob: outcome.blob, fileName: compressedFileName(file.name, type) });
+      if ('blob' in outcome) setResult({ blob: outcome.blob, fileName: compressedFileName(file.name, type), shown: outcome.preview ?? outcome.blob });
       else setFailure(outcome.failure);
       setBusy(false);
     });
@@ -118,7 +143,10 @@ export default function ImageCompress(): ReactElement {
               <p className="mt-1 text-sm text-slate-400">支持 JPG, PNG, WEBP 等格式</p>
             </div>
           ) : (
-            <div className="flex flex-col gap-6 lg:flex-row">
+            // From 768 px the two pictures stand side by side over the settings, so that at the window's
+            // start size the result and its download button show with the picture; from 1,024 px the
+            // settings stand between them.
+            <div className="flex flex-col gap-6 md:grid md:grid-cols-2 lg:flex lg:flex-row">
               <div className="flex min-w-0 flex-1 flex-col gap-2">
                 <h3 className="text-sm font-semibold text-slate-700">原始图片</h3>
                 <div className="relative flex min-h-[200px] flex-1 items-center justify-center overflow-hidden rounded-xl border border-slate-100 bg-slate-50">
@@ -129,7 +157,7 @@ export default function ImageCompress(): ReactElement {
                 </div>
               </div>
 
-              <div className="flex w-full flex-col gap-4 lg:w-64">
+              <div className="flex w-full flex-col gap-4 md:col-span-2 md:row-start-2 lg:w-64">
                 <div className="hidden items-center gap-3 lg:flex">
                   <div className="flex h-10 w-10 items-center justify-center rounded-full bg-blue-50 text-blue-500">
                     <ArrowRight size={20} />
@@ -164,7 +192,7 @@ export default function ImageCompress(): ReactElement {
                 </div>
               </div>
 
-              <div className="flex min-w-0 flex-1 flex-col gap-2">
+              <div className="flex min-w-0 flex-1 flex-col gap-2 md:col-start-2 md:row-start-1">
                 <h3 className="text-sm font-semibold text-slate-700">压缩后</h3>
                 <div className="relative flex min-h-[200px] flex-1 items-center justify-center overflow-hidden rounded-xl border border-green-100 bg-slate-50">
                   {busy ? (

@@ -134,4 +134,18 @@ describe('ImageConvert', () => {
     expect(screen.queryByText('转换成功！')).toBeNull();
     expect(encoder.calls).toHaveLength(0);
   });
+
+  it('withdraws the earlier result when the same file is refused on a later press', async () => {
+    render(<ImageConvert />);
+    pick([file('a.png')]);
+    fireEvent.click(convertButton());
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
+    await settle(0, 'image/jpeg');
+    expect(screen.getByText('转换成功！')).toBeInTheDocument();
+    loader.fails = true;
+    fireEvent.click(convertButton());
+    expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
+    expect(screen.queryByText('转换成功！')).toBeNull();
+    expect(screen.queryByRole('link')).toBeNull();
+  });
 });

@@ -62,7 +62,11 @@ export default function ImageConvert(): ReactElement {
     void reencodeFile(file, format.value, CONVERT_QUALITY, format.whiteBackground ? '#FFFFFF' : undefined).then((outcome) => {
       if (run !== latestRun.current) return;
       if ('blob' in outcome) setResult({ blob: outcome.blob, format, fileName: convertedFileName(format, Date.now()) });
-      else setFailure(outcome.failure);
+      else {
+        // A refusal withdraws the earlier result, which would otherwise pass for this file's.
+        setResult(null);
+        setFailure(outcome.failure);
+      }
       setBusy(false);
     });
   };
@@ -78,9 +82,10 @@ export default function ImageConvert(): ReactElement {
             <p className="mt-1 text-sm text-slate-500">轻松将图片转换为 JPG, PNG, WEBP 等格式</p>
           </div>
 
-          {/* A row only from 1,024 px: from 768 px on the sidebar takes 256 px, and the two boxes with the
-              arrow need about 650 px, which an 800 px window does not leave. */}
-          <div className="flex flex-col items-center justify-center gap-6 p-8 lg:flex-row">
+          {/* A row from 768 px. Up to 1,024 px the sidebar leaves the card about 480 px, so there the
+              boxes are 176 px instead of 256 px: in a column they put the result below the fold at the
+              window's start size. */}
+          <div className="flex flex-col items-center justify-center gap-6 p-8 md:flex-row md:gap-3 md:p-6 lg:gap-6 lg:p-8">
             <div
               role="button"
               tabIndex={0}
@@ -91,14 +96,14 @@ export default function ImageConvert(): ReactElement {
               }}
               className={
                 file
-                  ? 'flex h-64 w-64 shrink-0 cursor-pointer flex-col items-center justify-center rounded-2xl border-2 border-dashed border-blue-400 bg-blue-50 p-4 transition-colors'
-                  : 'flex h-64 w-64 shrink-0 cursor-pointer flex-col items-center justify-center rounded-2xl border-2 border-dashed border-slate-200 bg-slate-50 p-4 transition-colors hover:border-blue-300'
+                  ? 'flex h-64 w-64 shrink-0 cursor-pointer flex-col items-center justify-center rounded-2xl border-2 border-dashed border-blue-400 bg-blue-50 p-4 transition-colors md:h-44 md:w-44 lg:h-64 lg:w-64'
+                  : 'flex h-64 w-64 shrink-0 cursor-pointer flex-col items-center justify-center rounded-2xl border-2 border-dashed border-slate-200 bg-slate-50 p-4 transition-colors hover:border-blue-300 md:h-44 md:w-44 lg:h-64 lg:w-64'
               }
             >
               {file ? (
                 <>
                   <FileImage size={48} className="text-blue-500" />
-                  <p className="mt-3 max-w-[200px] truncate text-sm font-medium text-slate-700" title={file.name}>
+                  <p className="mt-3 w-full max-w-[200px] truncate text-center text-sm font-medium text-slate-700" title={file.name}>
                     {file.name}
                   </p>
                   <p className="mt-1 text-xs text-slate-400">{file.type}</p>
@@ -112,9 +117,9 @@ export default function ImageConvert(): ReactElement {
               )}
             </div>
 
-            <ArrowRight size={32} className="shrink-0 rotate-90 text-slate-300 lg:rotate-0" />
+            <ArrowRight size={32} className="shrink-0 rotate-90 text-slate-300 md:rotate-0" />
 
-            <div className="flex h-64 w-64 shrink-0 flex-col justify-center gap-4 rounded-2xl border border-slate-200 bg-white p-6">
+            <div className="flex h-64 w-64 shrink-0 flex-col justify-center gap-4 rounded-2xl border border-slate-200 bg-white p-6 md:h-44 md:w-44 md:gap-3 md:p-4 lg:h-64 lg:w-64 lg:gap-4 lg:p-6">
               <label htmlFor="convert-target" className="text-sm font-medium text-slate-700">
                 目标格式
               </label>

@@ -147,15 +147,16 @@ describe('ImageCropper', () => {
     expect(screen.getByText('点击上传图片开始裁剪')).toBeInTheDocument();
   });
 
-  it('keeps the shown picture when a later file cannot be used, and a good file clears the message', async () => {
+  it('withdraws the shown picture when a later file cannot be used, and a good file clears the message', async () => {
     render(<ImageCropper />);
     await showPicture([300, 120], [300, 120]);
     expect(shownSize()).toBe('宽: 200高: 120');
     loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
     pick();
     await screen.findByRole('alert');
-    expect(screen.getByAltText('Source')).toBeInTheDocument();
-    expect(screen.getByText('下载结果')).toBeEnabled();
+    expect(screen.queryByAltText('Source')).toBeNull();
+    expect(screen.queryByText('下载结果')).toBeNull();
+    expect(screen.getByText('上传图片')).toBeInTheDocument();
 
     await showPicture([150, 100], [150, 100]);
     expect(screen.queryByRole('alert')).toBeNull();

@@ -1,4 +1,4 @@
-import { type ReactElement, useState } from 'react';
+import { type ReactElement, useRef, useState } from 'react';
 import { saveImage } from '../../../shell/HelperSave';
 import { Crop } from '../../../shell/icons';
 import { Download } from '../../../shell/icons/shared/download';
@@ -11,6 +11,7 @@ import { canvasToDataUrl } from '../encodedResult';
 import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { useInnerSize } from '../useInnerSize';
 import { usePictureLoader } from '../usePictureLoader';
 import { useShownPicture } from '../useShownPicture';
 import { cropFileName, firstCropBox, LOADING_BOX, moveCropBox, resizeCropBox } from './ImageCropper.logic';
@@ -22,22 +23,37 @@ function cropperRule(start: CropBox, handle: CropHandle | null, dx: number, dy: 
 const NO_SIZE: Size = { width: 0, height: 0 };
 
 export default function ImageCropper(): ReactElement {
-  // The decoded picture; its data URL is also the shown picture's source.
+  // The decoded picture, and its data URL, the shown picture's source: read once, since the element
+  // works the address out afresh at every read, which for a photo's megabytes takes tens of milliseconds.
   const [picture, setPicture] = useState<HTMLImageElement | null>(null);
+  const [source, setSource] = useState('');
   // Counts the pictures taken, so that the same file picked again is shown (and measured) afresh.
   const [pictureCount, setPictureCount] = useState(0);
   const [box, setBox] = useState<CropBox>({ x: 0, y: 0, width: 100, height: 100 });
   // A change of the displayed size ends a drag in progress.
   const shown = useShownPicture(setBox, firstCropBox, () => drag.end());
   const drag = useCropDrag(box, shown.loaded ? shown.displayed : NO_SIZE, cropperRule, setBox);
+  // The picture is fitted to the room inside the work area, so that the whole box and its handles are
+  // in sight without scrolling: sized to a share of the window instead, it overflowed a work area that
+  // a small window leaves low (215 px at the program's 800 × 600 start size).
+  const areaRef = useRef<HTMLDivElement>(null);
+  const room = useInnerSize(areaRef, picture);
 
-  const picker = usePictureLoader((image) => {
-    drag.end();
-    shown.reset();
-    setBox(LOADING_BOX);
-    setPicture(image);
-    setPictureCount((count) => count + 1);
-  });
+  const picker = usePictureLoader(
+    (image) => {
+      drag.end();
+      shown.reset();
+      setBox(LOADING_BOX);
+      setPicture(image);
+      setSource(image.src);
+      setPictureCount((count) => count + 1);
+    },
+    () => {
+      drag.end();
+      shown.reset();
+      setPicture(null);
+    },
+  );
 
   const handleSave = async () => {
     if (!picture || !shown.loaded) return;
@@ -52,6 +68,8 @@ export default function ImageCropper(): ReactElement {
   return (
     <div className="mx-auto flex h-[calc(100vh-5.5rem)] max-w-6xl flex-col md:h-[calc(100vh-8rem)]">
       {picker.input}
+      {/* Up to 1,024 px the buttons are narrower and the footer's text smaller, so that each card keeps
+          to one row and leaves the work area the room. */}
       <div className="mb-4 flex flex-wrap items-center justify-between gap-3 rounded-xl border border-slate-200 bg-white p-4">
         <div className="flex items-center gap-3">
           <Crop size={24} className="text-indigo-600" />
@@ -64,7 +82,7 @@ export default function ImageCropper(): ReactElement {
           <button
             type="button"
             onClick={picker.open}
-            className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-slate-100 px-4 py-2 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-200"
+            className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-slate-100 px-4 py-2 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-200 md:px-3 lg:px-4"
           >
             <Upload size={16} />
             {picture ? '更换图片' : '上传图片'}
@@ -74,7 +92,7 @@ export default function ImageCropper(): ReactElement {
               type="button"
               onClick={() => void handleSave()}
               disabled={!shown.loaded}
-              className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-indigo-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-indigo-700 disabled:opacity-50"
+              className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-indigo-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-indigo-700 disabled:opacity-50 md:px-3 lg:px-4"
             >
               <Download size={16} />
               下载结果
@@ -86,6 +104,7 @@ export default function ImageCropper(): ReactElement {
       {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} className="mb-4" />}
 
       <div
+        ref={areaRef}
         data-testid="crop-work-area"
         className="relative flex min-h-0 flex-1 touch-none select-none overflow-auto rounded-xl border border-slate-200 bg-slate-900/5 p-8"
         {...drag.area}
@@ -96,11 +115,12 @@ export default function ImageCropper(): ReactElement {
             <img
               key={pictureCount}
               ref={shown.ref}
-              src={picture.src}
+              src={source}
               alt="Source"
               draggable={false}
               onLoad={shown.handleLoad}
-              className="pointer-events-none block max-h-[70vh] max-w-full"
+              style={room ? { maxWidth: room.width, maxHeight: room.height } : undefined}
+              className="pointer-events-none block max-w-full"
             />
             <CropBoxOverlay box={box} gridClassName="opacity-50" sizeLabel onPress={drag.press} />
           </div>
@@ -117,7 +137,7 @@ export default function ImageCropper(): ReactElement {
       </div>
 
       {picture && (
-        <div className="mt-4 flex flex-wrap items-center justify-between gap-2 rounded-xl border border-slate-200 bg-white px-4 py-3 text-sm text-slate-600">
+        <div className="mt-4 flex flex-wrap items-center justify-between gap-2 rounded-xl border border-slate-200 bg-white px-4 py-3 text-sm text-slate-600 md:text-xs lg:text-sm">
           <div className="flex items-center gap-2">
             <span className="h-2 w-2 rounded-full bg-indigo-500" />
             拖动中间区域移动选框，拖动四角控制点调整大小。

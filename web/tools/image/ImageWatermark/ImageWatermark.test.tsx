@@ -6,7 +6,7 @@ import ImageWatermark from './ImageWatermark';
 const saveImage = vi.hoisted(() => vi.fn());
 vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
 const encodeCanvas = vi.hoisted(() => vi.fn());
-vi.mock('../encodeImage', () => ({ encodeCanvas }));
+vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas }));
 const loadImageFile = vi.hoisted(() => vi.fn());
 vi.mock('../loadImageFile', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../loadImageFile')>()),
@@ -123,7 +123,7 @@ describe('ImageWatermark', () => {
     render(<ImageWatermark />);
     await load(300, 200);
     fireEvent.click(screen.getByText('下载处理后的图片'));
-    expect(saveImage).toHaveBeenCalledOnce();
+    await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
     const options = saveImage.mock.calls[0][0];
     expect(options.data).toMatch(/^data:image\/jpeg;base64,/);
     expect(options.mimeType).toBe('image/jpg');
@@ -131,15 +131,15 @@ describe('ImageWatermark', () => {
     expect(encodeCanvas).toHaveBeenLastCalledWith(expect.any(HTMLCanvasElement), 'image/jpeg', 0.9);
   });
 
-  it('keeps the picture and its settings when a file is not a picture, and says so; a new picture resizes the text', async () => {
+  it('withdraws the picture and its result for a file that is not a picture, and says so; the settings stay', async () => {
     render(<ImageWatermark />);
     await load(1000, 600);
     fireEvent.change(screen.getByPlaceholderText('输入文字...'), { target: { value: 'Kept' } });
     loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
     chooseInPicker(new File(['x'], 'bad.png'));
     expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
-    expect(screen.getByAltText('Preview')).toBeInTheDocument();
-    expect(screen.getByText('下载处理后的图片').closest('button')).toBeEnabled();
+    expect(screen.queryByAltText('Preview')).toBeNull();
+    expect(screen.getByText('下载处理后的图片').closest('button')).toBeDisabled();
 
     await load(3000, 2000);
     expect(screen.queryByRole('alert')).toBeNull();

@@ -1,63 +1,25 @@
-import { type ReactElement, useCallback, useState } from 'react';
+import { type ReactElement, useMemo, useState } from 'react';
 import layoutTemplateNode from 'lucide-node:layout-template';
-import { simplifiedChineseFaces } from '../../../shell/fonts';
-import { saveImage } from '../../../shell/HelperSave';
 import { createIcon } from '../../../shell/icons/createIcon';
 import { Type } from '../../../shell/icons';
 import { Download } from '../../../shell/icons/shared/download';
 import { Upload } from '../../../shell/icons/shared/upload';
-import { useEncodedResult } from '../encodedResult';
 import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import type { WatermarkScene } from '../sceneDrawing';
 import { usePictureLoader } from '../usePictureLoader';
+import { type ScenePicture, useSceneResult } from '../useSceneResult';
 import {
   DEFAULT_WATERMARK_SETTINGS,
   sizesForPicture,
-  textPlacement,
-  tilePoints,
-  tileRotation,
   type WatermarkSettings,
   watermarkFileName,
-  watermarkFillStyle,
-  watermarkFont,
   watermarkPositions,
   watermarkSwatches,
 } from './ImageWatermark.logic';
 
 const LayoutTemplate = createIcon('layout-template', layoutTemplateNode);
-
-// Arial for Latin text and a Simplified Chinese face for Chinese text: the Windows one where it exists,
-// then the one installed here, before the generic family.
-const FONT_FAMILIES = `Arial, "Microsoft YaHei", ${simplifiedChineseFaces.sans}, sans-serif`;
-
-/** The picture at its natural size with the text stamped on it once or as the turned pattern. */
-function drawWatermark(image: HTMLImageElement, settings: WatermarkSettings): HTMLCanvasElement | null {
-  const width = image.naturalWidth;
-  const height = image.naturalHeight;
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  const context = canvas.getContext('2d');
-  if (!context) return null;
-  context.drawImage(image, 0, 0);
-  context.font = watermarkFont(settings.fontSize, FONT_FAMILIES);
-  context.fillStyle = watermarkFillStyle(settings.color, settings.opacity);
-  const metrics = { width, height, textWidth: context.measureText(settings.text).width, fontSize: settings.fontSize };
-  if (settings.position === 'tile') {
-    const { centerX, centerY, radians } = tileRotation(width, height, settings.rotation);
-    context.save();
-    context.translate(centerX, centerY);
-    context.rotate(radians);
-    context.translate(-centerX, -centerY);
-    for (const point of tilePoints({ ...metrics, gap: settings.gap })) context.fillText(settings.text, point.x, point.y);
-    context.restore();
-  } else {
-    const point = textPlacement(settings.position, metrics);
-    context.fillText(settings.text, point.x, point.y);
-  }
-  return canvas;
-}
 
 interface SettingSliderProps {
   label: string;
@@ -93,27 +55,34 @@ function SettingSlider({ label, shown, min, max, step, value, onChange }: Settin
 }
 
 export default function ImageWatermark(): ReactElement {
-  const [image, setImage] = useState<HTMLImageElement | null>(null);
+  const [picture, setPicture] = useState<ScenePicture | null>(null);
   const [settings, setSettings] = useState<WatermarkSettings>(DEFAULT_WATERMARK_SETTINGS);
   const change = (fields: Partial<WatermarkSettings>) => setSettings((current) => ({ ...current, ...fields }));
 
-  const picker = usePictureLoader((loaded) => {
-    setImage(loaded);
-    change(sizesForPicture(loaded.naturalWidth));
-  });
+  const picker = usePictureLoader(
+    (image, file) => {
+      setPicture({ image, file });
+      change(sizesForPicture(image.naturalWidth));
+    },
+    () => setPicture(null),
+  );
 
-  const draw = useCallback(() => (image ? drawWatermark(image, settings) : null), [image, settings]);
-  const result = useEncodedResult(image ? draw : null, 'image/jpeg', 0.9);
+  const scene = useMemo(
+    (): WatermarkScene | null =>
+      picture && { kind: 'watermark', size: { width: picture.image.naturalWidth, height: picture.image.naturalHeight }, settings },
+    [picture, settings],
+  );
+  const pictures = useMemo(() => (picture ? [picture] : []), [picture]);
+  const result = useSceneResult(scene, pictures, 0.9);
 
-  const handleSave = () => {
-    if (!result) return;
-    void saveImage({ data: result, fileName: watermarkFileName(Date.now()), mimeType: 'image/jpg' });
-  };
 
   return (
-    <div className="mx-auto flex max-w-7xl flex-col gap-6 lg:flex-row">
+    // From 768 px the panel stands beside the preview, narrower up to 1,024 px, and scrolls inside itself
+    // with its save button kept in sight, so that at the window's start size the preview and the save
+    // button show together; stacked, the preview was below the fold.
+    <div className="mx-auto flex max-w-7xl flex-col gap-6 md:flex-row md:gap-4 lg:gap-6">
       {picker.input}
-      <div className="custom-scrollbar flex w-full shrink-0 flex-col gap-5 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:max-h-[calc(100vh-8rem)] lg:w-80 lg:overflow-y-auto">
+      <div className="custom-scrollbar flex w-full shrink-0 flex-col gap-5 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm md:max-h-[calc(100vh-8rem)] md:w-56 md:overflow-y-auto md:p-4 lg:w-80 lg:p-6">
         <h2 className="flex items-center gap-2 text-lg font-bold text-slate-800">
           <Type size={20} className="text-blue-600" />
           水印设置
@@ -158,7 +127,7 @@ export default function ImageWatermark(): ReactElement {
           </div>
         </div>
 
-        <div className="grid grid-cols-2 gap-4">
+        <div className="grid grid-cols-2 gap-4 md:grid-cols-1 lg:grid-cols-2">
           <SettingSlider
             label="透明度"
             shown={`${Math.round(settings.opacity * 100)}%`}
@@ -180,7 +149,7 @@ export default function ImageWatermark(): ReactElement {
         </div>
 
         {settings.position === 'tile' && (
-          <div className="grid grid-cols-2 gap-4">
+          <div className="grid grid-cols-2 gap-4 md:grid-cols-1 lg:grid-cols-2">
             <SettingSlider
               label="密度/间距"
               shown={`${settings.gap}px`}
@@ -238,7 +207,7 @@ export default function ImageWatermark(): ReactElement {
           </div>
         </div>
 
-        <div className="mt-auto flex flex-col gap-3 border-t border-slate-100 pt-5">
+        <div className="mt-auto flex flex-col gap-3 border-t border-slate-100 bg-white pt-5 md:sticky md:-bottom-4 md:pb-4 lg:static lg:pb-0">
           <LocalProcessingBadge />
           <button
             type="button"
@@ -250,20 +219,25 @@ export default function ImageWatermark(): ReactElement {
           </button>
           <button
             type="button"
-            onClick={handleSave}
-            disabled={!image || !result}
+            onClick={() => void result.save(watermarkFileName(Date.now()))}
+            disabled={!picture || !result.preview || result.saving}
             className="flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:bg-slate-300"
           >
-            <Download size={16} />
+            {/* While a save waits for the full-size drawing. */}
+            {result.saving ? (
+              <span className="h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white" data-testid="saving" />
+            ) : (
+              <Download size={16} />
+            )}
             下载处理后的图片
           </button>
         </div>
       </div>
 
-      <div className="flex min-h-[400px] flex-1 flex-col items-center justify-center gap-4 rounded-2xl border border-slate-200 bg-slate-100 bg-[radial-gradient(rgba(0,0,0,0.05)_1px,transparent_1px)] p-6 [background-size:20px_20px]">
+      <div className="flex min-h-[400px] min-w-0 flex-1 flex-col items-center justify-center gap-4 rounded-2xl border border-slate-200 bg-slate-100 bg-[radial-gradient(rgba(0,0,0,0.05)_1px,transparent_1px)] p-6 [background-size:20px_20px] md:p-3 lg:p-6">
         {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} />}
-        {image ? (
-          result && <img src={result} alt="Preview" className="max-h-[80vh] max-w-full bg-white object-contain shadow-2xl" />
+        {picture ? (
+          result.preview && <img src={result.preview} alt="Preview" className="max-h-[80vh] max-w-full bg-white object-contain shadow-2xl" />
         ) : (
           <>
             <button

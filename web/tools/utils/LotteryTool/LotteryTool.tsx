@@ -137,7 +137,7 @@ export default function LotteryTool(): ReactElement {
             copiedId={copiedKey}
             onCopy={(record) => copy(copiedText(record), record.id)}
             onDelete={history.remove}
-            entryClassName="flex flex-col gap-3 rounded-xl border border-slate-100 bg-white p-4 shadow-sm sm:flex-row sm:items-center sm:justify-between"
+            entryClassName="flex flex-col gap-3 rounded-xl border border-slate-100 bg-white p-3 shadow-sm sm:flex-row sm:items-center sm:justify-between lg:p-4"
             actionsClassName="flex gap-2 self-end sm:self-auto"
             copyClassName="rounded-lg bg-slate-100 p-2 text-slate-400 hover:bg-slate-200 hover:text-slate-600"
             copiedClassName="rounded-lg bg-green-100 p-2 text-green-600"
@@ -152,18 +152,23 @@ export default function LotteryTool(): ReactElement {
                     <span className={record.type === 'ssq' ? BADGE.ssq : BADGE.dlt}>{gameOf(record.type).label}</span>
                     <span className="text-xs text-slate-400">{timeLabel(record.timestamp)}</span>
                   </div>
-                  <div className="flex flex-wrap items-center gap-1.5">
+                  {/* A ticket's seven balls fit on one line beside its buttons at the window's start size with
+                      the narrower gaps and padding below 1,024 px; where they do not, the plus and the extra
+                      balls move to the next line together, never an extra ball alone. */}
+                  <div className="flex flex-wrap items-center gap-1 lg:gap-1.5">
                     {record.primary.map((value, index) => (
                       <span key={`main-${index}`} className={MAIN_BALL}>
                         {ballLabel(value)}
                       </span>
                     ))}
-                    <Plus size={14} className="mx-1 text-slate-300" />
-                    {record.secondary.map((value, index) => (
-                      <span key={`extra-${index}`} className={EXTRA_BALL}>
-                        {ballLabel(value)}
-                      </span>
-                    ))}
+                    <div className="flex items-center gap-1 lg:gap-1.5">
+                      <Plus size={14} className="mx-1 text-slate-300" />
+                      {record.secondary.map((value, index) => (
+                        <span key={`extra-${index}`} className={EXTRA_BALL}>
+                          {ballLabel(value)}
+                        </span>
+                      ))}
+                    </div>
                   </div>
                 </div>
                 {actions}

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   buildAlphabet,
   drawIndices,
+  freshPassword,
   makePassword,
   scorePassword,
   SYMBOLS,
@@ -149,5 +150,18 @@ describe('makePassword', () => {
         throw new Error('getRandomValues is not available');
       }),
     ).toBeNull();
+  });
+});
+
+describe('freshPassword', () => {
+  const failing: RandomBytes = () => {
+    throw new Error('no secure source');
+  };
+  it.each([
+    ['rates a new password', sets(false, true, false, false), pinnedBytes([0, 1, 2, 3]), { password: 'abcd', strength: 'weak' }],
+    ['keeps the rating without any set', sets(false, false, false, false), pinnedBytes([]), { password: '', strength: 'strong' }],
+    ['keeps the rating when the source fails', sets(true, true, true, true), failing, { password: '', strength: 'strong' }],
+  ])('%s', (_, chosen, source, expected) => {
+    expect(freshPassword(4, chosen, 'strong', source)).toEqual(expected);
   });
 });

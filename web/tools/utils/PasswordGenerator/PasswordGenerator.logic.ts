@@ -15,6 +15,14 @@ export interface CharacterSets {
   includeSymbols: boolean;
 }
 
+/** The sets on opening: letters and digits, no symbols. */
+export const DEFAULT_SETS: CharacterSets = {
+  includeUppercase: true,
+  includeLowercase: true,
+  includeDigits: true,
+  includeSymbols: false,
+};
+
 /** The sets switched on, joined in the order lower case, upper case, digits, symbols (91 characters at most). */
 export function buildAlphabet(sets: CharacterSets): string {
   return (
@@ -90,4 +98,24 @@ export function makePassword(length: number, alphabet: string, randomBytes: Rand
   } catch {
     return null;
   }
+}
+
+/** The password on display and its rating. */
+export interface ShownPassword {
+  password: string;
+  strength: PasswordStrength;
+}
+
+/**
+ * A new password of `length` from the switched-on `sets`, rated. With no set on, or when the secure
+ * source fails, the panel shows no password and the rating of `previous` stays.
+ */
+export function freshPassword(
+  length: number,
+  sets: CharacterSets,
+  previous: PasswordStrength,
+  randomBytes: RandomBytes = secureRandomBytes,
+): ShownPassword {
+  const password = makePassword(length, buildAlphabet(sets), randomBytes);
+  return password ? { password, strength: scorePassword(password) } : { password: '', strength: previous };
 }

@@ -1,18 +1,16 @@
-import { useEffect, useState, type ReactElement } from 'react';
+import { useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { Check, Key, RefreshCw, ShieldCheck } from '../../../shell/icons';
 import { CopyButton } from '../../common/CopyButton';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import {
-  buildAlphabet,
   DEFAULT_LENGTH,
-  makePassword,
+  DEFAULT_SETS,
+  freshPassword,
   MAX_LENGTH,
   MIN_LENGTH,
-  scorePassword,
   STRENGTH_BADGES,
   type CharacterSets,
-  type PasswordStrength,
 } from './PasswordGenerator.logic';
 
 const SWITCHES: { key: keyof CharacterSets; caption: string }[] = [
@@ -23,25 +21,24 @@ const SWITCHES: { key: keyof CharacterSets; caption: string }[] = [
 ];
 
 export default function PasswordGenerator(): ReactElement {
-  const [password, setPassword] = useState('');
   const [passwordLength, setPasswordLength] = useState(DEFAULT_LENGTH);
-  const [sets, setSets] = useState<CharacterSets>({
-    includeUppercase: true,
-    includeLowercase: true,
-    includeDigits: true,
-    includeSymbols: false,
-  });
-  const [strength, setStrength] = useState<PasswordStrength>('medium');
-  const [regenerations, setRegenerations] = useState(0);
+  const [sets, setSets] = useState<CharacterSets>(DEFAULT_SETS);
+  // A password with the defaults as soon as the view shows. Each new password is made in the event that
+  // asks for it, so it shows in the same render as the length or switch that changed: made in an effect
+  // after the render, quick clicks would queue render upon render until React gives up.
+  const [{ password, strength }, setShown] = useState(() => freshPassword(DEFAULT_LENGTH, DEFAULT_SETS, 'medium'));
   const { copied, copy } = useCopyFeedback();
 
-  // A new password on opening, on every change of the length or a switch, and on each regenerate press.
-  useEffect(() => {
-    const made = makePassword(passwordLength, buildAlphabet(sets));
-    // No password at all when the secure source fails: an empty panel rather than a weaker password.
-    setPassword(made ?? '');
-    if (made) setStrength(scorePassword(made));
-  }, [passwordLength, sets, regenerations]);
+  const generatePassword = (length: number, chosen: CharacterSets) => setShown(freshPassword(length, chosen, strength));
+  const changeLength = (length: number) => {
+    setPasswordLength(length);
+    generatePassword(length, sets);
+  };
+  const toggle = (key: keyof CharacterSets) => {
+    const chosen = { ...sets, [key]: !sets[key] };
+    setSets(chosen);
+    generatePassword(passwordLength, chosen);
+  };
 
   const copyPassword = () => {
     if (password !== '') copy(password);
@@ -74,7 +71,7 @@ export default function PasswordGenerator(): ReactElement {
               <button
                 type="button"
                 title="重新生成"
-                onClick={() => setRegenerations((count) => count + 1)}
+                onClick={() => generatePassword(passwordLength, sets)}
                 className="rounded-lg p-3 text-slate-500 transition-colors hover:bg-white hover:text-indigo-600 hover:shadow-sm"
               >
                 <RefreshCw size={20} />
@@ -95,8 +92,9 @@ export default function PasswordGenerator(): ReactElement {
           </div>
         </div>
 
-        {/* Side by side only from 1,024 px: at the window's start size the captions would break into three lines. */}
-        <div className="grid gap-6 lg:grid-cols-2">
+        {/* Side by side from 768 px, so that both stand beside the password at the window's start size; the
+            switches stand in one column there until 1,024 px, where two columns fit their captions. */}
+        <div className="grid gap-6 md:grid-cols-2">
           <div className="rounded-xl border border-slate-100 p-5">
             <div className="mb-4 flex items-center justify-between">
               <label htmlFor="password-length" className="font-medium text-slate-700">
@@ -111,7 +109,7 @@ export default function PasswordGenerator(): ReactElement {
               max={MAX_LENGTH}
               step={1}
               value={passwordLength}
-              onChange={(event) => setPasswordLength(Number(event.target.value))}
+              onChange={(event) => changeLength(Number(event.target.value))}
               className="h-2 w-full cursor-pointer appearance-none rounded-lg bg-slate-200 accent-indigo-600"
             />
             <div className="mt-2 flex justify-between text-xs text-slate-400">
@@ -123,13 +121,13 @@ export default function PasswordGenerator(): ReactElement {
 
           <div className="rounded-xl border border-slate-100 p-5">
             <p className="mb-4 font-medium text-slate-700">字符选项</p>
-            <div className="grid grid-cols-2 gap-3">
+            <div className="grid grid-cols-2 gap-3 md:grid-cols-1 lg:grid-cols-2">
               {SWITCHES.map(({ key, caption }) => (
                 <label key={key} className="flex cursor-pointer select-none items-center gap-2">
                   <input
                     type="checkbox"
                     checked={sets[key]}
-                    onChange={() => setSets((current) => ({ ...current, [key]: !current[key] }))}
+                    onChange={() => toggle(key)}
                     className="sr-only"
                   />
                   <span

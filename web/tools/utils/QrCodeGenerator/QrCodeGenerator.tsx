@@ -24,7 +24,7 @@ function ColourField(props: { label: string; value: string; onChange: (value: st
   return (
     <div>
       <span className="mb-2 block text-sm font-medium text-slate-700">{props.label}</span>
-      <div className="flex items-center gap-3">
+      <div className="flex flex-wrap items-center gap-x-3 gap-y-1">
         <input
           type="color"
           aria-label={props.label}
@@ -59,15 +59,16 @@ export default function QrCodeGenerator(): ReactElement {
 
   return (
     <div className="mx-auto max-w-5xl">
-      {/* Side by side only from 1,024 px: at the window's start size the settings half would be too narrow
-          for the colour swatches and their values. */}
-      <div className="flex flex-col overflow-hidden rounded-2xl border border-slate-100 bg-white shadow-sm lg:flex-row">
-        <div className="flex-1 space-y-6 border-b border-slate-100 p-8 lg:border-b-0 lg:border-r">
+      {/* Side by side from 768 px, so that the preview and its button stand beside the settings at the
+          window's start size; until 1,024 px with less space around them, the preview half only as wide
+          as the preview, and each colour's value under its swatch. */}
+      <div className="flex flex-col overflow-hidden rounded-2xl border border-slate-100 bg-white shadow-sm md:flex-row">
+        <div className="min-w-0 flex-1 space-y-6 border-b border-slate-100 p-8 md:space-y-4 md:border-b-0 md:border-r md:p-4 lg:space-y-6 lg:p-8">
           <ToolCardHead
             icon={<QrCode size={24} />}
             tileClassName="rounded-xl bg-slate-900 p-3 text-white"
             title="二维码生成器"
-            titleClassName="text-2xl font-bold text-slate-800"
+            titleClassName="text-2xl font-bold text-slate-800 md:text-xl lg:text-2xl"
           />
 
           <div>
@@ -106,7 +107,7 @@ export default function QrCodeGenerator(): ReactElement {
           </div>
         </div>
 
-        <div className="flex flex-1 flex-col items-center justify-center gap-8 bg-slate-50 p-8">
+        <div className="flex flex-1 flex-col items-center justify-center gap-8 bg-slate-50 p-8 md:flex-none md:gap-6 md:p-4 lg:flex-1 lg:gap-8 lg:p-8">
           <div className="rounded-xl bg-white p-4 shadow-xl">
             {content === '' ? (
               <div className="flex h-[200px] w-[200px] items-center justify-center text-slate-300">

@@ -9,6 +9,7 @@ import {
   rangeRefusal,
   readAtLeastOne,
   readNumberField,
+  tidiedFieldText,
   type RangeSettings,
   type UniformSource,
 } from './RandomNumberGenerator.logic';
@@ -46,6 +47,24 @@ describe('number fields', () => {
   ])('%j reads as %d, and as %d where at least 1 is needed', (text, value, atLeastOne) => {
     expect(readNumberField(text)).toBe(value);
     expect(readAtLeastOne(text)).toBe(atLeastOne);
+  });
+
+  // The texts a field holds on its way to a value, as the engine's number field reports them: "" for a
+  // lone "-" or a half-typed "1e", the digits once they read as a number.
+  it.each([
+    ['an emptied minimum', '', readNumberField, '0'],
+    ['a lone minus sign', '', readNumberField, '0'],
+    ['blanks', '  ', readNumberField, '0'],
+    ['a negative bound', '-5', readNumberField, '-5'],
+    ['leading zeros', '007', readNumberField, '007'],
+    ['an exponent', '1e3', readNumberField, '1e3'],
+    ['an emptied count', '', readAtLeastOne, '1'],
+    ['a count of 0', '0', readAtLeastOne, '1'],
+    ['a negative count', '-3', readAtLeastOne, '1'],
+    ['a fractional count', '2.5', readAtLeastOne, '2.5'],
+    ['a count of 15', '15', readAtLeastOne, '15'],
+  ])('on leaving the field, %s (%j) shows %j', (_, text, read, shown) => {
+    expect(tidiedFieldText(text, read(text))).toBe(shown);
   });
 });
 

@@ -53,6 +53,16 @@ export function readAtLeastOne(text: string): number {
 }
 
 /**
+ * What a number field shows once it loses focus. While the user types, a field shows exactly what was
+ * typed, and its value is read from that text; on leaving, a text that does not read as the field's value
+ * (empty, a lone "-", a count below 1) gives way to the value itself, so an emptied minimum shows 0 and a
+ * count of 0 shows 1. A text that does read as the value ("007", "1e3", "2.5") stays as typed.
+ */
+export function tidiedFieldText(text: string, value: number): string {
+  return text.trim() !== '' && Number(text) === value ? text : String(value);
+}
+
+/**
  * Why the range settings cannot be drawn, or null when they can. The bounds must be whole numbers no
  * larger in size than 2^53 − 1, where every whole number is a double: then every value lies between
  * them and a unique draw always ends. The count is capped at `MAX_COUNT`.

@@ -23,14 +23,29 @@ describe('RandomNumberGenerator', () => {
     vi.restoreAllMocks();
   });
 
-  it('reads emptied bounds as 0 and counts below 1 as 1, showing the value at once', () => {
+  // Each change is what the engine's number field reports after a key: "" for a lone "-" or an emptied field.
+  it('shows what is typed while the user types, draws with the value read from it, and tidies the field on leaving', () => {
+    vi.spyOn(Math, 'random').mockReturnValue(0);
     render(<RandomNumberGenerator />);
     type('最小值', '');
-    expect(field('最小值').value).toBe('0');
+    expect(field('最小值').value).toBe('');
+    type('最小值', '-5');
+    type('生成数量', '');
+    expect(field('生成数量').value).toBe('');
+    // An empty count reads as 1 for the draw, without changing the field.
+    generate();
+    expect(cards().map(values)).toEqual([['-5']]);
+    expect(field('生成数量').value).toBe('');
+    type('生成数量', '5');
+    generate();
+    expect(values(cards()[0])).toEqual(['-5', '-5', '-5', '-5', '-5']);
+    expect([field('最小值').value, field('生成数量').value]).toEqual(['-5', '5']);
+
+    type('最大值', '');
+    fireEvent.blur(field('最大值'));
     type('生成数量', '0');
-    expect(field('生成数量').value).toBe('1');
-    type('生成数量', '-3');
-    expect(field('生成数量').value).toBe('1');
+    fireEvent.blur(field('生成数量'));
+    expect([field('最大值').value, field('生成数量').value]).toEqual(['0', '1']);
   });
 
   it('stores each press as a record of its own, even two in the same millisecond, and deletes one at a time', () => {

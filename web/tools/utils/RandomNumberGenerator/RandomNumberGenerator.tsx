@@ -23,6 +23,7 @@ import {
   rangeRefusal,
   readAtLeastOne,
   readNumberField,
+  tidiedFieldText,
   type NumberMode,
   type RandomNumberRecord,
 } from './RandomNumberGenerator.logic';
@@ -31,20 +32,39 @@ const Settings = createIcon('settings', settingsNode);
 
 const prepareHistory = (stored: unknown[]) => keepUniqueRecords(stored, isRandomNumberRecord);
 
-function NumberField(props: {
-  label: string;
+/**
+ * A number field's state: the text it shows, exactly as typed, and the value read from that text. The
+ * view writes nothing back while the user types (a field that read "-" as 0 and showed it would turn a
+ * typed "-5" into "05"); the text is tidied only when the field loses focus.
+ */
+interface NumberFieldState {
+  text: string;
   value: number;
-  onChange: (text: string) => void;
-  children?: ReactElement;
-}): ReactElement {
+  setText: (text: string) => void;
+  tidy: () => void;
+}
+
+function useNumberField(initial: number, read: (text: string) => number): NumberFieldState {
+  const [text, setText] = useState(String(initial));
+  return {
+    text,
+    value: read(text),
+    setText,
+    tidy: () => setText((current) => tidiedFieldText(current, read(current))),
+  };
+}
+
+function NumberField(props: { label: string; field: NumberFieldState; children?: ReactElement }): ReactElement {
+  const { field } = props;
   return (
     <div>
       <label className="block">
         <span className="mb-1 block text-xs font-medium text-slate-500">{props.label}</span>
         <input
           type="number"
-          value={props.value}
-          onChange={(event) => props.onChange(event.target.value)}
+          value={field.text}
+          onChange={(event) => field.setText(event.target.value)}
+          onBlur={field.tidy}
           className="w-full rounded-lg border border-slate-200 bg-white px-3 py-2 text-sm outline-none focus:ring-2 focus:ring-indigo-500"
         />
       </label>
@@ -55,13 +75,13 @@ function NumberField(props: {
 
 export default function RandomNumberGenerator(): ReactElement {
   const [mode, setMode] = useState<NumberMode>('range');
-  const [minimum, setMinimum] = useState(1);
-  const [maximum, setMaximum] = useState(100);
-  const [count, setCount] = useState(1);
+  const minimumField = useNumberField(1, readNumberField);
+  const maximumField = useNumberField(100, readNumberField);
+  const countField = useNumberField(1, readAtLeastOne);
   const [unique, setUnique] = useState(false);
   const [sorted, setSorted] = useState(false);
-  const [digitLength, setDigitLength] = useState(6);
-  const [groupCount, setGroupCount] = useState(1);
+  const digitLengthField = useNumberField(6, readAtLeastOne);
+  const groupCountField = useNumberField(1, readAtLeastOne);
   const history = useLocalHistory<RandomNumberRecord>({
     storageKey: HISTORY_KEY,
     loadErrorLog: LOAD_ERROR_LOG,
@@ -70,8 +90,14 @@ export default function RandomNumberGenerator(): ReactElement {
   });
   const { copiedKey, copy } = useListCopyFeedback<number>();
 
-  const rangeSettings = { minimum, maximum, count, unique, sorted };
-  const digitSettings = { digitLength, groupCount };
+  const rangeSettings = {
+    minimum: minimumField.value,
+    maximum: maximumField.value,
+    count: countField.value,
+    unique,
+    sorted,
+  };
+  const digitSettings = { digitLength: digitLengthField.value, groupCount: groupCountField.value };
   const refusal = mode === 'range' ? rangeRefusal(rangeSettings) : digitRefusal(digitSettings);
 
   const generate = () => {
@@ -84,26 +110,28 @@ export default function RandomNumberGenerator(): ReactElement {
   return (
     <div className="mx-auto max-w-5xl">
       {/* Side by side only from 1,024 px: at the window's start size the history pane beside the settings
-          would be too narrow for its buttons. */}
+          would be too narrow for its buttons. There, from 768 px, the settings lay out in two columns (the
+          mode's fields beside the title, the mode switch and the button) above the history, so that the
+          fields, the button and the newest record all stand in the window. */}
       <div className="overflow-hidden rounded-2xl border border-slate-100 bg-white shadow-sm lg:flex">
-        <div className="border-b border-slate-100 p-6 lg:w-80 lg:shrink-0 lg:border-b-0 lg:border-r">
+        <div className="border-b border-slate-100 p-6 md:grid md:grid-cols-2 md:gap-x-4 md:p-4 lg:block lg:p-6 lg:w-80 lg:shrink-0 lg:border-b-0 lg:border-r">
           <ToolCardHead
             icon={<Dices size={24} />}
             tileClassName="rounded-xl bg-indigo-100 p-2 text-indigo-600"
             title="随机数生成"
             subtitle="生成指定范围的随机数或固定位数的随机码"
             subtitleClassName="text-xs text-slate-500"
-            className="mb-6 flex items-center gap-3"
+            className="mb-6 flex items-center gap-3 md:col-start-1 md:mb-4 lg:mb-6"
           />
 
-          <div className="mb-4 grid grid-cols-2 gap-1 rounded-lg bg-slate-100 p-1">
+          <div className="mb-4 grid grid-cols-2 gap-1 rounded-lg bg-slate-100 p-1 md:col-start-1 md:self-start lg:self-auto">
             <button
               type="button"
               onClick={() => setMode('range')}
               className={
                 mode === 'range'
-                  ? 'rounded-md bg-white py-2 text-xs font-medium text-indigo-600 shadow-sm'
-                  : 'rounded-md py-2 text-xs font-medium text-slate-500 hover:text-slate-700'
+                  ? 'whitespace-nowrap rounded-md bg-white py-2 text-xs font-medium text-indigo-600 shadow-sm'
+                  : 'whitespace-nowrap rounded-md py-2 text-xs font-medium text-slate-500 hover:text-slate-700'
               }
             >
               数字范围 (1-100)
@@ -113,15 +141,15 @@ export default function RandomNumberGenerator(): ReactElement {
               onClick={() => setMode('digit')}
               className={
                 mode === 'digit'
-                  ? 'rounded-md bg-white py-2 text-xs font-medium text-indigo-600 shadow-sm'
-                  : 'rounded-md py-2 text-xs font-medium text-slate-500 hover:text-slate-700'
+                  ? 'whitespace-nowrap rounded-md bg-white py-2 text-xs font-medium text-indigo-600 shadow-sm'
+                  : 'whitespace-nowrap rounded-md py-2 text-xs font-medium text-slate-500 hover:text-slate-700'
               }
             >
               固定位数 (验证码)
             </button>
           </div>
 
-          <div className="mb-4 space-y-4 rounded-xl bg-slate-50 p-4">
+          <div className="mb-4 space-y-4 rounded-xl bg-slate-50 p-4 md:col-start-2 md:row-span-3 md:row-start-1 md:mb-0 lg:mb-4">
             {mode === 'range' ? (
               <>
                 <div className="flex items-center gap-2 text-sm font-medium text-slate-700">
@@ -129,13 +157,13 @@ export default function RandomNumberGenerator(): ReactElement {
                   范围设置
                 </div>
                 <div className="grid grid-cols-2 gap-3">
-                  <NumberField label="最小值" value={minimum} onChange={(text) => setMinimum(readNumberField(text))} />
-                  <NumberField label="最大值" value={maximum} onChange={(text) => setMaximum(readNumberField(text))} />
+                  <NumberField label="最小值" field={minimumField} />
+                  <NumberField label="最大值" field={maximumField} />
                 </div>
-                <NumberField label="生成数量" value={count} onChange={(text) => setCount(readAtLeastOne(text))}>
+                <NumberField label="生成数量" field={countField}>
                   <span className="mt-1 block text-[10px] text-slate-400">每次最多 {MAX_COUNT} 个</span>
                 </NumberField>
-                <div className="flex gap-6">
+                <div className="flex gap-6 whitespace-nowrap md:gap-4 lg:gap-6">
                   <label className="flex cursor-pointer items-center gap-2 text-sm text-slate-600">
                     <input
                       type="checkbox"
@@ -162,14 +190,10 @@ export default function RandomNumberGenerator(): ReactElement {
                   <Hash size={16} />
                   位数设置
                 </div>
-                <NumberField
-                  label="数字位数 (长度)"
-                  value={digitLength}
-                  onChange={(text) => setDigitLength(readAtLeastOne(text))}
-                >
+                <NumberField label="数字位数 (长度)" field={digitLengthField}>
                   <span className="mt-1 block text-[10px] text-slate-400">例如: 6位验证码, 11位手机号模拟</span>
                 </NumberField>
-                <NumberField label="生成组数" value={groupCount} onChange={(text) => setGroupCount(readAtLeastOne(text))} />
+                <NumberField label="生成组数" field={groupCountField} />
                 <p className="text-[10px] text-slate-400">
                   位数最多 {MAX_DIGIT_LENGTH}，组数最多 {MAX_GROUP_COUNT}
                 </p>
@@ -186,14 +210,14 @@ export default function RandomNumberGenerator(): ReactElement {
             type="button"
             onClick={generate}
             disabled={refusal !== null}
-            className="flex w-full items-center justify-center gap-2 rounded-xl bg-indigo-600 py-3 font-bold text-white shadow-md shadow-indigo-200 transition-colors hover:bg-indigo-700 disabled:cursor-not-allowed disabled:opacity-50"
+            className="flex w-full items-center justify-center gap-2 rounded-xl bg-indigo-600 py-3 md:col-start-1 md:self-end font-bold text-white shadow-md shadow-indigo-200 transition-colors hover:bg-indigo-700 disabled:cursor-not-allowed disabled:opacity-50"
           >
             <RefreshCw size={20} />
             开始生成
           </button>
         </div>
 
-        <div className="min-h-[300px] min-w-0 flex-1 bg-slate-50 p-6">
+        <div className="min-h-[300px] min-w-0 flex-1 bg-slate-50 p-6 md:p-4 lg:p-6">
           <div className="mb-4 flex items-center justify-between">
             <h3 className="font-bold text-slate-700">生成记录</h3>
             {history.records.length > 0 && (

@@ -1,0 +1,12 @@
+// Run through run.sh here, from web/. No import: web/node_modules is not on this folder's path.
+export default {
+  test: {
+    root: new URL('.', import.meta.url).pathname,
+    include: ['drop.bench.ts'],
+    environment: 'node',
+    globals: true,
+    testTimeout: 3_600_000,
+    hookTimeout: 120_000,
+    fileParallelism: false,
+  },
+};

@@ -1,0 +1,236 @@
+// The result of the watermark and the collage: their scene redrawn after every change. A scene of up to
+// about a million pixels is drawn at full size and encoded on the page's thread, and that encoding is
+// both the preview and what is saved. A larger one (a phone photo has twelve million) took the page
+// 0.6 s a change for the watermark and about 7 s for a collage of nine, so that typing stalled: its
+// preview is drawn at about the size of the screen from copies of the pictures that size, at once, and
+// the full-size drawing that is saved is made in the encoder's worker, for the newest settings only.
+import { useEffect, useRef, useState } from 'react';
+import { saveImage } from '../../shell/HelperSave';
+import { encodeCanvas, encodesFilesOffThread, holdPicture, releasePicture, renderScene } from './encodeImage';
+import { readFileAsDataUrl } from './loadImageFile';
+import { drawScene, type Scene, sceneSize } from './sceneDrawing';
+
+/** A picture of a scene: decoded for the page, and its file, which the worker decodes for itself. */
+export interface ScenePicture {
+  image: HTMLImageElement;
+  file: Blob;
+}
+
+export interface SceneResult {
+  /** What the preview shows (a JPEG's address), or null while there is none. */
+  preview: string | null;
+  /** A save waits for the full-size drawing of the newest settings. */
+  saving: boolean;
+  /**
+   * Saves the full-size JPEG of the newest settings through `saveImage` under `fileName` (taken at the
+   * press), once it is drawn; nothing while there is no preview or a save waits.
+   */
+  save(fileName: string): Promise<void>;
+}
+
+/** The largest scene drawn whole on the page's thread, in pixels. */
+const PAGE_DRAWN_PIXELS = 1 << 20;
+/** How long the settings of a larger scene rest before its full size is drawn, in milliseconds. */
+const SETTLED_MS = 500;
+/** The longer side of the preview of a larger scene, and of the copies it is drawn from, in CSS pixels. */
+const PREVIEW_SIDE = 1024;
+
+const screenPixels = (side: number) => Math.round(side * Math.min(2, Math.max(1, globalThis.devicePixelRatio || 1)));
+
+/** A canvas of `width` × `height` whose drawing coordinates are the scene's own, scaled to fit. */
+function sceneCanvas(scene: Scene, width: number, height: number): { canvas: HTMLCanvasElement; context: CanvasRenderingContext2D } | null {
+  const size = sceneSize(scene);
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext('2d');
+  if (!context) return null;
+  if (width !== size.width || height !== size.height) context.scale(width / size.width, height / size.height);
+  return { canvas, context };
+}
+
+/** Copies of pictures no larger than the preview needs, made once per picture. */
+const previewCopies = new WeakMap<HTMLImageElement, HTMLCanvasElement>();
+
+function previewCopy(image: HTMLImageElement): CanvasImageSource {
+  const scale = Math.min(1, screenPixels(PREVIEW_SIDE) / Math.max(image.naturalWidth, image.naturalHeight));
+  if (scale === 1) return image;
+  let copy = previewCopies.get(image);
+  if (!copy) {
+    copy = document.createElement('canvas');
+    copy.width = Math.max(1, Math.round(image.naturalWidth * scale));
+    copy.height = Math.max(1, Math.round(image.naturalHeight * scale));
+    const context = copy.getContext('2d');
+    if (!context) return image;
+    context.imageSmoothingQuality = 'high';
+    context.drawImage(image, 0, 0, copy.width, copy.height);
+    previewCopies.set(image, copy);
+  }
+  return copy;
+}
+
+/**
+ * Runs the newest of the renders asked for, one at a time: a render asked for while one runs waits,
+ * and is replaced by any asked for after it. A render asked for with a delay starts once no other has
+ * been asked for during it, or at once when its result is wanted.
+ */
+export class NewestRender {
+  private timer: ReturnType<typeof setTimeout> | undefined;
+  private version = 0;
+  /** The version of the newest render asked for; behind `version` once cleared. */
+  private asked = 0;
+  private next: (() => Promise<Blob | null>) | null = null;
+  private running = false;
+  private done: { version: number; blob: Blob | null } | null = null;
+  private waiters: { version: number; resolve: (blob: Blob | null) => void }[] = [];
+
+  ask(render: () => Promise<Blob | null>, delayMs = 0): void {
+    this.asked = ++this.version;
+    this.next = render;
+    clearTimeout(this.timer);
+    if (delayMs > 0) this.timer = setTimeout(() => this.start(), delayMs);
+    else this.start();
+  }
+
+  private start(): void {
+    clearTimeout(this.timer);
+    this.timer = undefined;
+    if (!this.running) void this.pump();
+  }
+
+  /** Drops everything: what runs delivers to no one, and waiting saves get null. */
+  clear(): void {
+    clearTimeout(this.timer);
+    this.timer = undefined;
+    this.version++;
+    this.next = null;
+    this.done = null;
+    this.settle(Infinity, null);
+  }
+
+  /** The result of the newest render asked for by now (or of a later one), once it is done. */
+  newest(): Promise<Blob | null> {
+    if (this.asked !== this.version) return Promise.resolve(null);
+    if (this.done && this.done.version >= this.asked) return Promise.resolve(this.done.blob);
+    const waiting = new Promise<Blob | null>((resolve) => this.waiters.push({ version: this.asked, resolve }));
+    if (this.timer !== undefined) this.start();
+    return waiting;
+  }
+
+  private settle(upTo: number, blob: Blob | null): void {
+    const ready = this.waiters.filter((waiter) => waiter.version <= upTo);
+    this.waiters = this.waiters.filter((waiter) => waiter.version > upTo);
+    for (const waiter of ready) waiter.resolve(blob);
+  }
+
+  private async pump(): Promise<void> {
+    this.running = true;
+    while (this.next) {
+      const render = this.next;
+      const version = this.version;
+      this.next = null;
+      const blob = await render().catch(() => null);
+      // Cleared meanwhile, with nothing asked for since: this render's result goes nowhere.
+      if (this.asked !== this.version) continue;
+      this.done = { version, blob };
+      this.settle(version, blob);
+    }
+    this.running = false;
+  }
+}
+
+/**
+ * Draws `scene` (null: nothing to draw) from `pictures` after every change and encodes it as JPEG at
+ * `quality`. Only the newest change's result is kept, since encodings finish later and may finish out
+ * of order; a scene of null drops the result, so that an earlier one is never shown or saved.
+ */
+export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], quality: number): SceneResult {
+  const [preview, setPreview] = useState<{ url: string; full: boolean } | null>(null);
+  const newestPreview = useRef(0);
+  const renders = useRef(new NewestRender());
+  // By the picture's file, which stays while its entry changes otherwise.
+  const heldIds = useRef(new Map<Blob, Promise<number>>());
+
+  const size = scene && sceneSize(scene);
+  const drawnInWorker = size !== null && size.width * size.height > PAGE_DRAWN_PIXELS && encodesFilesOffThread();
+
+  /** The number under which the worker keeps `picture` decoded, given to it first if need be. */
+  const heldId = (picture: ScenePicture): Promise<number> => {
+    let pictureId = heldIds.current.get(picture.file);
+    if (!pictureId) {
+      pictureId = holdPicture(picture.file);
+      heldIds.current.set(picture.file, pictureId);
+    }
+    return pictureId;
+  };
+
+  // The worker keeps the pictures of a large scene decoded while they are in it.
+  useEffect(() => {
+    if (!drawnInWorker) return;
+    const held = heldIds.current;
+    const files = new Set(pictures.map((picture) => picture.file));
+    for (const [file, pictureId] of held) {
+      if (files.has(file)) continue;
+      held.delete(file);
+      void pictureId.then(releasePicture);
+    }
+  }, [drawnInWorker, pictures]);
+
+  useEffect(() => {
+    const held = heldIds.current;
+    const pending = renders.current;
+    return () => {
+      pending.clear();
+      for (const pictureId of held.values()) void pictureId.then(releasePicture);
+      held.clear();
+    };
+  }, []);
+
+  useEffect(() => {
+    const run = ++newestPreview.current;
+    if (!scene || !size) {
+      renders.current.clear();
+      setPreview(null);
+      return;
+    }
+    const show = (blob: Blob | null, full: boolean) =>
+      blob &&
+      readFileAsDataUrl(blob).then(
+        (url) => {
+          if (run === newestPreview.current) setPreview({ url, full });
+        },
+        () => undefined,
+      );
+    if (!drawnInWorker) {
+      renders.current.clear();
+      const drawn = sceneCanvas(scene, size.width, size.height);
+      if (!drawn) return;
+      drawScene(drawn.context, scene, pictures.map((picture) => picture.image));
+      void encodeCanvas(drawn.canvas, 'image/jpeg', quality).then((blob) => show(blob, true));
+      return;
+    }
+    const scale = Math.min(1, screenPixels(PREVIEW_SIDE) / Math.max(size.width, size.height));
+    const drawn = sceneCanvas(scene, Math.max(1, Math.round(size.width * scale)), Math.max(1, Math.round(size.height * scale)));
+    if (!drawn) return;
+    drawn.context.imageSmoothingQuality = 'high';
+    drawScene(drawn.context, scene, pictures.map((picture) => previewCopy(picture.image)));
+    void encodeCanvas(drawn.canvas, 'image/jpeg', quality).then((blob) => show(blob, false));
+    const pictureIds = Promise.all(pictures.map(heldId));
+    // Drawn once the settings rest for a moment: a drawing that finishes hands the page a Blob of the
+    // JPEG, which the web view keeps by way of the page's thread (a few tens of milliseconds a
+    // megabyte), better not in the middle of typing. A save asks for it at once.
+    renders.current.ask(async () => renderScene(scene, await pictureIds, 'image/jpeg', quality), SETTLED_MS);
+    // `size` follows from `scene`, and `heldId` reads only the ref.
+  }, [scene, pictures, quality, drawnInWorker]);
+
+  const [saving, setSaving] = useState(false);
+  const current = scene ? preview : null;
+  const save = async (fileName: string) => {
+    if (!current || saving) return;
+    setSaving(true);
+    const data = current.full ? current.url : await renders.current.newest();
+    setSaving(false);
+    if (data) void saveImage({ data, fileName, mimeType: 'image/jpg' });
+  };
+  return { preview: current?.url ?? null, saving, save };
+}
