@@ -14,10 +14,10 @@ import {
   QUOTE_SERVICE_ADDRESS,
 } from '../../../shell/settings';
 import { readStored } from '../../../shell/storage';
+import { DAILY_QUOTE_KEY } from '../../../shell/storageKeys';
 import { CopyButton } from '../../common/CopyButton';
 import {
   copyText,
-  DAILY_QUOTE_KEY,
   fetchQuote,
   loadQuote,
   quoteRequestAddress,
