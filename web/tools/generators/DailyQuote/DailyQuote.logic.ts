@@ -1,11 +1,5 @@
 import { drawEntry, drawIndex, type UniformSource } from '../uniformDraw';
-import { fallbackQuotes } from './DailyQuote.content';
-
-/** One quote; `author` is shown under it when not empty. A quote from the service has no author. */
-export interface Quote {
-  content: string;
-  author?: string;
-}
+import { fallbackQuotes, type Quote } from './DailyQuote.content';
 
 /** The service numbers its quotes 0 to 6,974. */
 export const QUOTE_COUNT = 6975;

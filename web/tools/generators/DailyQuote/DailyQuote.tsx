@@ -16,6 +16,7 @@ import {
 import { readStored } from '../../../shell/storage';
 import { DAILY_QUOTE_KEY } from '../../../shell/storageKeys';
 import { CopyButton } from '../../common/CopyButton';
+import type { Quote } from './DailyQuote.content';
 import {
   copyText,
   fetchQuote,
@@ -23,7 +24,6 @@ import {
   quoteRequestAddress,
   RELOAD_AFTER_SEARCH_MS,
   searchAddress,
-  type Quote,
   type QuoteLoadPorts,
 } from './DailyQuote.logic';
 
