@@ -1,5 +1,5 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { pinnedSource } from '../pinnedSource';
+import { pinnedSource } from '../../../testing/randomSource';
 import { fallbackQuotes, type Quote } from './DailyQuote.content';
 import {
   cacheRecordJson,

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../../text/fakeClipboard';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import DailyQuote from './DailyQuote';
 import { DAILY_QUOTE_KEY } from '../../../shell/storageKeys';
 import { cacheRecordJson, todayText } from './DailyQuote.logic';

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CLIPBOARD_HISTORY_KEY } from '../../../shell/storageKeys';
-import { installFakeClipboard } from '../fakeClipboard';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import ClipboardManager from './ClipboardManager';
 import { CLEAR_ALL_QUESTION, formatTimeLabel, READ_FAILURE_MESSAGE } from './ClipboardManager.logic';
 

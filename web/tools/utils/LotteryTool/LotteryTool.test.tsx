@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LOTTERY_HISTORY_KEY } from '../../../shell/storageKeys';
-import { installFakeClipboard } from '../../text/fakeClipboard';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import LotteryTool from './LotteryTool';
 import type { LotteryRecord } from './LotteryTool.logic';
 

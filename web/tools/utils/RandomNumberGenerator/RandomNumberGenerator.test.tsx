@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../../text/fakeClipboard';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import RandomNumberGenerator from './RandomNumberGenerator';
 import { RANDOM_NUMBER_HISTORY_KEY } from '../../../shell/storageKeys';
 
