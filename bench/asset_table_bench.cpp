@@ -18,12 +18,12 @@
 
 namespace {
 
-using tollen::context::AssetListingEntry;
-using tollen::context::WebAssetTable;
+using tollen::assets::AssetListingEntry;
+using tollen::assets::WebAssetTable;
 
 const WebAssetTable& table() {
-    static const std::unique_ptr<const tollen::context::WebAssets> assets =
-        tollen::context::make_embedded_web_assets();
+    static const std::unique_ptr<const tollen::assets::WebAssets> assets =
+        tollen::assets::make_embedded_web_assets();
     return dynamic_cast<const WebAssetTable&>(*assets);
 }
 
@@ -94,7 +94,7 @@ BENCHMARK(lookup_largest_script);
 void serve_largest_script(benchmark::State& state) {
     const Script& script = largest_script();
     for (auto _ : state) {
-        auto served = tollen::shell::serve_asset(table(), script.key);
+        auto served = tollen::assets::serve_asset(table(), script.key);
         benchmark::DoNotOptimize(served);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size));

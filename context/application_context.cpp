@@ -72,7 +72,7 @@ void build_application_context(std::optional<ApplicationContext>& place, const C
     configuration.plugins = plugin_settings();
 
     // The asset table refers to constant data only.
-    auto web_assets = make_embedded_web_assets();
+    auto web_assets = assets::make_embedded_web_assets();
 
     // The package description.
     PackageDescription package{

@@ -25,7 +25,7 @@ struct ApplicationContext {
     PackageDescription package;
     PermissionCatalogue permission_catalogue;
     CommandAccessTable command_access;
-    std::unique_ptr<const WebAssets> web_assets;
+    std::unique_ptr<const assets::WebAssets> web_assets;
     std::optional<std::vector<std::string>> global_page_scripts;
     std::optional<std::vector<std::uint8_t>> application_icon;
     std::optional<WindowIconImage> default_window_icon;

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <utility>
 
+#include "context/platform_rules/runtime_failure_texts.hpp"
+
 namespace tollen::context {
 
 // A compiled-in constant that fails to convert ends the context build with this failure. Its what() is
 // exactly `unwrap_failure_message`; detail() says which constant and why.
-inline constexpr std::string_view unwrap_failure_message = "called `Result::unwrap()` on an `Err` value";
-
 class ContextBuildError : public std::runtime_error {
 public:
     explicit ContextBuildError(std::string detail)

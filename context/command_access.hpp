@@ -10,6 +10,7 @@
 
 #include "context/label_pattern.hpp"
 #include "context/permissions.hpp"
+#include "context/settings.hpp"
 
 namespace tollen::context {
 
@@ -89,8 +90,9 @@ struct ResolveError {
     std::string reason;
 };
 
-// The program's one capability: its grant list for the window "main".
-[[nodiscard]] Capability main_window_capability(std::string_view window_pattern = "main");
+// The program's one capability: its grant list for the main window.
+[[nodiscard]] Capability main_window_capability(
+    std::string_view window_pattern = settings::main_window_label);
 
 // Resolves a capability against the catalogue: groups are expanded recursively into entries, every
 // allowed (denied) command gets one grant (denial) per entry that names it, and entries with scope items

@@ -9,29 +9,12 @@
 
 #include "context/http_url.hpp"
 #include "context/permissions.hpp"
-#include "context/runtime_install_mode.hpp"
+#include "context/platform_rules/runtime_install_mode.hpp"
+#include "context/platform_rules/security_settings.hpp"
 #include "context/semantic_version.hpp"
 #include "context/window_settings.hpp"
 
 namespace tollen::context {
-
-// Serving local files to pages by address.
-struct AssetProtocolSettings {
-    bool enabled = false;
-    std::vector<std::string> allowed_paths = {};
-
-    bool operator==(const AssetProtocolSettings&) const = default;
-};
-
-// What the shell adds to the pages it serves.
-struct SecuritySettings {
-    std::optional<std::string> content_security_policy = {};              // for served pages
-    std::optional<std::string> development_content_security_policy = {};  // for development runs
-    bool freeze_prototype = false;
-    AssetProtocolSettings asset_protocol = {};
-
-    bool operator==(const SecuritySettings&) const = default;
-};
 
 struct ApplicationSection {
     std::vector<WindowSettings> windows = {};

@@ -35,16 +35,16 @@ std::expected<HttpUrl, UrlError> parse_http_url(std::string_view text) {
     }
     const std::string owned(text);
     GError* raw_error = nullptr;
-    const glib::GUriPtr uri(
+    const support::glib::GUriPtr uri(
         g_uri_parse(owned.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE),
                     &raw_error));
-    const glib::GErrorPtr error(raw_error);
+    const support::glib::GErrorPtr error(raw_error);
     if (!uri) {
         return fail(error ? error->message : "not an absolute address");
     }
 
     HttpUrl url;
-    url.scheme = ascii::lower(g_uri_get_scheme(uri.get()));
+    url.scheme = support::ascii::lower(g_uri_get_scheme(uri.get()));
     if (url.scheme != "http" && url.scheme != "https") {
         return fail("scheme \"" + url.scheme + "\" is not http or https");
     }
@@ -55,7 +55,7 @@ std::expected<HttpUrl, UrlError> parse_http_url(std::string_view text) {
     if (host == nullptr || *host == '\0') {
         return fail("no host");
     }
-    url.host = ascii::lower(host);
+    url.host = support::ascii::lower(host);
     if (url.host.find(':') != std::string::npos) {
         url.host = '[' + url.host + ']';
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "context/platform_rules/unregistered_services.hpp"
 #include "support/ascii.hpp"
 
 namespace tollen::context {
@@ -73,194 +74,12 @@ PermissionTable command_table(const Names& commands, const Names& default_comman
     return table;
 }
 
-// --- core services ------------------------------------------------------------------------------------
-
-struct CoreService {
-    std::string_view name;
-    Names commands;
-    Names default_commands;
-};
-
-std::vector<CoreService> core_services() {
-    return {
-        {service_names::app,
-         {"app_hide", "app_show", "bundle_type", "default_window_icon", "fetch_data_store_identifiers",
-          "identifier", "name", "register_listener", "remove_data_store", "remove_listener", "set_app_theme",
-          "set_dock_visibility", "shell_version", "version"},
-         {"version", "name", "shell_version", "identifier", "bundle_type", "register_listener",
-          "remove_listener"}},
-        {service_names::event,
-         {"emit", "emit_to", "listen", "unlisten"},
-         {"listen", "unlisten", "emit", "emit_to"}},
-        {service_names::image,
-         {"from_bytes", "from_path", "new", "rgba", "size"},
-         {"new", "from_bytes", "from_path", "rgba", "size"}},
-        {service_names::menu,
-         {"append",
-          "create_default",
-          "get",
-          "insert",
-          "is_checked",
-          "is_enabled",
-          "items",
-          "new",
-          "popup",
-          "prepend",
-          "remove",
-          "remove_at",
-          "set_accelerator",
-          "set_as_app_menu",
-          "set_as_help_menu_for_nsapp",
-          "set_as_window_menu",
-          "set_as_windows_menu_for_nsapp",
-          "set_checked",
-          "set_enabled",
-          "set_icon",
-          "set_text",
-          "text"},
-         {"new",
-          "append",
-          "prepend",
-          "insert",
-          "remove",
-          "remove_at",
-          "items",
-          "get",
-          "popup",
-          "create_default",
-          "set_as_app_menu",
-          "set_as_window_menu",
-          "text",
-          "set_text",
-          "is_enabled",
-          "set_enabled",
-          "set_accelerator",
-          "set_as_windows_menu_for_nsapp",
-          "set_as_help_menu_for_nsapp",
-          "is_checked",
-          "set_checked",
-          "set_icon"}},
-        {service_names::path,
-         {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-          "resolve_directory"},
-         {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename",
-          "is_absolute"}},
-        {service_names::resources, {"close"}, {"close"}},
-        {service_names::tray,
-         {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
-          "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"},
-         {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
-          "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_show_menu_on_left_click"}},
-        {service_names::webview,
-         {"clear_all_browsing_data", "create_webview", "create_webview_window", "get_all_webviews",
-          "internal_toggle_devtools", "print", "reparent", "set_webview_auto_resize",
-          "set_webview_background_color", "set_webview_focus", "set_webview_position", "set_webview_size",
-          "set_webview_zoom", "webview_close", "webview_hide", "webview_position", "webview_show",
-          "webview_size"},
-         {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"}},
-        {service_names::window,
-         {"available_monitors",
-          "center",
-          "close",
-          "create",
-          "current_monitor",
-          "cursor_position",
-          "destroy",
-          "get_all_windows",
-          "hide",
-          "inner_position",
-          "inner_size",
-          "internal_toggle_maximize",
-          "is_always_on_top",
-          "is_closable",
-          "is_decorated",
-          "is_enabled",
-          "is_focused",
-          "is_fullscreen",
-          "is_maximizable",
-          "is_maximized",
-          "is_minimizable",
-          "is_minimized",
-          "is_resizable",
-          "is_visible",
-          "maximize",
-          "minimize",
-          "monitor_from_point",
-          "outer_position",
-          "outer_size",
-          "primary_monitor",
-          "request_user_attention",
-          "scale_factor",
-          "set_always_on_bottom",
-          "set_always_on_top",
-          "set_background_color",
-          "set_badge_count",
-          "set_badge_label",
-          "set_closable",
-          "set_content_protected",
-          "set_cursor_grab",
-          "set_cursor_icon",
-          "set_cursor_position",
-          "set_cursor_visible",
-          "set_decorations",
-          "set_effects",
-          "set_enabled",
-          "set_focus",
-          "set_focusable",
-          "set_fullscreen",
-          "set_icon",
-          "set_ignore_cursor_events",
-          "set_max_size",
-          "set_maximizable",
-          "set_min_size",
-          "set_minimizable",
-          "set_overlay_icon",
-          "set_position",
-          "set_progress_bar",
-          "set_resizable",
-          "set_shadow",
-          "set_simple_fullscreen",
-          "set_size",
-          "set_size_constraints",
-          "set_skip_taskbar",
-          "set_theme",
-          "set_title",
-          "set_title_bar_style",
-          "set_visible_on_all_workspaces",
-          "show",
-          "start_dragging",
-          "start_resize_dragging",
-          "theme",
-          "title",
-          "toggle_maximize",
-          "unmaximize",
-          "unminimize"},
-         {"get_all_windows",    "scale_factor",
-          "inner_position",     "outer_position",
-          "inner_size",         "outer_size",
-          "is_fullscreen",      "is_minimized",
-          "is_maximized",       "is_focused",
-          "is_decorated",       "is_resizable",
-          "is_maximizable",     "is_minimizable",
-          "is_closable",        "is_visible",
-          "is_enabled",         "title",
-          "current_monitor",    "primary_monitor",
-          "monitor_from_point", "available_monitors",
-          "cursor_position",    "theme",
-          "is_always_on_top",   "internal_toggle_maximize"}},
-    };
-}
-
-// The core set's default group stands for these services' default groups, in this order.
-constexpr std::array<std::string_view, 9> core_default_order = {
-    service_names::path,      service_names::event, service_names::window,
-    service_names::webview,   service_names::app,   service_names::image,
-    service_names::resources, service_names::menu,  service_names::tray,
-};
+// --- the core set (the services themselves: platform_rules/unregistered_services.hpp) ------------------
 
 PermissionTable core_set_table() {
     PermissionTable table;
     std::vector<std::string> members;
+    members.reserve(core_default_order.size());
     for (std::string_view service : core_default_order) {
         members.push_back(
             permission_reference_text(core_table_key(service), permission_names::default_group));
@@ -279,9 +98,10 @@ PermissionTable dialog_table() {
 constexpr std::string_view opener_default_urls = "default-urls";
 
 PermissionTable opener_table() {
-    PermissionTable table = command_table({"open_path", "open_url", "reveal_item_in_dir"}, {});
+    PermissionTable table = command_table(Names(opener_commands.begin(), opener_commands.end()), {});
     std::vector<ScopeEntry> urls;
-    for (std::string_view pattern : {"mailto:*", "tel:*", "http://*", "https://*"}) {
+    urls.reserve(opener_default_url_patterns.size());
+    for (std::string_view pattern : opener_default_url_patterns) {
         urls.push_back(ScopeEntry{{"url", pattern}});
     }
     add_entry(table, scope_entry(std::string(opener_default_urls), std::move(urls)));
@@ -368,7 +188,7 @@ constexpr std::string_view webview_data_windows = "webview-data-windows";
 constexpr std::string_view default_deny = "default-deny";
 
 std::string folder_word(std::string_view variable) {
-    return ascii::lower(variable.substr(1));
+    return support::ascii::lower(variable.substr(1));
 }
 
 enum class ScopeForm { FolderOnly, TopLevel, Recursive };
@@ -500,7 +320,7 @@ std::optional<PermissionReference> parse_permission_reference(std::string_view t
 PermissionCatalogue build_permission_catalogue() {
     PermissionCatalogue catalogue;
     catalogue.insert_or_assign(std::string(permission_names::core_set), core_set_table());
-    for (const CoreService& service : core_services()) {
+    for (const UnregisteredService& service : core_services()) {
         catalogue.insert_or_assign(core_table_key(service.name),
                                    command_table(service.commands, service.default_commands));
     }

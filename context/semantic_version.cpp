@@ -1,5 +1,6 @@
 #include "context/semantic_version.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace tollen::context {
@@ -14,12 +15,7 @@ bool is_identifier_char(char c) {
 }
 
 bool all_digits(std::string_view text) {
-    for (char c : text) {
-        if (!is_digit(c)) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(text, [](char c) { return is_digit(c); });
 }
 
 // A numeric part: digits only, no leading zero unless it is "0", within 64 bits.

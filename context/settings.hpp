@@ -13,7 +13,8 @@ inline constexpr std::string_view product_name = "Tollen";
 inline constexpr std::string_view version = "1.0.2";
 // Lower-case reverse-domain identity; the shell derives the per-user data folder from it.
 inline constexpr std::string_view identifier = "app.tollen.desktop";
-// The label of the program's one window, which every grant's window pattern names.
+// The label of the program's one window and its web view: the window settings' default (which the bridge
+// tells the page) and the window pattern of every grant. Defined here alone.
 inline constexpr std::string_view main_window_label = "main";
 
 // Package description.

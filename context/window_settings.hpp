@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "context/settings.hpp"
+
 namespace tollen::context {
 
 enum class TitleBarStyle { Visible, Transparent, Overlay };
@@ -20,7 +22,7 @@ struct Position {
 // default is the reader's default. The reader has no title of the program's own (the build sets it to the
 // product name), so the default title is empty.
 struct WindowSettings {
-    std::string label = "main";
+    std::string label = std::string(settings::main_window_label);
     bool create = true;
     std::string url = "index.html";
     std::optional<std::string> user_agent;

@@ -15,8 +15,8 @@
 
 namespace {
 
-using tollen::glib::adopt;
-using tollen::glib::GErrorPtr;
+using tollen::support::glib::adopt;
+using tollen::support::glib::GErrorPtr;
 
 bool write_icon(const char* path, std::uint32_t size) {
     const auto pixels = tollen::context::draw_program_icon(size);

@@ -9,9 +9,10 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libbrotli-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool xclip x11-utils imagemagick dbus-x11
+  xvfb xauth xdotool xclip x11-utils imagemagick dbus-x11 libxtst-dev
   chromium fonts-noto-cjk
   desktop-file-utils appstream dpkg-dev lintian
+  clang-format-14 clang-tidy-16
 )
 missing=()
 for p in "${packages[@]}"; do

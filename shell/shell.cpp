@@ -8,35 +8,14 @@
 #include <iostream>
 #include <utility>
 
-#include "context/runtime_install_mode.hpp"
 #include "shell/bridge/bridge_key.hpp"
 #include "shell/bridge/start_scripts.hpp"
 #include "shell/commands/access_authority.hpp"
 #include "shell/files/base_folders.hpp"
+#include "shell/platform_rules/runtime_folder.hpp"
 #include "shell/task_runtime.hpp"
 
 namespace tollen::shell {
-
-namespace {
-
-// Points the web-view loader at a runtime shipped beside the executable, for the install mode that has
-// one; every other mode leaves the environment as it was inherited.
-std::expected<void, ShellError> apply_runtime_folder_rule(
-    const context::ApplicationConfiguration& configuration) {
-    const auto value = context::runtime_folder_variable(configuration.bundle.windows.runtime_install_mode,
-                                                        running_executable());
-    if (!value) {
-        return {};
-    }
-    const std::string name(context::runtime_folder_variable_name);
-    if (setenv(name.c_str(), value->c_str(), 1) != 0) {
-        return std::unexpected(
-            ShellError{"cannot set " + name + " to \"" + *value + "\": " + std::strerror(errno)});
-    }
-    return {};
-}
-
-}  // namespace
 
 struct Shell::State {
     context::ApplicationContext context;
@@ -88,7 +67,7 @@ std::expected<Shell, ShellError> ShellBuilder::build(context::ApplicationContext
                                     : AppCommandHandler([](CommandRequest&, TaskRuntime&) { return false; });
     auto state = std::make_unique<Shell::State>(std::move(context), std::move(backend_), std::move(handler));
     if (auto rule = apply_runtime_folder_rule(state->context.configuration); !rule) {
-        return std::unexpected(rule.error());
+        return std::unexpected(ShellError{rule.error()});
     }
     if (auto loop = state->backend->create_event_loop(); !loop) {
         return std::unexpected(loop.error());

@@ -23,9 +23,6 @@ struct ShellError {
     std::string message;
 };
 
-// The labels of the one window and its web view.
-inline constexpr std::string_view main_window_label = "main";
-
 // What the backend needs to open the window: read-only for the life of the loop.
 struct PageSetup {
     const context::ApplicationContext& context;

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "context/platform_rules/runtime_failure_texts.hpp"
 #include "shell/gtk/gtk_backend.hpp"
 #include "shell/services/dialog_service.hpp"
 #include "shell/services/fs_service.hpp"
@@ -20,8 +21,6 @@
 namespace tollen::host {
 
 namespace {
-
-constexpr int failure_status = 101;
 
 using ContextBody = std::function<context::ApplicationContext()>;
 
@@ -64,7 +63,7 @@ private:
 };
 
 std::string thread_refused(int error) {
-    return std::string("unable to create thread with 8MiB stack: ") + std::strerror(error);
+    return std::string(context::thread_refused_message) + ": " + std::strerror(error);
 }
 
 // Builds the shell. The system refusing what the shell needs (a worker thread, secure random bytes for the
@@ -126,17 +125,17 @@ int run_with(const StartupSeams& seams) {
     auto record = build_context_on_thread(seams);
     if (!record) {
         std::cerr << record.error() << '\n';
-        return failure_status;
+        return context::failed_start_status;
     }
     auto shell = build_shell(std::move(builder), std::move(*record));
     if (!shell) {
         std::cerr << "error while running the application: " << shell.error().message << '\n';
-        return failure_status;
+        return context::failed_start_status;
     }
     const auto status = shell->run();
     if (!status) {
         std::cerr << "fatal error while setting up the window: " << status.error().message << '\n';
-        return failure_status;
+        return context::failed_start_status;
     }
     return *status;
 }

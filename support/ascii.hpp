@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tollen::ascii {
+namespace tollen::support::ascii {
 
 // `text` with A-Z turned into a-z; every other byte stays as it is.
 [[nodiscard]] inline std::string lower(std::string_view text) {
@@ -31,4 +31,4 @@ namespace tollen::ascii {
     return true;
 }
 
-}  // namespace tollen::ascii
+}  // namespace tollen::support::ascii

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-namespace tollen::glib {
+namespace tollen::support::glib {
 
 struct GObjectUnref {
     void operator()(gpointer object) const noexcept {
@@ -116,7 +116,7 @@ public:
             return;
         }
         g_object_remove_weak_pointer(G_OBJECT(watch_->instance), &watch_->instance);
-        if (g_signal_handler_is_connected(watch_->instance, watch_->id)) {
+        if (g_signal_handler_is_connected(watch_->instance, watch_->id) != FALSE) {
             g_signal_handler_disconnect(watch_->instance, watch_->id);
         }
         watch_.reset();
@@ -131,4 +131,4 @@ private:
     std::unique_ptr<Watch> watch_;
 };
 
-}  // namespace tollen::glib
+}  // namespace tollen::support::glib

@@ -9,10 +9,10 @@
 
 #include "assets/pack/packer.hpp"
 #include "assets/serving/file_signature.hpp"
-#include "shell/files/percent_decode.hpp"
+#include "support/percent_decode.hpp"
 #include "tests/web_dist_files.hpp"
 
-namespace tollen::shell {
+namespace tollen::assets {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -22,8 +22,8 @@ Bytes bytes_of(std::string_view s) {
     return {s.begin(), s.end()};
 }
 
-const context::WebAssets& embedded() {
-    static const std::unique_ptr<const context::WebAssets> assets = context::make_embedded_web_assets();
+const WebAssets& embedded() {
+    static const std::unique_ptr<const WebAssets> assets = make_embedded_web_assets();
     return *assets;
 }
 
@@ -81,22 +81,22 @@ protected:
     void SetUp() override { pack({"/index.html", "/docs/index.html", "/about.html", "/app.js"}); }
 
     void pack(const std::vector<std::string>& keys) {
-        std::vector<context::pack::SourceFile> files;
+        std::vector<pack::SourceFile> files;
         for (const std::string& key : keys) {
             files.push_back({.key = key, .bytes = bytes_of("contents of " + key)});
         }
-        auto packed = context::pack::pack_files(files);
+        auto packed = pack::pack_files(files);
         ASSERT_TRUE(packed.has_value()) << packed.error();
         packed_ = std::move(*packed);
     }
 
     std::string served_text(std::string_view request) {
-        const context::pack::PackedTableView view(packed_);
+        const pack::PackedTableView view(packed_);
         const auto served = serve_asset(view.table(), request);
         return served ? std::string(served->bytes.begin(), served->bytes.end()) : "<none>";
     }
 
-    context::pack::PackedTable packed_;
+    pack::PackedTable packed_;
 };
 
 TEST_F(ServeFromPackedTable, FallbacksAreTriedInOrder) {
@@ -115,7 +115,7 @@ TEST_F(ServeFromPackedTable, FallbacksAreTriedInOrder) {
 }
 
 TEST_F(ServeFromPackedTable, ADamagedFileIsAnsweredWithThePage) {
-    for (const context::WebAssetEntry& entry : packed_.entries) {
+    for (const WebAssetEntry& entry : packed_.entries) {
         if (std::string_view(packed_.paths).substr(entry.path_offset, entry.path_length) == "/app.js") {
             packed_.compressed[entry.data_offset] = 0x11;  // an invalid window header
         }
@@ -219,9 +219,9 @@ TEST(PercentDecode, DecodesValidEscapesAndKeepsTheRestLiterally) {
         {"%2541", "%41"},      // decoded once only
     }};
     for (const auto& [encoded, decoded] : cases) {
-        EXPECT_EQ(percent_decode(encoded), decoded) << encoded;
+        EXPECT_EQ(support::percent_decode(encoded), decoded) << encoded;
     }
 }
 
 }  // namespace
-}  // namespace tollen::shell
+}  // namespace tollen::assets

@@ -14,7 +14,7 @@
 #include "support/glib_handles.hpp"
 #include "tests/web_dist_files.hpp"
 
-namespace tollen::context {
+namespace tollen::assets {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -58,7 +58,8 @@ std::string base64_of_hex(std::string_view hex) {
 }
 
 std::string expected_digest(const Bytes& bytes) {
-    const glib::GCharPtr hex(g_compute_checksum_for_data(G_CHECKSUM_SHA256, bytes.data(), bytes.size()));
+    const support::glib::GCharPtr hex(
+        g_compute_checksum_for_data(G_CHECKSUM_SHA256, bytes.data(), bytes.size()));
     return "'sha256-" + base64_of_hex(hex.get()) + "'";
 }
 
@@ -313,4 +314,4 @@ TEST(WebAssetTable, PerPageDigestsFollowTheScriptDigestsForTheirPageOnly) {
 }
 
 }  // namespace
-}  // namespace tollen::context
+}  // namespace tollen::assets

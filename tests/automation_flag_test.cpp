@@ -1,11 +1,11 @@
-#include "shell/gtk/automation_flag.hpp"
+#include "shell/automation_flag.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <vector>
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 namespace {
 
 TEST(AutomationFlag, OnlyTheDriversStartAllowsAutomation) {
@@ -31,4 +31,4 @@ TEST(AutomationFlag, OnlyTheDriversStartAllowsAutomation) {
 }
 
 }  // namespace
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

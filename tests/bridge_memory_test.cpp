@@ -144,7 +144,8 @@ TEST(StreamBody, RawBytesOfTheSaidSizeAreReadInOneAllocationAndNeverPastTheLimit
         ASSERT_TRUE(whole.has_value());
         EXPECT_EQ(*whole, data);
         EXPECT_EQ(blocks, 1);
-        EXPECT_LE(peak, data.size() + 8 * 1024) << "one buffer of the said size (a large one rounded to pages)";
+        EXPECT_LE(peak, data.size() + 8 * 1024)
+            << "one buffer of the said size (a large one rounded to pages)";
     }
     // Said nothing, or too little: still every byte, grown as it comes.
     for (const std::size_t said : {std::size_t{0}, std::size_t{10}}) {
@@ -169,7 +170,8 @@ TEST(StreamBody, JsonIsParsedAsItIsReadWithoutHoldingTheText) {
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.text);
-        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(test_case.text.data()), test_case.text.size());
+        const auto bytes =
+            std::span(reinterpret_cast<const std::uint8_t*>(test_case.text.data()), test_case.text.size());
         const auto parsed = shell::parse_body_json(reader_of(bytes, 3), 1000, 8);
         ASSERT_TRUE(parsed.has_value());
         EXPECT_EQ(*parsed, test_case.expected);

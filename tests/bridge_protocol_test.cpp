@@ -347,6 +347,23 @@ TEST_F(BridgeEndpointTest, ThousandsOfKeylessCallsAreAllRefusedSilently) {
     }
 }
 
+TEST_F(BridgeEndpointTest, AMalformedHeadIsAnsweredWithoutReadingTheBody) {
+    auto get = call_request("plugin:fs|write_file", key.text(), "{}");
+    get.method = "GET";
+    auto no_ids = call_request("plugin:fs|write_file", key.text(), "{}");
+    std::erase_if(no_ids.headers, [](const auto& header) { return header.first == "Tollen-Error"; });
+    auto unnamed = call_request("", key.text(), "{}");
+    for (const auto& request : {get, no_ids, unnamed}) {
+        SCOPED_TRACE(request.method + " " + request.uri);
+        std::vector<TransportReply> replies;
+        EXPECT_TRUE(send(request, [&replies](TransportReply reply) { replies.push_back(std::move(reply)); }));
+        ASSERT_EQ(replies.size(), 1U);
+        EXPECT_EQ(replies[0].status, 400);
+    }
+    EXPECT_EQ(body_reads, 0U);
+    EXPECT_EQ(own_calls, 0);
+}
+
 TEST_F(BridgeEndpointTest, BodiesAreReadOnlyForKeyedCallsAndNeverPastTheLimit) {
     // An endless body of blanks (valid JSON text as far as it goes), counted as it is read.
     std::size_t bytes_read = 0;
@@ -366,8 +383,8 @@ TEST_F(BridgeEndpointTest, BodiesAreReadOnlyForKeyedCallsAndNeverPastTheLimit) {
 
     // Key-less calls: refused on their headers, the body never looked at.
     for (const char* type : {"application/octet-stream", "application/json"}) {
-        EXPECT_FALSE(endpoint.handle_transport(call_request("plugin:fs|write_file", "", "", type), endless, caller,
-                                               record));
+        EXPECT_FALSE(endpoint.handle_transport(call_request("plugin:fs|write_file", "", "", type), endless,
+                                               caller, record));
     }
     EXPECT_EQ(bytes_read, 0U);
     EXPECT_TRUE(replies.empty());
@@ -396,8 +413,13 @@ TEST_F(BridgeEndpointTest, BodiesAreReadOnlyForKeyedCallsAndNeverPastTheLimit) {
 
 TEST(DeclaredBodyLength, IsASizeOrNothing) {
     const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-        {"0", 0},         {"268435457", 268435457}, {"", std::nullopt}, {"-1", std::nullopt},
-        {"1e9", std::nullopt}, {" 5", std::nullopt},  {"99999999999999999999", std::nullopt},
+        {"0", 0},
+        {"268435457", 268435457},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"1e9", std::nullopt},
+        {" 5", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);

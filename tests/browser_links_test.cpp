@@ -1,8 +1,8 @@
-#include "shell/gtk/browser_links.hpp"
+#include "shell/browser_links.hpp"
 
 #include <gtest/gtest.h>
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 namespace {
 
 TEST(BrowserLinks, OnlyWebAddressesGoToTheDefaultBrowser) {
@@ -30,4 +30,4 @@ TEST(BrowserLinks, OnlyWebAddressesGoToTheDefaultBrowser) {
 }
 
 }  // namespace
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

@@ -1,4 +1,4 @@
-#include "shell/gtk/download_destination.hpp"
+#include "shell/files/download_destination.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "tests/temporary_folder.hpp"
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 namespace {
 
 class DownloadDestination : public testing::Test {
@@ -64,8 +64,8 @@ std::string repeated(std::string_view text, int times) {
 TEST_F(DownloadDestination, NamesTheFileSystemCannotHoldAreFittedAndCanBeCreated) {
     const std::size_t limit = download_name_limit(folder_);
     EXPECT_EQ(limit, 255 - partial_download_ending.size()) << "the usual limit of a Linux file system";
-    for (const std::string& suggested :
-         {repeated("x", 300) + ".png", repeated("é", 130), repeated("长", 100) + ".jpg", std::string("a\nb.txt")}) {
+    for (const std::string& suggested : {repeated("x", 300) + ".png", repeated("é", 130),
+                                         repeated("长", 100) + ".jpg", std::string("a\nb.txt")}) {
         SCOPED_TRACE(suggested.substr(0, 12));
         for (int copy = 0; copy < 3; ++copy) {
             const auto path = unique_download_path(folder_, suggested, limit);
@@ -80,4 +80,4 @@ TEST_F(DownloadDestination, NamesTheFileSystemCannotHoldAreFittedAndCanBeCreated
 }
 
 }  // namespace
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

@@ -1,4 +1,4 @@
-#include "shell/gtk/dropped_files.hpp"
+#include "shell/files/dropped_files.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include "tests/allocation_meter.hpp"
 #include "tests/temporary_folder.hpp"
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 namespace {
 
 class DroppedFiles : public testing::Test {
@@ -105,7 +105,8 @@ TEST(DroppedFilesJson, HoldsALargeDropAboutOnceAsBytesAndOnceAsText) {
     constexpr std::size_t size = 6 * 1024 * 1024;
     std::vector<DroppedFile> files;
     for (int i = 0; i < 2; ++i) {
-        files.push_back({.name = "photo.png", .mime_type = "image/png", .bytes = std::vector<std::uint8_t>(size, 7)});
+        files.push_back(
+            {.name = "photo.png", .mime_type = "image/png", .bytes = std::vector<std::uint8_t>(size, 7)});
     }
     std::size_t peak = 0;
     std::string text;
@@ -120,4 +121,4 @@ TEST(DroppedFilesJson, HoldsALargeDropAboutOnceAsBytesAndOnceAsText) {
 }
 
 }  // namespace
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

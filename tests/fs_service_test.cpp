@@ -312,7 +312,10 @@ TEST_F(FsServiceTest, TheModeOfAWrittenFileHasNoSpecialBitsAndFollowsTheUmask) {
             ASSERT_EQ(::chmod(target.c_str(), *test_case.old_mode), 0);
         }
         const Umask umask(test_case.umask);
-        expect_null(write_bytes(target, "\x7f" "ELF", test_case.options));
+        expect_null(write_bytes(target,
+                                "\x7f"
+                                "ELF",
+                                test_case.options));
         EXPECT_EQ(mode_of(target), test_case.expected);
     }
     const auto too_large = write_bytes(folders.home() / "Downloads/moded.bin", "x", R"({"mode":4096})");

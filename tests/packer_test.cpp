@@ -10,7 +10,7 @@
 
 #include "tests/web_dist_files.hpp"
 
-namespace tollen::context::pack {
+namespace tollen::assets::pack {
 namespace {
 
 namespace fs = std::filesystem;
@@ -164,4 +164,4 @@ TEST_F(WriteIfChanged, WritesOnlyWhenTheContentDiffers) {
 }
 
 }  // namespace
-}  // namespace tollen::context::pack
+}  // namespace tollen::assets::pack

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tollen::context {
+namespace tollen::assets {
 namespace {
 
 // Checks that every key lands, by the lookup rule, in the slot the layout gave it, and that the slots
@@ -107,4 +107,4 @@ TEST(PerfectHash, SlotIsReducedModuloTwoToThe32BeforeTheSlotCount) {
 }
 
 }  // namespace
-}  // namespace tollen::context
+}  // namespace tollen::assets

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tollen::context {
+namespace tollen::assets {
 namespace {
 
 constexpr std::uint64_t reference_k0 = 0x0706050403020100ULL;  // key bytes 00..07, little-endian
@@ -102,4 +102,4 @@ TEST(SipHash, OneThreeOverPathTextWithTableKey) {
 }
 
 }  // namespace
-}  // namespace tollen::context
+}  // namespace tollen::assets

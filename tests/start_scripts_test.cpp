@@ -22,107 +22,6 @@ using nlohmann::json;
 using shell::CommandReply;
 using namespace shell::bridge;
 
-// Runs the real start scripts in Node with a stand-in fetch and message channel: the page's scripts in the
-// main context, the channel's relay in a context of its own (its script world) that shares the document
-// and alone holds the channel. Replies come from the test, in the exact form the host sends them; every
-// request the scripts make is recorded and printed.
-constexpr std::string_view harness = R"js('use strict';
-const fs = require('fs');
-const vm = require('vm');
-const [scriptsPath, repliesPath] = process.argv.slice(2);
-const replies = JSON.parse(fs.readFileSync(repliesPath, 'utf8'));
-const results = {};
-const requests = [];
-const channelMessages = [];
-let failFetch = false;
-globalThis.window = globalThis;
-globalThis.document = new EventTarget();
-const relayWorld = vm.createContext({ document: globalThis.document, CustomEvent });
-relayWorld.window = relayWorld;
-
-const stubFetch = async (url, init) => {
-  const headers = {};
-  new Headers(init.headers).forEach((value, name) => { headers[name] = value; });
-  const body = init.body == null ? []
-    : typeof init.body === 'string' ? Array.from(Buffer.from(init.body, 'utf8'))
-    : Array.from(new Uint8Array(init.body.buffer, init.body.byteOffset, init.body.byteLength));
-  requests.push({ url, method: init.method, headers, body });
-  if (failFetch) throw new TypeError('Load failed');
-  const reply = (replies.transport[decodeURIComponent(url.slice('tollen-ipc://localhost/'.length))] || []).shift();
-  if (!reply) return new Promise(() => {});
-  return new Response(reply.body.length ? new Uint8Array(reply.body) : null,
-                      { status: reply.status, headers: reply.headers });
-};
-relayWorld.webkit = { messageHandlers: { tollenIpc: { postMessage: async (text) => {
-  channelMessages.push(text);
-  const reply = (replies.channel[JSON.parse(text).cmd] || []).shift();
-  return reply === undefined ? new Promise(() => {}) : reply;
-} } } };
-delete globalThis.fetch;  // no transport yet: the first call must wait in the queue
-
-const scripts = JSON.parse(fs.readFileSync(scriptsPath, 'utf8'));
-for (const script of scripts.page) vm.runInThisContext(script);
-vm.runInContext(scripts.relay, relayWorld);
-
-const show = (value) => {
-  if (value instanceof ArrayBuffer) return { arrayBuffer: Array.from(new Uint8Array(value)) };
-  if (value instanceof Error) return { error: value.constructor.name };
-  return value === undefined ? { undefined: true } : value;
-};
-const settle = (promise) => promise.then((v) => ({ ok: true, value: show(v) }), (e) => ({ ok: false, value: show(e) }));
-const within = (promise) => Promise.race([promise, new Promise((r) => setTimeout(() => r('still pending'), 5000))]);
-const attempt = (action) => { try { action(); return 'no error'; } catch (e) { return e.constructor.name; } };
-
-(async () => {
-  const queued = settle(HostBridge('plugin:test|json'));
-  results.requestsWithoutTransport = requests.length;
-  globalThis.fetch = stubFetch;
-  results.queued = await within(queued);
-
-  results.json = await within(settle(HostBridge('plugin:test|json')));
-  results.text = await within(settle(HostBridge('plugin:test|text')));
-  results.bytes = await within(settle(HostBridge('plugin:test|bytes')));
-  results.error = await within(settle(HostBridge('plugin:test|error')));
-  results.scriptAsJson = await within(settle(HostBridge('plugin:test|script-json')));
-  results.scriptAsJavaScript = await within(settle(HostBridge('plugin:test|script-js')));
-  results.raw = await within(settle(HostBridge('plugin:test|raw', new Uint8Array([1, 2, 3]).subarray(1),
-                                               { headers: { path: '%2Fa', options: 'undefined' } })));
-  results.mapped = await within(settle(HostBridge('plugin:test|mapped',
-      { m: new Map([['k', 1]]), u: new Uint8Array([9, 8]), b: new Uint8Array([7]).buffer })));
-
-  results.alertNull = attempt(() => alert(null));
-  results.alertNothing = attempt(() => alert());
-  const before = requests.length;
-  results.alertReturn = show(alert('hello'));
-  results.alertSentBeforeAnswer = requests.length - before;
-  results.confirmNull = await within(settle(confirm(null)));
-  results.confirmNothing = await within(settle(confirm()));
-  results.confirmOk = await within(settle(confirm('Clear?')));
-  results.confirmCancel = await within(settle(confirm('Clear?')));
-
-  results.osInfo = Object.assign({}, HostOsInfo);
-  results.osAssign = attempt(() => { HostOsInfo = { platform: 'x' }; });
-  results.osRedefine = attempt(() => Object.defineProperty(window, 'HostOsInfo', { value: { platform: 'x' } }));
-  results.osFieldAssign = attempt(() => { HostOsInfo.platform = 'windows'; });
-  results.osPlatformAfter = HostOsInfo.platform;
-  results.bridgeAssign = attempt(() => { window.HostBridge = null; });
-  results.inShell = window.isTollenShell;
-  results.metadata = HostBridge.metadata;
-
-  failFetch = true;
-  const fetchesBefore = requests.length;
-  results.viaChannel = await within(settle(HostBridge('plugin:test|channel-json')));
-  results.viaChannelBytes = await within(settle(HostBridge('plugin:test|channel-bytes', new Uint8Array([5, 6]))));
-  results.fetchesAfterFailure = requests.length - fetchesBefore;
-  results.channelMessages = channelMessages;
-  results.channelInPageWorld = typeof window.webkit;
-  results.requests = requests;
-  results.scriptRan = globalThis.pwned !== undefined;
-  console.log('RESULTS ' + JSON.stringify(results));
-  process.exit(0);
-})().catch((e) => { console.log('RESULTS ' + JSON.stringify({ harnessError: String(e && e.stack || e) })); process.exit(1); });
-)js";
-
 json transport_json(const TransportReply& reply) {
     json headers = json::array();
     for (const auto& [name, value] : reply.headers) {
@@ -155,13 +54,11 @@ protected:
     }
 
     json run(const std::vector<std::string>& scripts, const json& replies) {
-        std::ofstream(folder / "harness.js") << harness;
         std::ofstream(folder / "scripts.json")
             << json{{"page", scripts}, {"relay", shell::channel_relay_script()}}.dump();
         std::ofstream(folder / "replies.json") << replies.dump();
-        const std::string command = "node " + (folder / "harness.js").string() + " " +
-                                    (folder / "scripts.json").string() + " " +
-                                    (folder / "replies.json").string();
+        const std::string command = "node " + harness.string() + " " + (folder / "scripts.json").string() +
+                                    " " + (folder / "replies.json").string();
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr) {
             return nullptr;
@@ -177,6 +74,8 @@ protected:
                                            : json::parse(output.substr(marker + 8), nullptr, false);
     }
 
+    // Runs the start scripts in Node with a stand-in fetch and message channel.
+    const fs::path harness = fs::path(TOLLEN_TEST_SOURCE_DIR) / "start_scripts_harness.js";
     fs::path folder;
     shell::BridgeKey key = shell::BridgeKey::from_bytes({9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6});
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-namespace tollen::context {
+namespace tollen::assets {
 namespace {
 
 constexpr std::size_t stream_buffer_size = 4096;
@@ -136,4 +136,4 @@ std::vector<ScriptDigest> WebAssetTable::script_digests(std::string_view page_pa
     return digests;
 }
 
-}  // namespace tollen::context
+}  // namespace tollen::assets

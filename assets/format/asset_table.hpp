@@ -9,7 +9,7 @@
 
 #include "assets/format/perfect_hash.hpp"
 
-namespace tollen::context {
+namespace tollen::assets {
 
 // A script's SHA-256 in content-security-policy hash-source form: 'sha256-<base64>' (53 characters).
 struct ScriptDigest {
@@ -99,4 +99,4 @@ private:
 // The table generated from the front-end build at compile time (defined in generated source).
 [[nodiscard]] std::unique_ptr<const WebAssets> make_embedded_web_assets();
 
-}  // namespace tollen::context
+}  // namespace tollen::assets

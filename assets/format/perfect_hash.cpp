@@ -7,7 +7,7 @@
 
 #include "assets/format/siphash.hpp"
 
-namespace tollen::context {
+namespace tollen::assets {
 namespace {
 
 constexpr std::size_t keys_per_pair = 5;
@@ -132,4 +132,4 @@ std::expected<PerfectHashLayout, std::string> build_perfect_hash(std::span<const
                            std::to_string(hash_key_attempts) + " attempts");
 }
 
-}  // namespace tollen::context
+}  // namespace tollen::assets

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tollen::context {
+namespace tollen::assets {
 
 // One displacement pair of a hash-and-displace table.
 struct Displacement {
@@ -57,4 +57,4 @@ struct PerfectHashLayout {
 [[nodiscard]] std::expected<PerfectHashLayout, std::string> build_perfect_hash(
     std::span<const std::string_view> keys);
 
-}  // namespace tollen::context
+}  // namespace tollen::assets

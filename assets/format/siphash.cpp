@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-namespace tollen::context {
+namespace tollen::assets {
 namespace {
 
 struct SipState {
@@ -93,4 +93,4 @@ SipHash128 siphash24_128(std::span<const std::uint8_t> data, std::uint64_t k0, s
     return siphash_128<2, 4>(data, k0, k1);
 }
 
-}  // namespace tollen::context
+}  // namespace tollen::assets

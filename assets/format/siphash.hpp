@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-namespace tollen::context {
+namespace tollen::assets {
 
 // The two 64-bit halves of SipHash's 128-bit output, in output order.
 struct SipHash128 {
@@ -28,4 +28,4 @@ struct SipHash128 {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-}  // namespace tollen::context
+}  // namespace tollen::assets

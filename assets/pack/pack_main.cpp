@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::span<char*> args(argv, static_cast<std::size_t>(argc));
-    namespace pack = tollen::context::pack;
+    namespace pack = tollen::assets::pack;
 
     auto files = pack::read_front_end(args[1]);
     if (!files) {

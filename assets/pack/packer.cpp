@@ -18,7 +18,7 @@
 
 #include "support/glib_handles.hpp"
 
-namespace tollen::context::pack {
+namespace tollen::assets::pack {
 namespace {
 
 namespace fs = std::filesystem;
@@ -175,12 +175,12 @@ std::expected<std::vector<std::uint8_t>, std::string> compress_stream(std::span<
 }
 
 std::string script_digest(std::span<const std::uint8_t> bytes) {
-    const glib::GChecksumPtr checksum(g_checksum_new(G_CHECKSUM_SHA256));
+    const support::glib::GChecksumPtr checksum(g_checksum_new(G_CHECKSUM_SHA256));
     g_checksum_update(checksum.get(), bytes.data(), static_cast<gssize>(bytes.size()));
     std::array<guint8, 32> digest{};
     gsize digest_length = digest.size();
     g_checksum_get_digest(checksum.get(), digest.data(), &digest_length);
-    const glib::GCharPtr base64(g_base64_encode(digest.data(), digest_length));
+    const support::glib::GCharPtr base64(g_base64_encode(digest.data(), digest_length));
     return std::string("'sha256-") + base64.get() + "'";
 }
 
@@ -242,7 +242,7 @@ std::string emit_source(const PackedTable& table) {
         "\n"
         "#pragma GCC diagnostic ignored \"-Woverlength-strings\"\n"
         "\n"
-        "namespace tollen::context {\n"
+        "namespace tollen::assets {\n"
         "namespace {\n\n";
 
     std::array<char, 64> hex{};
@@ -297,7 +297,7 @@ std::string emit_source(const PackedTable& table) {
     out += table.script_digests.empty() ? "        .script_digests = {},\n"
                                         : "        .script_digests = script_digests,\n";
     out += "        .page_digests = {},\n";
-    out += "    });\n}\n\n}  // namespace tollen::context\n";
+    out += "    });\n}\n\n}  // namespace tollen::assets\n";
     return out;
 }
 
@@ -331,4 +331,4 @@ std::expected<bool, std::string> write_if_changed(const fs::path& path, std::str
     return true;
 }
 
-}  // namespace tollen::context::pack
+}  // namespace tollen::assets::pack

@@ -11,7 +11,7 @@
 #include "assets/format/asset_table.hpp"
 #include "assets/format/perfect_hash.hpp"
 
-namespace tollen::context::pack {
+namespace tollen::assets::pack {
 
 // One file of the front-end build: its table key ("/" + relative path) and its bytes.
 struct SourceFile {
@@ -66,4 +66,4 @@ private:
 [[nodiscard]] std::expected<bool, std::string> write_if_changed(const std::filesystem::path& path,
                                                                 std::string_view content);
 
-}  // namespace tollen::context::pack
+}  // namespace tollen::assets::pack

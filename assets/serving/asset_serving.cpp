@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "assets/serving/file_signature.hpp"
-#include "shell/files/percent_decode.hpp"
+#include "support/percent_decode.hpp"
 
-namespace tollen::shell {
+namespace tollen::assets {
 namespace {
 
 constexpr std::string_view page_key = "/index.html";
@@ -61,11 +61,11 @@ std::string content_type_for(std::span<const std::uint8_t> bytes, std::string_vi
     return std::string(type_for_extension(request_path));
 }
 
-std::optional<ServedAsset> serve_asset(const context::WebAssets& assets, std::string_view request_path) {
+std::optional<ServedAsset> serve_asset(const WebAssets& assets, std::string_view request_path) {
     if (request_path.ends_with('/')) {
         request_path.remove_suffix(1);
     }
-    std::string path = percent_decode(request_path);
+    std::string path = support::percent_decode(request_path);
     if (path.empty()) {
         path = "index.html";
     } else if (path.starts_with('/')) {
@@ -84,4 +84,4 @@ std::optional<ServedAsset> serve_asset(const context::WebAssets& assets, std::st
     return std::nullopt;
 }
 
-}  // namespace tollen::shell
+}  // namespace tollen::assets

@@ -9,7 +9,7 @@
 
 #include "assets/format/asset_table.hpp"
 
-namespace tollen::shell {
+namespace tollen::assets {
 
 // What the shell answers for one page request out of the embedded table.
 struct ServedAsset {
@@ -21,12 +21,11 @@ struct ServedAsset {
 // as "index.html"; then the first of key, key + ".html", key + "/index.html" and "/index.html" that the
 // table answers. The content type comes from the answered bytes' signature, else from the request
 // path's extension. None only when even "/index.html" is missing or damaged.
-[[nodiscard]] std::optional<ServedAsset> serve_asset(const context::WebAssets& assets,
-                                                     std::string_view request_path);
+[[nodiscard]] std::optional<ServedAsset> serve_asset(const WebAssets& assets, std::string_view request_path);
 
 // The content type of `bytes` served for `request_path` (the path asked for, not the fallback that
 // answered): the file signature unless the path ends in ".svg", else the extension table.
 [[nodiscard]] std::string content_type_for(std::span<const std::uint8_t> bytes,
                                            std::string_view request_path);
 
-}  // namespace tollen::shell
+}  // namespace tollen::assets

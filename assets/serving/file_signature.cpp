@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-namespace tollen::shell {
+namespace tollen::assets {
 namespace {
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic, std::size_t at = 0) {
@@ -74,4 +74,4 @@ std::optional<std::string_view> recognise_file_signature(std::span<const std::ui
     return std::nullopt;
 }
 
-}  // namespace tollen::shell
+}  // namespace tollen::assets

@@ -111,7 +111,8 @@ void on_title(WebKitWebView* view, GParamSpec*, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::string_view(argv[1]) != "--sink=refuse" && std::string_view(argv[1]) != "--sink=read")) {
+    if (argc != 3 ||
+        (std::string_view(argv[1]) != "--sink=refuse" && std::string_view(argv[1]) != "--sink=read")) {
         std::fputs("usage: bare_scheme --sink=refuse|read <scenario>\n", stderr);
         return 2;
     }

@@ -69,8 +69,9 @@ requestAnimationFrame(check);
  * \`arguments[1]\` ms after the previous one's frame instead, so that each is timed on its own. Answers,
  * for each letter, \`latency\`: the milliseconds from the moment it was due to the end of the first frame
  * drawn after the field took it, and \`script\`: the milliseconds the page's own scripts spent on it at
- * once, from its input event to the end of the updates they ran for it. (Real key events from WebDriver
- * or X arrive here in bursts whose frames the driver holds back, so they cannot time a single key.)
+ * once, from its input event to the end of the updates they ran for it. (A real key press cannot be timed
+ * in the page: its way through the X server, the program and the web process comes before the page sees
+ * it, and the page's frame is not yet the window's picture. type_keys.cpp times those.)
  */
 export const TYPE_LETTERS = `
 const done = arguments[arguments.length - 1];
@@ -122,4 +123,23 @@ const tick = () => {
   setTimeout(tick, 20);
 };
 setTimeout(tick, 20);
+`;
+
+/**
+ * Makes the first text area the one that real key presses reach, its caret at its end and in view (at
+ * its start when \`arguments[0]\` is 'start'), and notes from then on the wall-clock
+ * time (ms since 1970) of each input event in \`window.__inputTimes\`, for letters typed by the X server.
+ */
+export const AWAIT_REAL_KEYS = `
+const [where] = arguments;
+const area = document.querySelector('textarea');
+area.focus();
+const caret = where === 'start' ? 0 : area.value.length;
+area.setSelectionRange(caret, caret);
+area.scrollTop = where === 'start' ? 0 : area.scrollHeight;
+window.__inputTimes = [];
+if (!window.__notesInputs) {
+  window.__notesInputs = true;
+  window.addEventListener('input', () => window.__inputTimes.push(performance.timeOrigin + performance.now()), true);
+}
 `;

@@ -1,13 +1,21 @@
 // Large texts in the text tools, measured in the real program under Xvfb through WebKitGTK's WebDriver.
 // For each tool and text size, on a fresh start of the program: the time from a change of the whole text
 // to the frame that shows its result, the time from a typed letter to the frame that shows it (letters
-// one second apart, letters 100 ms apart, and letters at the start of the text), the time the page's own
-// scripts spend on a letter, and the web process's peak resident memory. Run with run.sh here; prints a
-// Markdown table.
-import { readdirSync, readFileSync } from 'node:fs';
+// one second apart, letters 100 ms apart, and letters at the start of the text), typed twice: through the
+// engine's insert-text command, timed in the page, and as real key presses through the X server, timed to
+// the window's picture (type_keys.cpp); the time the page's own scripts spend on a letter, the web
+// process's peak resident memory, and last a paste of the text with a real ctrl+v into the view shown
+// afresh. Run with run.sh here; prints a Markdown table.
+import { execFile } from 'node:child_process';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { promisify } from 'node:util';
 import type { WebDriver } from '../../web/node_modules/selenium-webdriver';
-import { launchTollen, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
-import { MAKE_TEXT, TIME_CHANGE, TYPE_LETTERS, WAIT_IDLE } from './pageProbes';
+import { ownClipboard } from '../../web/e2e/harness/clipboard';
+import { launchTollen, makeDirs, type TollenApp, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
+import { AWAIT_REAL_KEYS, MAKE_TEXT, TIME_CHANGE, TYPE_LETTERS, WAIT_IDLE } from './pageProbes';
+
+const run = promisify(execFile);
 
 interface ToolUnderTest {
   id: string;
@@ -17,6 +25,8 @@ interface ToolUnderTest {
   settled: string;
   /** A press whose conversion is timed as well (the letter-case tool converts only on a press). */
   press?: { caption: string; settled: string };
+  /** Whether the view shows the result of a paste of `window.__benchText`, when `settled` cannot tell. */
+  pasted?: string;
 }
 
 // `window.__benchSuffix` is the suffix of the change being timed; its characters are not Chinese, so the
@@ -40,6 +50,9 @@ const TOOLS: ToolUnderTest[] = [
     marker: '汉字转拼音',
     settled: `const shown = document.querySelector('[data-testid="pinyin-result"]').textContent;
       return shown.endsWith(' ' + window.__benchSuffix.split('').join(' '));`,
+    // The pinyin of a text is longer than the text.
+    pasted: `return !document.querySelector('[role="status"]') &&
+      document.querySelector('[data-testid="pinyin-result"]').textContent.length > window.__benchText.length;`,
   },
   {
     id: 'text-case',
@@ -75,6 +88,9 @@ interface TypedLetter {
 
 const only = (process.env.TEXT_BENCH_TOOLS ?? '').split(',').filter(Boolean);
 const onlySizes = (process.env.TEXT_BENCH_SIZES ?? '').split(',').filter(Boolean);
+// The window's size, "800x600" (the program's own start size) unless TEXT_BENCH_WINDOW names another.
+const [windowWidth, windowHeight] = (process.env.TEXT_BENCH_WINDOW ?? '800x600').split('x').map(Number);
+const typist = process.env.TEXT_BENCH_TYPIST ?? join(dirname(process.env.TOLLEN_BINARY ?? ''), 'bench/text/type_keys');
 
 function webProcessOf(programPid: number): number | undefined {
   const children = (pid: number) =>
@@ -120,12 +136,89 @@ async function timeChange(driver: WebDriver, tool: ToolUnderTest, suffix: string
   return driver.executeAsyncScript<number>(TIME_CHANGE, suffix, tool.settled);
 }
 
+/**
+ * Types \`count\` letters as real key presses, one every \`gap\` ms, at the end of the first text area (or
+ * at its start): for each, the milliseconds from its key press to the first change of the window's
+ * picture after the page took it in, or -1 when no change followed.
+ */
+async function typeRealKeys(app: TollenApp, count: number, gap: number, where: 'end' | 'start'): Promise<number[]> {
+  await app.driver.executeScript(AWAIT_REAL_KEYS, where);
+  await app.driver.executeAsyncScript(WAIT_IDLE);
+  const { stdout } = await run(typist, [String(app.pid), String(count), String(gap), '60000']);
+  const { presses, changes } = JSON.parse(stdout) as { presses: number[]; changes: number[] };
+  const inputs = await waitFor(async () => {
+    const times = await app.driver.executeScript<number[]>('return window.__inputTimes;');
+    return times.length === count ? times : undefined;
+  }, 'the typed letters to reach the page');
+  return presses.map((pressed, letter) => {
+    const shown = changes.find((changed) => changed >= inputs[letter]);
+    return shown === undefined ? -1 : shown - pressed;
+  });
+}
+
+/**
+ * Pastes \`window.__benchText\` into the first text area, empty, with a real ctrl+v: the milliseconds from
+ * the key press to the window's first answer (a change of its picture), to the first picture after the
+ * text went into the field (its input event), and to the first picture after the view showed its result.
+ */
+async function timePaste(app: TollenApp, tool: ToolUnderTest): Promise<string> {
+  const { driver } = app;
+  const owner = await ownClipboard(await driver.executeScript<string>('return window.__benchText;'));
+  try {
+    await driver.executeScript(AWAIT_REAL_KEYS, 'end');
+    await driver.executeAsyncScript(WAIT_IDLE);
+    await driver.executeScript(
+      `window.__benchSuffix = '';
+       const shown = new Function(arguments[0]);
+       window.__resultShownAt = undefined;
+       const check = () => {
+         if (shown()) window.__resultShownAt = performance.timeOrigin + performance.now();
+         else requestAnimationFrame(check);
+       };
+       requestAnimationFrame(check);`,
+      tool.pasted ?? tool.settled,
+    );
+    const { stdout } = await run(typist, [String(app.pid), '1', '0', '600000', 'ctrl+v']);
+    const { presses, changes } = JSON.parse(stdout) as { presses: number[]; changes: number[] };
+    const [taken, resultShown] = await waitFor(async () => {
+      const [times, shownAt] = await driver.executeScript<[number[], number | null]>(
+        'return [window.__inputTimes, window.__resultShownAt ?? null];',
+      );
+      return times.length > 0 && shownAt !== null ? [times[0]!, shownAt] : undefined;
+    }, 'the pasted text and its result in the page');
+    const pasted = await driver.executeScript<boolean>(
+      'return document.querySelector("textarea").value.length === window.__benchText.length;',
+    );
+    if (!pasted) throw new Error('the field does not hold the pasted text');
+    const pressed = presses[0];
+    const shownAfter = (time: number) => changes.find((changed) => changed >= time);
+    return [changes[0], shownAfter(taken), shownAfter(resultShown)]
+      .map((changed) => (changed === undefined ? 'none' : ms(changed - pressed)))
+      .join(' / ');
+  } finally {
+    owner.kill();
+  }
+}
+
+/** A program whose caret does not blink, so that a change of the window's picture is the page's own. */
+async function launchForTyping(): Promise<TollenApp> {
+  const dirs = makeDirs();
+  mkdirSync(join(dirs.config, 'gtk-3.0'), { recursive: true });
+  writeFileSync(join(dirs.config, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-cursor-blink=false\n');
+  return launchTollen({ dirs });
+}
+
 async function measure(tool: ToolUnderTest, units: number): Promise<string[]> {
-  const app = await launchTollen();
+  const app = await launchForTyping();
   try {
     const { driver } = app;
     await driver.manage().setTimeouts({ script: 300_000 });
     await waitForPage(driver);
+    await driver.manage().window().setRect({ width: windowWidth, height: windowHeight });
+    await waitFor(
+      () => driver.executeScript<boolean>(`return innerWidth === ${windowWidth} && innerHeight === ${windowHeight};`),
+      `the window at ${windowWidth} × ${windowHeight}`,
+    );
     if (tool.id === 'bare-textarea') {
       // The statistics tool's text area as this window lays it out: the engine's cost of a typed letter
       // grows with the number of lines the text wraps into, so the width must be the same.
@@ -205,16 +298,39 @@ async function measure(tool: ToolUnderTest, units: number): Promise<string[]> {
     const latencies = quick.map((letter) => letter.latency);
     const scripts = [...alone, ...quick, ...atStart].map((letter) => letter.script);
 
+    // The same letters as real key presses, timed to the window's picture.
+    const realAlone: number[] = [];
+    for (let letter = 0; letter < 5; letter += 1) realAlone.push(...(await typeRealKeys(app, 1, 0, 'end')));
+    await driver.executeAsyncScript(WAIT_IDLE);
+    const realQuick = await typeRealKeys(app, LETTERS, 100, 'end');
+    await driver.executeAsyncScript(WAIT_IDLE);
+    const realAtStart: number[] = [];
+    for (let letter = 0; letter < 3; letter += 1) realAtStart.push(...(await typeRealKeys(app, 1, 0, 'start')));
+    await driver.executeAsyncScript(WAIT_IDLE);
+
     const web = webProcessOf(app.pid);
     const peak = web === undefined ? NaN : memoryKiB(web, 'VmHWM');
+
+    // Last, on an empty field of a view shown afresh (so that no earlier conversion helps it): the text
+    // pasted with a real ctrl+v.
+    if (tool.id === 'bare-textarea') {
+      await driver.executeScript(`document.querySelector('textarea').value = '';`);
+    } else {
+      await driver.get(`tollen://localhost/index.html?tool=${tool.id}`);
+      await waitFor(() => driver.executeScript<boolean>('return !!document.querySelector("textarea");'), tool.id);
+      await driver.executeScript(MAKE_TEXT, units);
+    }
+    const pasteTimes = await timePaste(app, tool);
     return [
       ms(first),
       ms(median(later)),
       pressTime,
-      ms(median(alone.map((letter) => letter.latency))),
+      `${ms(median(alone.map((letter) => letter.latency)))} / ${ms(median(realAlone))}`,
       `${ms(median(latencies))} / ${ms(Math.max(...latencies))}`,
-      ms(median(atStart.map((letter) => letter.latency))),
+      `${ms(median(realQuick))} / ${ms(Math.max(...realQuick))}`,
+      `${ms(median(atStart.map((letter) => letter.latency)))} / ${ms(median(realAtStart))}`,
       ms(Math.max(...scripts)),
+      pasteTimes,
       `${Math.round(peak / 1024)}`,
     ];
   } finally {
@@ -225,8 +341,10 @@ async function measure(tool: ToolUnderTest, units: number): Promise<string[]> {
 describe('text tools with large texts', () => {
   it('measures each tool at each size', async () => {
     const rows: string[] = [
-      '| tool | text | first change ms | later change ms (median) | convert press ms | a letter alone to its frame ms (median) | letters every 100 ms to frame ms (median / max) | a letter at the start to its frame ms (median) | page scripts at once per letter ms (max) | web process peak MiB |',
-      '|---|---|---|---|---|---|---|---|---|---|',
+      `Window ${windowWidth} × ${windowHeight}. Letters: insert-text command to the page's frame / real key press to the window's picture.`,
+      '',
+      '| tool | text | first change ms | later change ms (median) | convert press ms | a letter alone ms (median, insert-text / real key) | letters every 100 ms, insert-text ms (median / max) | letters every 100 ms, real keys ms (median / max) | a letter at the start ms (median, insert-text / real key) | page scripts at once per letter ms (max) | paste with ctrl+v: the window answers / the text shown / the result shown ms | web process peak MiB (before the paste) |',
+      '|---|---|---|---|---|---|---|---|---|---|---|---|',
     ];
     for (const tool of TOOLS) {
       if (only.length > 0 && !only.includes(tool.id)) continue;

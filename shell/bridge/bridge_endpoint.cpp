@@ -11,47 +11,20 @@ BridgeEndpoint::BridgeEndpoint(const BridgeKey& key, CommandRouter& router, std:
 
 bool BridgeEndpoint::handle_transport(bridge::TransportRequest head, const BodyReader& read_body,
                                       const bridge::PageCaller& caller, TransportReplySink reply) {
-    auto judged = bridge::judge_transport_head(head, key_);
-    if (const auto* preflight = judged ? std::get_if<bridge::Preflight>(&*judged) : nullptr) {
+    auto parsed = bridge::parse_transport_request(std::move(head), read_body, key_);
+    if (const auto* preflight = std::get_if<bridge::Preflight>(&parsed)) {
         reply(bridge::make_preflight_reply(*preflight));
         return true;
     }
-    auto deliver = [reply = std::move(reply)](CommandReply answer) {
+    return dispatch(std::move(parsed), caller, [reply = std::move(reply)](const CommandReply& answer) {
         reply(bridge::make_transport_reply(answer));
-    };
-    if (judged) {
-        return dispatch(std::move(*judged), caller, std::move(deliver));
-    }
-    const auto fail = [&deliver](BodyFailure failure) {
-        deliver(CommandReply::error(failure == BodyFailure::TooLarge
-                                        ? bridge::body_too_large_error()
-                                        : std::string("the body of a bridge call could not be read")));
-        return true;
-    };
-    const auto declared = bridge::declared_body_length(head);
-    if (declared && *declared > bridge::max_body_size) {
-        return fail(BodyFailure::TooLarge);
-    }
-    if (bridge::carries_raw_bytes(head)) {
-        auto body = read_body_bytes(read_body, bridge::max_body_size, declared.value_or(0));
-        if (!body) {
-            return fail(body.error());
-        }
-        head.body = std::move(*body);
-        return dispatch(bridge::parse_transport_request(std::move(head), key_), caller, std::move(deliver));
-    }
-    auto arguments = parse_body_json(read_body, bridge::max_body_size, bridge::max_json_depth);
-    if (!arguments) {
-        return fail(arguments.error());
-    }
-    return dispatch(bridge::parse_transport_request(std::move(head), key_, std::move(*arguments)), caller,
-                    std::move(deliver));
+    });
 }
 
 bool BridgeEndpoint::handle_channel_message(std::string_view message, const bridge::PageCaller& caller,
                                             ChannelReplySink reply) {
     auto parsed = bridge::parse_channel_message(message, key_);
-    return dispatch(std::move(parsed), caller, [reply = std::move(reply)](CommandReply answer) {
+    return dispatch(std::move(parsed), caller, [reply = std::move(reply)](const CommandReply& answer) {
         reply(bridge::make_channel_reply(answer));
     });
 }

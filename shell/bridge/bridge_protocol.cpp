@@ -7,9 +7,9 @@
 
 #include "shell/bridge/compact_json.hpp"
 #include "shell/commands/command_arguments.hpp"
-#include "shell/files/percent_decode.hpp"
 #include "shell/json_text.hpp"
 #include "support/ascii.hpp"
+#include "support/percent_decode.hpp"
 
 namespace tollen::shell::bridge {
 namespace {
@@ -27,7 +27,7 @@ std::string_view trim(std::string_view text) {
 
 // The media type of a Content-Type value, without parameters, in lower case.
 std::string media_type(std::string_view content_type) {
-    return ascii::lower(trim(content_type.substr(0, content_type.find(';'))));
+    return support::ascii::lower(trim(content_type.substr(0, content_type.find(';'))));
 }
 
 std::optional<std::uint32_t> parse_id(std::string_view text) {
@@ -48,12 +48,11 @@ std::optional<std::uint32_t> id_from_json(const json& value) {
         return std::nullopt;
     }
     const auto number = value.get<std::uint64_t>();
-    if (number > 0xFFFFFFFFu) {
+    if (number > 0xFFFFFFFFU) {
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(number);
 }
-
 
 std::optional<Refusal> check_key(std::optional<std::string_view> presented, const BridgeKey& key) {
     if (!presented) {
@@ -73,8 +72,8 @@ void add_cors_headers(TransportReply& reply) {
 }  // namespace
 
 std::string body_too_large_error() {
-    return "the body of a bridge call may hold at most " + std::to_string(max_body_size / (1024 * 1024)) +
-           " MiB";
+    return "the body of a bridge call may hold at most " +
+           std::to_string(max_body_size / (std::size_t{1024} * 1024)) + " MiB";
 }
 
 PageOrigin origin_of(std::string_view page_url) {
@@ -82,22 +81,39 @@ PageOrigin origin_of(std::string_view page_url) {
     return page_url == asset_origin || page_url.starts_with(own) ? PageOrigin::Local : PageOrigin::Remote;
 }
 
-std::optional<ParsedRequest> judge_transport_head(const TransportRequest& request, const BridgeKey& key) {
+namespace {
+
+std::optional<std::string_view> header_of(const TransportRequest& request, std::string_view lowered_name) {
+    for (const auto& [name, value] : request.headers) {
+        if (support::ascii::lower(name) == lowered_name) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// A call whose head passed: all of it but the body, which is read next.
+struct NeedsBody {
+    BridgeCall call;
+    bool raw_bytes = false;         // the body is raw bytes; otherwise JSON text
+    std::size_t expected_size = 0;  // what the page says it sends (at most max_body_size), 0 when unsaid
+};
+
+// What the head of a request says: the body it needs to become a call, or a final verdict.
+using HeadVerdict = std::variant<NeedsBody, Refusal, MalformedCall, Preflight>;
+
+HeadVerdict parse_head(TransportRequest& head, const BridgeKey& key) {
     std::optional<std::string_view> presented_key;
     bool repeated_key = false;
-    for (const auto& [name, value] : request.headers) {
-        if (ascii::lower(name) == key_header) {
+    for (const auto& [name, value] : head.headers) {
+        if (support::ascii::lower(name) == key_header) {
             repeated_key = presented_key.has_value();
             presented_key = value;
         }
     }
-    if (request.method == "OPTIONS") {
-        for (const auto& [name, value] : request.headers) {
-            if (ascii::lower(name) == "access-control-request-headers") {
-                return Preflight{value};
-            }
-        }
-        return Preflight{};
+    if (head.method == "OPTIONS") {
+        const auto requested = header_of(head, "access-control-request-headers");
+        return Preflight{requested ? std::string(*requested) : std::string()};
     }
     if (repeated_key) {
         return Refusal::WrongKey;
@@ -105,99 +121,121 @@ std::optional<ParsedRequest> judge_transport_head(const TransportRequest& reques
     if (const auto refusal = check_key(presented_key, key)) {
         return *refusal;
     }
-    return std::nullopt;
-}
 
-namespace {
-
-std::optional<std::string_view> header_of(const TransportRequest& request, std::string_view lowered_name) {
-    for (const auto& [name, value] : request.headers) {
-        if (ascii::lower(name) == lowered_name) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
-// `arguments`: the JSON body already parsed by the transport (none inside: not JSON); null: parse
-// `request.body` here.
-ParsedRequest parse_call(TransportRequest request, const BridgeKey& key,
-                         std::optional<json>* arguments) {
-    if (auto judged = judge_transport_head(request, key)) {
-        return std::move(*judged);
-    }
-    CommandHeaders headers;
-    for (auto& [name, value] : request.headers) {
-        std::string lowered = ascii::lower(name);
-        if (lowered != key_header) {
-            headers.insert_or_assign(std::move(lowered), std::move(value));
-        }
-    }
-    if (request.body.size() > max_body_size) {
+    const auto declared = declared_body_length(head);
+    if (declared && *declared > max_body_size) {
         return MalformedCall{body_too_large_error()};
     }
-
-    if (request.method != "POST") {
+    if (head.method != "POST") {
         return MalformedCall{"bridge calls must be POST requests"};
     }
-    if (!request.uri.starts_with(ipc_url_prefix)) {
+    if (!head.uri.starts_with(ipc_url_prefix)) {
         return MalformedCall{"a bridge call must name its command in the address"};
     }
-    std::string_view encoded_name = std::string_view(request.uri).substr(ipc_url_prefix.size());
+    std::string_view encoded_name = std::string_view(head.uri).substr(ipc_url_prefix.size());
     encoded_name = encoded_name.substr(0, encoded_name.find_first_of("?#"));
-    BridgeCall call;
-    call.name = percent_decode(encoded_name);
+    NeedsBody pending{.call = {}, .raw_bytes = false, .expected_size = declared.value_or(0)};
+    BridgeCall& call = pending.call;
+    call.name = support::percent_decode(encoded_name);
     if (call.name.empty()) {
         return MalformedCall{"a bridge call must name its command in the address"};
     }
+    for (auto& [name, value] : head.headers) {
+        std::string lowered = support::ascii::lower(name);
+        if (lowered != key_header) {
+            call.headers.insert_or_assign(std::move(lowered), std::move(value));
+        }
+    }
 
-    const auto callback = headers.find(std::string(callback_header));
-    const auto error = headers.find(std::string(error_header));
-    const auto callback_id = callback == headers.end() ? std::nullopt : parse_id(callback->second);
-    const auto error_id = error == headers.end() ? std::nullopt : parse_id(error->second);
+    const auto callback = call.headers.find(std::string(callback_header));
+    const auto error = call.headers.find(std::string(error_header));
+    const auto callback_id = callback == call.headers.end() ? std::nullopt : parse_id(callback->second);
+    const auto error_id = error == call.headers.end() ? std::nullopt : parse_id(error->second);
     if (!callback_id || !error_id) {
         return MalformedCall{"a bridge call needs two callback ids"};
     }
     call.callback_id = *callback_id;
     call.error_id = *error_id;
 
-    const auto content_type = headers.find(std::string(content_type_header));
-    if (content_type != headers.end() && media_type(content_type->second) == bytes_type) {
-        call.body = std::move(request.body);
-    } else if (arguments != nullptr) {
-        if (!*arguments) {
-            return MalformedCall{"the arguments of " + call.name + " are not valid JSON"};
-        }
-        call.body = std::move(**arguments);
-    } else if (request.body.empty()) {
-        call.body = json::object();
-    } else {
-        auto parsed = parse_compact_json(
-            std::string_view(reinterpret_cast<const char*>(request.body.data()), request.body.size()),
-            max_json_depth);
-        if (!parsed) {
-            return MalformedCall{"the arguments of " + call.name + " are not valid JSON"};
-        }
-        call.body = std::move(*parsed);
+    const auto content_type = call.headers.find(std::string(content_type_header));
+    pending.raw_bytes = content_type != call.headers.end() && media_type(content_type->second) == bytes_type;
+    return pending;
+}
+
+MalformedCall unreadable_body(BodyFailure failure) {
+    return MalformedCall{failure == BodyFailure::TooLarge
+                             ? body_too_large_error()
+                             : std::string("the body of a bridge call could not be read")};
+}
+
+MalformedCall invalid_arguments(const BridgeCall& call) {
+    return MalformedCall{"the arguments of " + call.name + " are not valid JSON"};
+}
+
+// Parses the head, and when it needs the body, completes the call with `complete`; every final verdict
+// is returned as it is.
+template <class Complete>
+ParsedRequest parse_request(TransportRequest& head, const BridgeKey& key, Complete complete) {
+    auto verdict = parse_head(head, key);
+    if (auto* pending = std::get_if<NeedsBody>(&verdict)) {
+        return complete(*pending);
     }
-    call.headers = std::move(headers);
-    return call;
+    if (const auto* refusal = std::get_if<Refusal>(&verdict)) {
+        return *refusal;
+    }
+    if (auto* preflight = std::get_if<Preflight>(&verdict)) {
+        return std::move(*preflight);
+    }
+    return std::get<MalformedCall>(std::move(verdict));
 }
 
 }  // namespace
 
+ParsedRequest parse_transport_request(TransportRequest head, const BodyReader& read_body,
+                                      const BridgeKey& key) {
+    return parse_request(head, key, [&read_body](NeedsBody& pending) -> ParsedRequest {
+        if (pending.raw_bytes) {
+            auto bytes = read_body_bytes(read_body, max_body_size, pending.expected_size);
+            if (!bytes) {
+                return unreadable_body(bytes.error());
+            }
+            pending.call.body = std::move(*bytes);
+            return std::move(pending.call);
+        }
+        auto arguments = parse_body_json(read_body, max_body_size, max_json_depth);
+        if (!arguments) {
+            return unreadable_body(arguments.error());
+        }
+        if (!*arguments) {
+            return invalid_arguments(pending.call);
+        }
+        pending.call.body = std::move(**arguments);
+        return std::move(pending.call);
+    });
+}
+
 ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key) {
-    return parse_call(std::move(request), key, nullptr);
-}
-
-ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key,
-                                      std::optional<json> arguments) {
-    return parse_call(std::move(request), key, &arguments);
-}
-
-bool carries_raw_bytes(const TransportRequest& request) {
-    const auto content_type = header_of(request, content_type_header);
-    return content_type && media_type(*content_type) == bytes_type;
+    Bytes body = std::move(request.body);
+    return parse_request(request, key, [&body](NeedsBody& pending) -> ParsedRequest {
+        if (body.size() > max_body_size) {
+            return unreadable_body(BodyFailure::TooLarge);
+        }
+        if (pending.raw_bytes) {
+            pending.call.body = std::move(body);
+            return std::move(pending.call);
+        }
+        if (body.empty()) {
+            pending.call.body = json::object();
+            return std::move(pending.call);
+        }
+        auto parsed = parse_compact_json(
+            std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), max_json_depth);
+        if (!parsed) {
+            return invalid_arguments(pending.call);
+        }
+        pending.call.body = std::move(*parsed);
+        return std::move(pending.call);
+    });
 }
 
 std::optional<std::uint64_t> declared_body_length(const TransportRequest& request) {
@@ -245,7 +283,7 @@ ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& k
             if (!value.is_string()) {
                 return MalformedCall{"the headers of a bridge message must be an object of texts"};
             }
-            call.headers.insert_or_assign(ascii::lower(name), value.get<std::string>());
+            call.headers.insert_or_assign(support::ascii::lower(name), value.get<std::string>());
         }
     }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/bridge/bridge_key.hpp"
+#include "shell/bridge/stream_body.hpp"
 #include "shell/commands/command.hpp"
 
 namespace tollen::shell::bridge {
@@ -104,22 +105,16 @@ inline constexpr std::size_t max_body_size = std::size_t{256} * 1024 * 1024;
 // The error that answers a call whose body is larger.
 [[nodiscard]] std::string body_too_large_error();
 
-// The first look at a transport request, by its method and headers alone, before its body is read: a
-// preflight, or a refusal for a missing, wrong or repeated key; none when the call goes on.
-[[nodiscard]] std::optional<ParsedRequest> judge_transport_head(const TransportRequest& request,
-                                                                const BridgeKey& key);
+// Parses one request of the bridge scheme. Its head (method, address, headers) is parsed once, first:
+// a preflight, a refusal for a missing, wrong or repeated key, or a malformed call (a wrong method or
+// address, bad ids, a body the page says is larger than max_body_size) is final, and the body is never
+// read. Only a call whose head passed reads its body through `read_body`, never past max_body_size:
+// raw bytes straight into the call's buffer, JSON text straight into the arguments it makes.
+[[nodiscard]] ParsedRequest parse_transport_request(TransportRequest head, const BodyReader& read_body,
+                                                    const BridgeKey& key);
 
-// Parses one transport request. The key is checked first, before anything else is looked at.
+// The same for a request that carries its whole body in `request.body`.
 [[nodiscard]] ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key);
-
-// The same for a request whose JSON body the transport parsed while reading it (stream_body's
-// parse_body_json): `arguments` stands for the body (none: not JSON), and `request.body` is not looked at.
-// A request whose content type says raw bytes is parsed from `request.body` as above.
-[[nodiscard]] ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key,
-                                                    std::optional<nlohmann::json> arguments);
-
-// True when the request's content type says its body is raw bytes (otherwise it is JSON text).
-[[nodiscard]] bool carries_raw_bytes(const TransportRequest& request);
 
 // The body size the page says it sends (header "Tollen-Body-Length"), or none when it says none or
 // something that is not a size. Only a size: the body itself is still read within max_body_size.

@@ -19,7 +19,8 @@ using TextPieces = std::function<std::string_view()>;
 
 // The same as parse_compact_json for text that arrives in pieces: the text is never held whole, only the
 // value it makes.
-[[nodiscard]] std::optional<nlohmann::json> parse_compact_json(const TextPieces& pieces, std::size_t max_depth);
+[[nodiscard]] std::optional<nlohmann::json> parse_compact_json(const TextPieces& pieces,
+                                                               std::size_t max_depth);
 
 // The string value of `name` in the top-level object of JSON text, found without building the value (so
 // a large text costs no memory to look at). None when the text is not JSON, the top level is no object,

@@ -9,12 +9,12 @@
 namespace tollen::shell {
 namespace {
 
-constexpr std::size_t piece_size = 64 * 1024;
+constexpr std::size_t piece_size = std::size_t{64} * 1024;
 
 }  // namespace
 
 std::expected<Bytes, BodyFailure> read_body_bytes(const BodyReader& read, std::size_t limit,
-                                                 std::size_t expected_size) {
+                                                  std::size_t expected_size) {
     Bytes body;
     // One byte more than the size said: the read that finds the end needs room to look.
     body.reserve(std::min(expected_size, limit) + 1);
@@ -42,8 +42,8 @@ std::expected<Bytes, BodyFailure> read_body_bytes(const BodyReader& read, std::s
 }
 
 std::expected<std::optional<nlohmann::json>, BodyFailure> parse_body_json(const BodyReader& read,
-                                                                        std::size_t limit,
-                                                                        std::size_t max_depth) {
+                                                                          std::size_t limit,
+                                                                          std::size_t max_depth) {
     std::array<std::uint8_t, piece_size> piece{};
     std::size_t total = 0;
     std::optional<BodyFailure> failure;

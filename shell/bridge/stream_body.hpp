@@ -29,14 +29,13 @@ using BodyReader = std::function<std::expected<std::size_t, BodyFailure>(std::sp
 // passed, without reading on. `expected_size` (what the caller said it sends, at most `limit`) is taken
 // in one allocation up front, so a body of that size is read into its buffer without growing it.
 [[nodiscard]] std::expected<Bytes, BodyFailure> read_body_bytes(const BodyReader& read, std::size_t limit,
-                                                               std::size_t expected_size = 0);
+                                                                std::size_t expected_size = 0);
 
 // The body as JSON arguments, parsed while it is read (parse_compact_json): the text itself is never
 // held whole. An empty body is an empty object; text that is not JSON (or nests deeper than
 // `max_depth`) gives none. A body of more than `limit` bytes fails as TooLarge.
-[[nodiscard]] std::expected<std::optional<nlohmann::json>, BodyFailure> parse_body_json(const BodyReader& read,
-                                                                                      std::size_t limit,
-                                                                                      std::size_t max_depth);
+[[nodiscard]] std::expected<std::optional<nlohmann::json>, BodyFailure> parse_body_json(
+    const BodyReader& read, std::size_t limit, std::size_t max_depth);
 
 // A reader of `stream` (none: an empty body).
 [[nodiscard]] BodyReader body_reader_of(GInputStream* stream);

@@ -56,7 +56,7 @@ std::optional<std::vector<std::uint8_t>> z85_decode(std::string_view text) {
             }
             value = value * 85 + static_cast<std::uint64_t>(digit);
         }
-        if (value > 0xFFFFFFFFu) {
+        if (value > 0xFFFFFFFFU) {
             return std::nullopt;
         }
         for (int shift = 24; shift >= 0; shift -= 8) {

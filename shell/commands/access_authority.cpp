@@ -1,17 +1,13 @@
 #include "shell/commands/access_authority.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace tollen::shell {
 namespace {
 
 bool any_matches(const std::vector<context::LabelPattern>& patterns, std::string_view label) {
-    for (const auto& pattern : patterns) {
-        if (pattern.matches(label)) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(patterns, [label](const auto& pattern) { return pattern.matches(label); });
 }
 
 bool origin_matches(const context::GrantOrigin& origin, const CallerOrigin& caller) {

@@ -40,7 +40,7 @@ public:
     void route(CommandRequest request);
 
 private:
-    Service* find_service(std::string_view name) const;
+    [[nodiscard]] Service* find_service(std::string_view name) const;
 
     Options options_;
     std::vector<std::unique_ptr<Service>> services_;

@@ -37,8 +37,8 @@ std::optional<fs::path> special_folder(GUserDirectory directory) {
     const fs::path path(folder);
     const fs::path home(g_get_home_dir());
     std::error_code error;
-    const bool is_home = (path / "").lexically_normal() == (home / "").lexically_normal() ||
-                         fs::equivalent(path, home, error);
+    const bool is_home =
+        (path / "").lexically_normal() == (home / "").lexically_normal() || fs::equivalent(path, home, error);
     if (is_home) {
         return std::nullopt;
     }

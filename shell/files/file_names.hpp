@@ -21,6 +21,7 @@ inline constexpr std::size_t usual_name_limit = 255;
 // `name` made to fit in `max_bytes` bytes of UTF-8 with `suffix` (" (1)") before its extension: the
 // part before the extension is cut, in whole characters, and the extension is kept unless it leaves no
 // room for a character before it, in which case the whole name is cut.
-[[nodiscard]] std::string fit_file_name(std::string_view name, std::string_view suffix, std::size_t max_bytes);
+[[nodiscard]] std::string fit_file_name(std::string_view name, std::string_view suffix,
+                                        std::size_t max_bytes);
 
 }  // namespace tollen::shell

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <deque>
 
-#include "shell/files/percent_decode.hpp"
 #include "support/ascii.hpp"
+#include "support/percent_decode.hpp"
 
 namespace tollen::shell {
 namespace {
@@ -71,7 +71,7 @@ bool is_url(std::string_view text) {
 // The path of a file URL (host empty or "localhost"), percent-decoded; none for any other URL.
 std::optional<std::string> file_url_path(std::string_view url) {
     constexpr std::string_view scheme = "file:";
-    if (!ascii::equal_ignoring_case(url.substr(0, scheme.size()), scheme)) {
+    if (!support::ascii::equal_ignoring_case(url.substr(0, scheme.size()), scheme)) {
         return std::nullopt;
     }
     std::string_view rest = url.substr(scheme.size());
@@ -88,7 +88,7 @@ std::optional<std::string> file_url_path(std::string_view url) {
     if (!rest.starts_with('/')) {
         return std::nullopt;
     }
-    return percent_decode(rest);
+    return support::percent_decode(rest);
 }
 
 // A form of the path for a set: the path's names with wildcards escaped, then `suffix` ("", "/*", "/**").

@@ -1,12 +1,12 @@
 #include "shell/files/file_write.hpp"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -112,7 +112,7 @@ int copy_old_content(int folder, const std::string& name, const struct stat& exp
     if (!S_ISREG(info.st_mode) || info.st_ino != expected.st_ino || info.st_dev != expected.st_dev) {
         return EINVAL;  // replaced since it was looked at
     }
-    std::array<std::uint8_t, 64 * 1024> buffer{};
+    std::array<std::uint8_t, std::size_t{64} * 1024> buffer{};
     while (true) {
         const ssize_t count = ::read(from.get(), buffer.data(), buffer.size());
         if (count < 0) {

@@ -16,9 +16,9 @@ namespace tollen::shell {
 // How a file write treats an existing file and a missing one. Defaults: create a missing file, replace
 // the old content.
 struct WriteOptions {
-    bool append = false;                        // keep the old content and add the new after it
-    bool create = true;                         // create a missing file
-    bool create_new = false;                    // fail when the file exists
+    bool append = false;      // keep the old content and add the new after it
+    bool create = true;       // create a missing file
+    bool create_new = false;  // fail when the file exists
     // A new file's permission bits before the umask; 0666 when none. Set-user-ID, set-group-ID and sticky
     // bits are ignored: a written file never has them.
     std::optional<mode_t> mode = std::nullopt;

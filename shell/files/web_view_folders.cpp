@@ -1,5 +1,6 @@
 #include "shell/files/web_view_folders.hpp"
 
+#include <algorithm>
 #include <array>
 #include <system_error>
 #include <vector>
@@ -51,12 +52,7 @@ WebViewFolders web_view_folders(const UserBaseFolders& base, std::string_view id
 }
 
 bool is_web_view_entry(std::string_view name) {
-    for (const auto entry : web_view_entries) {
-        if (entry == name) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::find(web_view_entries, name) != std::ranges::end(web_view_entries);
 }
 
 std::expected<void, std::string> migrate_web_view_data(const fs::path& legacy, const fs::path& target) {

@@ -8,8 +8,8 @@ AutomationHost::AutomationHost(WebKitWebContext* context, WebKitWebView* main_vi
                                const context::SemanticVersion& version)
     : main_view_(main_view), name_(name), version_(version) {
     webkit_web_context_set_automation_allowed(context, TRUE);
-    started_ = SignalConnection(context, "automation-started",
-                                G_CALLBACK(&AutomationHost::on_automation_started), this);
+    started_ = support::glib::SignalConnection(context, "automation-started",
+                                               G_CALLBACK(&AutomationHost::on_automation_started), this);
 }
 
 void AutomationHost::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

@@ -7,7 +7,7 @@
 
 #include "context/semantic_version.hpp"
 #include "shell/gtk/compat.hpp"
-#include "shell/gtk/handles.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
 
@@ -27,8 +27,8 @@ private:
     WebKitWebView* main_view_;
     std::string name_;
     context::SemanticVersion version_;
-    SignalConnection started_;
-    std::vector<SignalConnection> sessions_;
+    support::glib::SignalConnection started_;
+    std::vector<support::glib::SignalConnection> sessions_;
 };
 
 }  // namespace tollen::shell::gtk

@@ -66,8 +66,9 @@ BridgeTransport::BridgeTransport(WebKitWebContext* context, WebKitUserContentMan
     compat::register_reply_handler(content, handler.c_str(), world.c_str());
     webkit_user_content_manager_add_script(content,
                                            own_page_script(channel_relay_script(), world.c_str()).get());
-    channel_ = SignalConnection(content, ("script-message-with-reply-received::" + handler).c_str(),
-                                G_CALLBACK(&BridgeTransport::on_channel_message), this);
+    channel_ =
+        support::glib::SignalConnection(content, ("script-message-with-reply-received::" + handler).c_str(),
+                                        G_CALLBACK(&BridgeTransport::on_channel_message), this);
 }
 
 BridgeTransport::~BridgeTransport() {
@@ -76,7 +77,8 @@ BridgeTransport::~BridgeTransport() {
 
 void BridgeTransport::attach(WebKitWebView* view) {
     view_ = view;
-    load_ = SignalConnection(view, "load-changed", G_CALLBACK(&BridgeTransport::on_load_changed), this);
+    load_ = support::glib::SignalConnection(view, "load-changed",
+                                            G_CALLBACK(&BridgeTransport::on_load_changed), this);
 }
 
 bridge::PageCaller BridgeTransport::caller() const {
@@ -101,7 +103,7 @@ bridge::PageCaller BridgeTransport::caller_of(const bridge::TransportRequest& re
 void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointer cell) {
     auto* transport = (*static_cast<std::shared_ptr<Cell>*>(cell))->transport;
     if (transport == nullptr) {
-        const glib::GErrorPtr error(
+        const support::glib::GErrorPtr error(
             g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the window is closing"));
         webkit_uri_scheme_request_finish_error(request, error.get());
         return;
@@ -111,10 +113,10 @@ void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointe
     const auto caller = transport->caller_of(head);
     // The engine makes a new stream over the same body for each call of get_http_body: one is taken,
     // and only if the body is read at all.
-    GObjectPtr<GInputStream> body;
+    support::glib::GObjectPtr<GInputStream> body;
     const BodyReader read_body = [request, &body](std::span<std::uint8_t> into) {
         if (body == nullptr) {
-            body = adopt(webkit_uri_scheme_request_get_http_body(request));
+            body = support::glib::adopt(webkit_uri_scheme_request_get_http_body(request));
         }
         return body_reader_of(body.get())(into);
     };
@@ -126,11 +128,13 @@ void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointe
             });
         });
     if (!answered) {
-        const bool has_body = adopt(webkit_uri_scheme_request_get_http_body(request)) != nullptr;
+        const bool has_body =
+            support::glib::adopt(webkit_uri_scheme_request_get_http_body(request)) != nullptr;
         transport->refused_.hold(
             held,
             [held] {
-                const glib::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "refused"));
+                const support::glib::GErrorPtr error(
+                    g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "refused"));
                 webkit_uri_scheme_request_finish_error(held.get(), error.get());
             },
             has_body);
@@ -140,8 +144,8 @@ void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointe
 gboolean BridgeTransport::on_channel_message(WebKitUserContentManager*, JSCValue* value,
                                              WebKitScriptMessageReply* reply, gpointer self) {
     auto* transport = static_cast<BridgeTransport*>(self);
-    const GCharPtr text(jsc_value_is_string(value) != FALSE ? jsc_value_to_string(value)
-                                                            : jsc_value_to_json(value, 0));
+    const support::glib::GCharPtr text(jsc_value_is_string(value) != FALSE ? jsc_value_to_string(value)
+                                                                           : jsc_value_to_json(value, 0));
     auto held_reply =
         main_thread_owned(webkit_script_message_reply_ref(reply), &webkit_script_message_reply_unref);
     auto held_context =
@@ -150,7 +154,8 @@ gboolean BridgeTransport::on_channel_message(WebKitUserContentManager*, JSCValue
         text != nullptr ? std::string_view(text.get()) : std::string_view(), transport->caller(),
         [held_reply, held_context](std::string answer) {
             run_on_main_thread([held_reply, held_context, answer = std::move(answer)] {
-                const auto result = adopt(jsc_value_new_string(held_context.get(), answer.c_str()));
+                const auto result =
+                    support::glib::adopt(jsc_value_new_string(held_context.get(), answer.c_str()));
                 webkit_script_message_reply_return_value(held_reply.get(), result.get());
             });
         });

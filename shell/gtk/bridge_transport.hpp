@@ -7,7 +7,7 @@
 #include "shell/bridge/bridge_endpoint.hpp"
 #include "shell/bridge/refused_calls.hpp"
 #include "shell/gtk/compat.hpp"
-#include "shell/gtk/handles.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
 
@@ -46,8 +46,8 @@ private:
     std::string window_label_;
     WebKitWebView* view_ = nullptr;
     RefusedCalls refused_;
-    SignalConnection channel_;
-    SignalConnection load_;
+    support::glib::SignalConnection channel_;
+    support::glib::SignalConnection load_;
 };
 
 }  // namespace tollen::shell::gtk

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "shell/gtk/handles.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk::compat {
 
@@ -17,7 +17,7 @@ namespace tollen::shell::gtk::compat {
 #if GTK_CHECK_VERSION(4, 0, 0)
     return path;
 #else
-    const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    const support::glib::GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
     return uri != nullptr ? std::string(uri.get()) : std::string();
 #endif
 }

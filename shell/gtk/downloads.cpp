@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shell/files/base_folders.hpp"
-#include "shell/gtk/download_destination.hpp"
+#include "shell/files/download_destination.hpp"
 #include "shell/gtk/page_events.hpp"
 
 namespace tollen::shell::gtk {
@@ -17,11 +17,13 @@ namespace {
 constexpr const char* suggested_name_key = "tollen-suggested-name";
 
 std::string suggested_name_of(WebKitDownload* download) {
-    if (const auto* kept = static_cast<const char*>(g_object_get_data(G_OBJECT(download), suggested_name_key))) {
+    if (const auto* kept =
+            static_cast<const char*>(g_object_get_data(G_OBJECT(download), suggested_name_key))) {
         return kept;
     }
     WebKitURIResponse* response = webkit_download_get_response(download);
-    const char* suggested = response != nullptr ? webkit_uri_response_get_suggested_filename(response) : nullptr;
+    const char* suggested =
+        response != nullptr ? webkit_uri_response_get_suggested_filename(response) : nullptr;
     return suggested != nullptr ? suggested : "";
 }
 

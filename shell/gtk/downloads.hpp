@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "shell/gtk/compat.hpp"
-#include "shell/gtk/handles.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
 
@@ -24,7 +24,7 @@ private:
                                           gpointer self);
     static void on_failed(WebKitDownload* download, GError* error, gpointer self);
 
-    SignalConnection started_;
+    support::glib::SignalConnection started_;
 };
 
 }  // namespace tollen::shell::gtk

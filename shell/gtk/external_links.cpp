@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "shell/bridge/bridge_protocol.hpp"
-#include "shell/gtk/browser_links.hpp"
+#include "shell/browser_links.hpp"
 
 namespace tollen::shell::gtk {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "shell/gtk/compat.hpp"
-#include "shell/gtk/handles.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
 
@@ -31,10 +31,10 @@ private:
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
     std::string start_address_;
-    SignalConnection create_;
-    SignalConnection policy_;
-    SignalConnection failed_;
-    SignalConnection load_;
+    support::glib::SignalConnection create_;
+    support::glib::SignalConnection policy_;
+    support::glib::SignalConnection failed_;
+    support::glib::SignalConnection load_;
 };
 
 }  // namespace tollen::shell::gtk

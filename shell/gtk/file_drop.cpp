@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "shell/gtk/dropped_files.hpp"
-#include "shell/gtk/handles.hpp"
+#include "shell/files/dropped_files.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/page_events.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
 namespace {
@@ -39,7 +39,7 @@ void hand_dropped_files_to_page(WebKitWebView* web_view, GtkSelectionData* selec
     }
     // Reading and encoding a large file takes seconds: a thread of its own does it while the window goes
     // on, and the main thread hands the result to the page.
-    std::thread([uris = uris_of(selection), view = retain(web_view)]() mutable {
+    std::thread([uris = uris_of(selection), view = support::glib::retain(web_view)]() mutable {
         auto files = read_dropped_files(uris);
         // The view is let go on the main thread, like every widget.
         if (files.empty()) {

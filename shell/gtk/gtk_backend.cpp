@@ -1,6 +1,6 @@
 #include "shell/gtk/gtk_backend.hpp"
 
-#include "shell/gtk/automation_flag.hpp"
+#include "shell/automation_flag.hpp"
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/gtk/native_dialogs.hpp"

@@ -71,7 +71,7 @@ void apply_icon(GtkWindow* window, const std::optional<context::WindowIconImage>
         return;
     }
     // The pixels are constant program data: the pixbuf refers to them and never frees them.
-    const auto pixbuf = adopt(gdk_pixbuf_new_from_data(
+    const auto pixbuf = support::glib::adopt(gdk_pixbuf_new_from_data(
         icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
         static_cast<int>(icon->height), static_cast<int>(icon->width * 4), nullptr, nullptr));
     gtk_window_set_icon(window, pixbuf.get());
@@ -79,8 +79,9 @@ void apply_icon(GtkWindow* window, const std::optional<context::WindowIconImage>
 
 // The start scripts carry this run's bridge key, so they go into the top-level page of our own origin
 // only: a frame inside the page, or a page of another origin, gets neither the bridge nor the key.
-GObjectPtr<WebKitUserContentManager> make_content_manager(const std::vector<std::string>& scripts) {
-    auto manager = adopt(webkit_user_content_manager_new());
+support::glib::GObjectPtr<WebKitUserContentManager> make_content_manager(
+    const std::vector<std::string>& scripts) {
+    auto manager = support::glib::adopt(webkit_user_content_manager_new());
     for (const auto& source : scripts) {
         webkit_user_content_manager_add_script(manager.get(), own_page_script(source).get());
     }
@@ -113,7 +114,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
     self->content_ = make_content_manager(setup.start_scripts);
     self->transport_.emplace(self->context_.get(), self->content_.get(), setup.bridge, setup.window.label);
 
-    self->web_view_ = retain(WEBKIT_WEB_VIEW(g_object_new(
+    self->web_view_ = support::glib::retain(WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", self->context_.get(), "user-content-manager",
         self->content_.get(), "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr)));
     if (self->web_view_ == nullptr) {
@@ -128,7 +129,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
     self->transport_->attach(self->web_view_.get());
 
     name_program_for_the_desktop(configuration.identifier);
-    self->window_ = retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    self->window_ = support::glib::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     if (self->window_ == nullptr) {
         return std::unexpected(ShellError{"the window could not be created"});
     }
@@ -200,7 +201,7 @@ void MainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcess
             }
             break;
         case PageRecovery::Action::GiveUp:
-            window->dialogs_->show_message({.window_label = std::string(main_window_label),
+            window->dialogs_->show_message({.window_label = std::string(context::settings::main_window_label),
                                             .title = window->package_name_,
                                             .message = PageRecovery::given_up_message,
                                             .kind = MessageKind::Error,

@@ -10,9 +10,9 @@
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/external_links.hpp"
-#include "shell/gtk/handles.hpp"
 #include "shell/page_recovery.hpp"
 #include "shell/shell.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
 
@@ -46,21 +46,21 @@ private:
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                           gpointer self);
     static void on_files_dropped(GtkWidget* widget, GdkDragContext* drag, gint x, gint y,
-                                 GtkSelectionData* data, guint info, guint time, gpointer self);
+                                 GtkSelectionData* selection, guint info, guint time, gpointer self);
 
     DialogProvider* dialogs_ = nullptr;
     std::string package_name_;
     std::string start_address_;
     PageRecovery recovery_;
-    GObjectPtr<WebKitWebContext> context_;
-    GObjectPtr<WebKitUserContentManager> content_;
-    GObjectPtr<GtkWidget> window_;
-    GObjectPtr<WebKitWebView> web_view_;
+    support::glib::GObjectPtr<WebKitWebContext> context_;
+    support::glib::GObjectPtr<WebKitUserContentManager> content_;
+    support::glib::GObjectPtr<GtkWidget> window_;
+    support::glib::GObjectPtr<WebKitWebView> web_view_;
     std::optional<BridgeTransport> transport_;
     std::optional<DownloadHandler> downloads_;
     std::optional<ExternalLinks> external_links_;
     std::optional<AutomationHost> automation_;
-    std::vector<SignalConnection> connections_;
+    std::vector<support::glib::SignalConnection> connections_;
 };
 
 }  // namespace tollen::shell::gtk

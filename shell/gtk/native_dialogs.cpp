@@ -7,8 +7,8 @@
 #include <system_error>
 #include <utility>
 
-#include "shell/gtk/handles.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
 
@@ -22,7 +22,7 @@ const char* gtk_text(const char* text) {
 void free_path_list(GSList* list) {
     g_slist_free_full(list, g_free);
 }
-using PathList = UniqueHandle<GSList, &free_path_list>;
+using PathList = support::glib::UniqueHandle<GSList, &free_path_list>;
 
 // One shown dialog and what answers it, owned by the dialog's response handler: GLib deletes the session
 // when that handler goes, which is when the handler has taken the answer, or when the dialog is destroyed
@@ -30,10 +30,10 @@ using PathList = UniqueHandle<GSList, &free_path_list>;
 // cancelled dialog would, so the caller's `done` is always called exactly once.
 template <class Pending>
 struct DialogSession {
-    GObjectPtr<GObject> dialog;      // kept alive while it is shown
-    std::optional<Pending> pending;  // taken by the response handler
+    support::glib::GObjectPtr<GObject> dialog;  // kept alive while it is shown
+    std::optional<Pending> pending;             // taken by the response handler
 
-    DialogSession(GObjectPtr<GObject> shown, Pending waiting)
+    DialogSession(support::glib::GObjectPtr<GObject> shown, Pending waiting)
         : dialog(std::move(shown)), pending(std::move(waiting)) {}
     DialogSession(const DialogSession&) = delete;
     DialogSession& operator=(const DialogSession&) = delete;
@@ -47,11 +47,11 @@ struct DialogSession {
 // Connects `handler` to the dialog's "response" with a session for `pending` as its data; the connection
 // owns the session.
 template <class Dialog, class Pending, class Handler>
-void answer_with(GObjectPtr<Dialog> dialog, Pending pending, Handler handler) {
+void answer_with(support::glib::GObjectPtr<Dialog> dialog, Pending pending, Handler handler) {
     using Session = DialogSession<Pending>;
     gpointer instance = dialog.get();
-    auto session =
-        std::make_unique<Session>(GObjectPtr<GObject>(G_OBJECT(dialog.release())), std::move(pending));
+    auto session = std::make_unique<Session>(support::glib::GObjectPtr<GObject>(G_OBJECT(dialog.release())),
+                                             std::move(pending));
     g_signal_connect_data(
         instance, "response", G_CALLBACK(handler), session.release(),
         +[](gpointer data, GClosure*) { delete static_cast<Session*>(data); }, GConnectFlags{});
@@ -140,7 +140,7 @@ void present_message(GtkWindow* owner, const MessageBoxRequest& request, DialogP
     }
     gtk_dialog_set_default_response(GTK_DIALOG(widget), accept);
     answer_with(
-        retain(widget), PendingMessage{std::move(done)},
+        support::glib::retain(widget), PendingMessage{std::move(done)},
         +[](GtkDialog* dialog, gint response, gpointer data) {
             auto pending = take_answer<PendingMessage>(dialog, data);
             gtk_widget_destroy(GTK_WIDGET(dialog));
@@ -167,7 +167,7 @@ void confirm_replace(GtkWindow* owner, SaveDialogRequest request, std::filesyste
     gtk_dialog_add_button(GTK_DIALOG(widget), gtk_text("_Replace"), GTK_RESPONSE_ACCEPT);
     gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
     answer_with(
-        retain(widget), PendingReplace{std::move(request), std::move(path), std::move(done)},
+        support::glib::retain(widget), PendingReplace{std::move(request), std::move(path), std::move(done)},
         +[](GtkDialog* dialog, gint response, gpointer data) {
             auto pending = take_answer<PendingReplace>(dialog, data);
             GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
@@ -200,12 +200,12 @@ void present_save(GtkWindow* owner, SaveDialogRequest request, DialogProvider::S
     add_file_types(chooser, request.file_types);
 
     answer_with(
-        adopt(native), PendingSave{std::move(request), std::move(done)},
+        support::glib::adopt(native), PendingSave{std::move(request), std::move(done)},
         +[](GtkNativeDialog* dialog, gint response, gpointer data) {
             auto pending = take_answer<PendingSave>(dialog, data);
-            const GCharPtr chosen(response == GTK_RESPONSE_ACCEPT
-                                      ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
-                                      : nullptr);
+            const support::glib::GCharPtr chosen(response == GTK_RESPONSE_ACCEPT
+                                                     ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
+                                                     : nullptr);
             if (chosen == nullptr) {
                 pending.done(std::nullopt);
                 return;
@@ -240,7 +240,7 @@ void present_open(GtkWindow* owner, const OpenDialogRequest& request, DialogProv
     add_file_types(chooser, request.file_types);
 
     answer_with(
-        adopt(native), PendingOpen{std::move(done)},
+        support::glib::adopt(native), PendingOpen{std::move(done)},
         +[](GtkNativeDialog* dialog, gint response, gpointer data) {
             auto pending = take_answer<PendingOpen>(dialog, data);
             std::vector<std::filesystem::path> paths;
@@ -258,7 +258,7 @@ void present_open(GtkWindow* owner, const OpenDialogRequest& request, DialogProv
 }  // namespace
 
 void NativeDialogs::show_save(const SaveDialogRequest& request, SaveDone done) {
-    run_on_main_thread([self = shared_from_this(), request, done = std::move(done)]() mutable {
+    run_on_main_thread([self = shared_from_this(), request = request, done = std::move(done)]() mutable {
         present_save(self->owner_.load(), std::move(request), std::move(done));
     });
 }

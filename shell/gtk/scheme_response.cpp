@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "shell/gtk/handles.hpp"
 #include "shell/gtk/webkit_handles.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
 
 namespace {
 
-GBytesPtr bytes_without_copy(Bytes body) {
+support::glib::GBytesPtr bytes_without_copy(Bytes body) {
     auto* owned = new Bytes(std::move(body));
-    return GBytesPtr(g_bytes_new_with_free_func(
+    return support::glib::GBytesPtr(g_bytes_new_with_free_func(
         owned->data(), owned->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, owned));
 }
 
@@ -20,9 +20,9 @@ GBytesPtr bytes_without_copy(Bytes body) {
 void finish_scheme_request(WebKitURISchemeRequest* request, int status, std::string_view content_type,
                            const HeaderList& headers, Bytes body) {
     const auto size = static_cast<gint64>(body.size());
-    const GBytesPtr bytes = bytes_without_copy(std::move(body));
-    const auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-    const auto response = adopt(webkit_uri_scheme_response_new(stream.get(), size));
+    const support::glib::GBytesPtr bytes = bytes_without_copy(std::move(body));
+    const auto stream = support::glib::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const auto response = support::glib::adopt(webkit_uri_scheme_response_new(stream.get(), size));
     const std::string type(content_type);
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
     webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
@@ -43,7 +43,7 @@ void finish_scheme_request(WebKitURISchemeRequest* request, int status, std::str
 
 void fail_scheme_request(WebKitURISchemeRequest* request, std::string_view message) {
     const std::string text(message);
-    ErrorSlot error;
+    support::glib::ErrorSlot error;
     g_set_error_literal(error.out(), G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
     webkit_uri_scheme_request_finish_error(request, error.take().get());
 }

@@ -8,7 +8,7 @@
 
 namespace tollen::shell::gtk {
 
-GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier) {
+support::glib::GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier) {
     const auto folders = web_view_folders({.data_home = g_get_user_data_dir(),
                                            .state_home = g_get_user_state_dir(),
                                            .cache_home = g_get_user_cache_dir()},
@@ -16,10 +16,10 @@ GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier) {
     if (auto moved = migrate_web_view_data(folders.legacy_data, folders.data); !moved) {
         std::cerr << "the web view's stored data of an earlier run was not moved: " << moved.error() << '\n';
     }
-    auto data_manager = adopt(WEBKIT_WEBSITE_DATA_MANAGER(
+    auto data_manager = support::glib::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", folders.data.c_str(),
                      "base-cache-directory", folders.cache.c_str(), nullptr)));
-    auto context = adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    auto context = support::glib::adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));
 
     // Module scripts and dynamic import() need a secure origin; a scheme registered as local fails the
     // access-control checks of module loading.

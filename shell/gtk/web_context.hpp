@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "shell/gtk/compat.hpp"
-#include "shell/gtk/handles.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
 
@@ -11,6 +11,6 @@ namespace tollen::shell::gtk {
 // local storage survives restarts, out of the file service's reach; see web_view_folders, data an earlier
 // run kept in $APPDATA is moved there first), and the shell's two private schemes registered as secure,
 // never as local.
-[[nodiscard]] GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier);
+[[nodiscard]] support::glib::GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier);
 
 }  // namespace tollen::shell::gtk

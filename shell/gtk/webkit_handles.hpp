@@ -4,12 +4,12 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/gtk/handles.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
 
-using ApplicationInfoPtr = UniqueHandle<WebKitApplicationInfo, &webkit_application_info_unref>;
-using UserScriptPtr = UniqueHandle<WebKitUserScript, &webkit_user_script_unref>;
-using SoupHeadersPtr = UniqueHandle<SoupMessageHeaders, &soup_message_headers_unref>;
+using ApplicationInfoPtr = support::glib::UniqueHandle<WebKitApplicationInfo, &webkit_application_info_unref>;
+using UserScriptPtr = support::glib::UniqueHandle<WebKitUserScript, &webkit_user_script_unref>;
+using SoupHeadersPtr = support::glib::UniqueHandle<SoupMessageHeaders, &soup_message_headers_unref>;
 
 }  // namespace tollen::shell::gtk

@@ -6,6 +6,7 @@
 
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/file_names.hpp"
+#include "shell/page_scripts.hpp"
 
 namespace tollen::shell {
 namespace {
@@ -154,10 +155,12 @@ std::expected<BoxArguments, std::string> parse_box_arguments(const CommandReques
     for (const Parsed& step : std::array{
              optional_text(object, "title", arguments.title, reader, "title"),
              optional_text(object, "kind", kind, reader, "kind"),
-             accept_key ? optional_text(object, accept_key, arguments.accept_label, reader, accept_key)
-                        : Parsed{},
-             reject_key ? optional_text(object, reject_key, arguments.reject_label, reader, reject_key)
-                        : Parsed{},
+             accept_key != nullptr
+                 ? optional_text(object, accept_key, arguments.accept_label, reader, accept_key)
+                 : Parsed{},
+             reject_key != nullptr
+                 ? optional_text(object, reject_key, arguments.reject_label, reader, reject_key)
+                 : Parsed{},
          }) {
         if (!step) {
             return std::unexpected(step.error());
@@ -188,24 +191,24 @@ json path_json(const fs::path& path) {
     return json(path.string());
 }
 
-// The dialog service's start script; runs at document start after the bridge script. Replaces the page's
-// alert (sends the text to the dialog service's message command and returns at once, not waiting for the
-// box) and confirm (an async function whose promise resolves to true only for OK). Both refuse a missing
-// or null argument with a TypeError and then show no box.
-constexpr std::string_view dialog_script = R"js((function () {
-  'use strict';
-  var bridge = window.HostBridge;
-  if (typeof bridge !== 'function') return;
-  window.alert = function alert(message) {
-    if (message === undefined || message === null) throw new TypeError('alert needs a message');
-    bridge('plugin:dialog|message', { message: String(message) }).catch(function () {});
-  };
-  window.confirm = async function confirm(message) {
-    if (message === undefined || message === null) throw new TypeError('confirm needs a message');
-    return (await bridge('plugin:dialog|confirm', { message: String(message) })) === true;
-  };
-})();
-)js";
+// A request kept until its dialog or box answers it.
+using Pending = std::shared_ptr<CommandRequest>;
+
+// Every dialog command in one shape: a task reads the command's arguments with `read` (an error is the
+// answer), then `show` builds the provider's request from them and shows it, with the request kept until
+// the user's choice answers it.
+template <class Read, class Show>
+void run_dialog_task(CommandRequest& request, TaskRuntime& tasks, Read read, Show show) {
+    tasks.spawn([read = std::move(read), show = std::move(show), taken = std::move(request)]() mutable {
+        auto parsed = read(taken);
+        if (!parsed) {
+            taken.answer(CommandReply::error(parsed.error()));
+            return;
+        }
+        std::string window_label = taken.window_label;
+        show(std::move(*parsed), std::move(window_label), std::make_shared<CommandRequest>(std::move(taken)));
+    });
+}
 
 constexpr std::array<CommandEntry<DialogService>, 5> commands{{
     {"ask", &DialogService::ask},
@@ -257,7 +260,7 @@ DialogLocation split_default_path(std::string_view default_path) {
 DialogService::DialogService(Options options) : options_(std::move(options)) {}
 
 std::optional<std::string> DialogService::start_script() const {
-    return std::string(dialog_script);
+    return std::string(page_scripts::dialog);
 }
 
 bool DialogService::dispatch(std::string_view command, CommandRequest& request, TaskRuntime& tasks) {
@@ -265,76 +268,68 @@ bool DialogService::dispatch(std::string_view command, CommandRequest& request, 
 }
 
 void DialogService::save(CommandRequest& request, TaskRuntime& tasks) {
-    tasks.spawn([options = options_, taken = std::move(request)]() mutable {
-        auto parsed = parse_dialog_options(taken);
-        if (!parsed) {
-            taken.answer(CommandReply::error(parsed.error()));
-            return;
-        }
-        SaveDialogRequest dialog{
-            .window_label = taken.window_label,
-            .title = parsed->title,
-            .folder = parsed->location.folder,
-            .file_name = proposed_file_name(parsed->location),
-            .file_types = std::move(parsed->file_types),
-            .default_extension = parsed->default_extension,
-            .can_create_directories = parsed->can_create_directories.value_or(true),
-        };
-        const auto extension = parsed->default_extension.value_or("");
-        auto pending = std::make_shared<CommandRequest>(std::move(taken));
-        options.provider->show_save(
-            dialog, [pending, scope = options.scope, extension](std::optional<fs::path> chosen) {
-                if (!chosen) {
-                    pending->answer(CommandReply::null());
-                    return;
-                }
-                const fs::path path = with_default_extension(*chosen, extension);
-                if (auto added = scope->allow_file(path); !added) {
-                    pending->answer(CommandReply::error(added.error().message));
-                    return;
-                }
-                pending->answer(CommandReply::json(path_json(path)));
-            });
-    });
+    run_dialog_task(
+        request, tasks, &parse_dialog_options,
+        [options = options_](DialogOptions parsed, std::string window_label, const Pending& pending) {
+            const auto extension = parsed.default_extension.value_or("");
+            const SaveDialogRequest dialog{
+                .window_label = std::move(window_label),
+                .title = std::move(parsed.title),
+                .folder = parsed.location.folder,
+                .file_name = proposed_file_name(parsed.location),
+                .file_types = std::move(parsed.file_types),
+                .default_extension = std::move(parsed.default_extension),
+                .can_create_directories = parsed.can_create_directories.value_or(true),
+            };
+            options.provider->show_save(
+                dialog, [pending, scope = options.scope, extension](std::optional<fs::path> chosen) {
+                    if (!chosen) {
+                        pending->answer(CommandReply::null());
+                        return;
+                    }
+                    const fs::path path = with_default_extension(*chosen, extension);
+                    if (auto added = scope->allow_file(path); !added) {
+                        pending->answer(CommandReply::error(added.error().message));
+                        return;
+                    }
+                    pending->answer(CommandReply::json(path_json(path)));
+                });
+        });
 }
 
 void DialogService::open(CommandRequest& request, TaskRuntime& tasks) {
-    tasks.spawn([options = options_, taken = std::move(request)]() mutable {
-        auto parsed = parse_dialog_options(taken);
-        if (!parsed) {
-            taken.answer(CommandReply::error(parsed.error()));
-            return;
-        }
-        OpenDialogRequest dialog{
-            .window_label = taken.window_label,
-            .title = parsed->title,
-            .folder = std::move(parsed->location.folder),
-            .file_name = std::move(parsed->location.file_name),
-            .file_types = std::move(parsed->file_types),
-            .multiple = parsed->multiple,
-            .directory = parsed->directory,
-            .can_create_directories = parsed->can_create_directories.value_or(false),
-        };
-        auto pending = std::make_shared<CommandRequest>(std::move(taken));
-        options.provider->show_open(dialog, [pending, scope = options.scope, multiple = parsed->multiple,
-                                             directory = parsed->directory,
-                                             recursive = parsed->recursive](std::vector<fs::path> picked) {
-            if (picked.empty()) {
-                pending->answer(CommandReply::null());
-                return;
-            }
-            json paths = json::array();
-            for (const auto& path : picked) {
-                auto added = directory ? scope->allow_folder(path, recursive) : scope->allow_file(path);
-                if (!added) {
-                    pending->answer(CommandReply::error(added.error().message));
+    run_dialog_task(
+        request, tasks, &parse_dialog_options,
+        [options = options_](DialogOptions parsed, std::string window_label, const Pending& pending) {
+            const OpenDialogRequest dialog{
+                .window_label = std::move(window_label),
+                .title = std::move(parsed.title),
+                .folder = std::move(parsed.location.folder),
+                .file_name = std::move(parsed.location.file_name),
+                .file_types = std::move(parsed.file_types),
+                .multiple = parsed.multiple,
+                .directory = parsed.directory,
+                .can_create_directories = parsed.can_create_directories.value_or(false),
+            };
+            options.provider->show_open(dialog, [pending, scope = options.scope, multiple = parsed.multiple,
+                                                 directory = parsed.directory, recursive = parsed.recursive](
+                                                    const std::vector<fs::path>& picked) {
+                if (picked.empty()) {
+                    pending->answer(CommandReply::null());
                     return;
                 }
-                paths.push_back(path_json(path));
-            }
-            pending->answer(CommandReply::json(multiple ? std::move(paths) : std::move(paths.front())));
+                json paths = json::array();
+                for (const auto& path : picked) {
+                    auto added = directory ? scope->allow_folder(path, recursive) : scope->allow_file(path);
+                    if (!added) {
+                        pending->answer(CommandReply::error(added.error().message));
+                        return;
+                    }
+                    paths.push_back(path_json(path));
+                }
+                pending->answer(CommandReply::json(multiple ? std::move(paths) : std::move(paths.front())));
+            });
         });
-    });
 }
 
 void DialogService::message(CommandRequest& request, TaskRuntime& tasks) {
@@ -351,30 +346,30 @@ void DialogService::ask(CommandRequest& request, TaskRuntime& tasks) {
 
 void DialogService::show_box(CommandRequest& request, TaskRuntime& tasks, MessageButtons buttons,
                              bool answer_choice) {
-    tasks.spawn([options = options_, buttons, answer_choice, taken = std::move(request)]() mutable {
-        const char* accept_key = buttons == MessageButtons::YesNo ? "yesLabel" : "okLabel";
-        const char* reject_key = buttons == MessageButtons::OkCancel ? "cancelLabel"
-                                 : buttons == MessageButtons::YesNo  ? "noLabel"
-                                                                     : nullptr;
-        auto parsed = parse_box_arguments(taken, accept_key, reject_key);
-        if (!parsed) {
-            taken.answer(CommandReply::error(parsed.error()));
-            return;
-        }
-        const MessageBoxRequest box{
-            .window_label = taken.window_label,
-            .title = parsed->title.value_or(options.package_name),
-            .message = std::move(parsed->message),
-            .kind = parsed->kind,
-            .buttons = buttons,
-            .accept_label = std::move(parsed->accept_label),
-            .reject_label = std::move(parsed->reject_label),
-        };
-        auto pending = std::make_shared<CommandRequest>(std::move(taken));
-        options.provider->show_message(box, [pending, answer_choice](bool accepted) {
-            pending->answer(answer_choice ? CommandReply::json(accepted) : CommandReply::null());
+    const char* accept_key = buttons == MessageButtons::YesNo ? "yesLabel" : "okLabel";
+    const char* reject_key = buttons == MessageButtons::OkCancel ? "cancelLabel"
+                             : buttons == MessageButtons::YesNo  ? "noLabel"
+                                                                 : nullptr;
+    run_dialog_task(
+        request, tasks,
+        [accept_key, reject_key](const CommandRequest& taken) {
+            return parse_box_arguments(taken, accept_key, reject_key);
+        },
+        [options = options_, buttons, answer_choice](BoxArguments parsed, std::string window_label,
+                                                     const Pending& pending) {
+            const MessageBoxRequest box{
+                .window_label = std::move(window_label),
+                .title = parsed.title.value_or(options.package_name),
+                .message = std::move(parsed.message),
+                .kind = parsed.kind,
+                .buttons = buttons,
+                .accept_label = std::move(parsed.accept_label),
+                .reject_label = std::move(parsed.reject_label),
+            };
+            options.provider->show_message(box, [pending, answer_choice](bool accepted) {
+                pending->answer(answer_choice ? CommandReply::json(accepted) : CommandReply::null());
+            });
         });
-    });
 }
 
 }  // namespace tollen::shell

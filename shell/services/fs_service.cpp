@@ -10,7 +10,8 @@
 
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/file_write.hpp"
-#include "shell/files/percent_decode.hpp"
+#include "shell/platform_rules/unbuilt_file_commands.hpp"
+#include "support/percent_decode.hpp"
 
 namespace tollen::shell {
 namespace {
@@ -62,31 +63,8 @@ std::expected<WriteOptions, std::string> read_write_options(const std::string* h
     return options;
 }
 
-constexpr std::array<CommandEntry<FsService>, 24> commands{{
-    {"copy_file", &FsService::not_available},
-    {"create", &FsService::not_available},
-    {"exists", &FsService::not_available},
-    {"fstat", &FsService::not_available},
-    {"ftruncate", &FsService::not_available},
-    {"lstat", &FsService::not_available},
-    {"mkdir", &FsService::not_available},
-    {"open", &FsService::not_available},
-    {"read", &FsService::not_available},
-    {"read_dir", &FsService::not_available},
-    {"read_file", &FsService::not_available},
-    {"read_text_file", &FsService::not_available},
-    {"read_text_file_lines", &FsService::not_available},
-    {"read_text_file_lines_next", &FsService::not_available},
-    {"remove", &FsService::not_available},
-    {"rename", &FsService::not_available},
-    {"seek", &FsService::not_available},
-    {"stat", &FsService::not_available},
-    {"truncate", &FsService::not_available},
-    {"unwatch", &FsService::not_available},
-    {"watch", &FsService::not_available},
-    {"write", &FsService::not_available},
+constexpr std::array<CommandEntry<FsService>, 1> commands{{
     {"write_file", &FsService::write_file},
-    {"write_text_file", &FsService::not_available},
 }};
 
 }  // namespace
@@ -94,11 +72,11 @@ constexpr std::array<CommandEntry<FsService>, 24> commands{{
 FsService::FsService(std::shared_ptr<FileAccessScope> scope) : scope_(std::move(scope)) {}
 
 bool FsService::dispatch(std::string_view command, CommandRequest& request, TaskRuntime& tasks) {
+    if (is_unbuilt_file_command(command)) {
+        request.answer(unbuilt_command_reply(request));
+        return true;
+    }
     return dispatch_by_table<FsService>(*this, commands, command, request, tasks);
-}
-
-void FsService::not_available(CommandRequest& request, TaskRuntime& /*tasks*/) {
-    request.answer(CommandReply::error("command " + request.name + " is not available in this program"));
 }
 
 void FsService::write_file(CommandRequest& request, TaskRuntime& tasks) {
@@ -113,8 +91,8 @@ CommandReply write_file_now(const CommandRequest& request, const FileAccessScope
     if (path_header == nullptr) {
         return CommandReply::error("missing file path: the write needs a \"path\" header");
     }
-    const std::string path = percent_decode(*path_header);
-    if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
+    const std::string path = support::percent_decode(*path_header);
+    if (g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr) == FALSE) {
         return CommandReply::error("invalid file path: the \"path\" header is not UTF-8 text");
     }
     // 2. The options.

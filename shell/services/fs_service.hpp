@@ -8,8 +8,9 @@
 
 namespace tollen::shell {
 
-// The file-system service "fs". Carries out `write_file`; every other granted command answers that it
-// is not available in this build. Every path passes the file access scope first.
+// The file-system service "fs". Carries out `write_file`; the file commands this program does not build
+// are answered as shell/platform_rules/unbuilt_file_commands.hpp says. Every path passes the file access
+// scope first.
 class FsService final : public Service {
 public:
     explicit FsService(std::shared_ptr<FileAccessScope> scope);
@@ -18,7 +19,6 @@ public:
     bool dispatch(std::string_view command, CommandRequest& request, TaskRuntime& tasks) override;
 
     void write_file(CommandRequest& request, TaskRuntime& tasks);
-    void not_available(CommandRequest& request, TaskRuntime& tasks);
 
 private:
     std::shared_ptr<FileAccessScope> scope_;

@@ -6,24 +6,11 @@
 #include <cstdlib>
 
 #include "shell/bridge/script_template.hpp"
+#include "shell/json_text.hpp"
+#include "shell/page_scripts.hpp"
 
 namespace tollen::shell {
 namespace {
-
-// The OS-information service's start script; runs at document start after the bridge script, before any
-// page script. Defines the global `HostOsInfo`, a frozen object with the running system's facts; the page
-// cannot replace it.
-constexpr std::string_view os_info_script_template = R"js((function () {
-  'use strict';
-  if (Object.prototype.hasOwnProperty.call(window, 'HostOsInfo')) return;
-  Object.defineProperty(window, 'HostOsInfo', {
-    value: Object.freeze(@FACTS@),
-    writable: false,
-    configurable: false,
-    enumerable: true
-  });
-})();
-)js";
 
 // The processor architecture the program was built for.
 constexpr std::string_view build_arch() {
@@ -116,7 +103,8 @@ std::optional<std::string> OsInfoService::start_script() const {
         {"arch", facts_.arch},
         {"exe_extension", facts_.exe_extension},
     };
-    return fill_script_template(os_info_script_template, {{"@FACTS@", values}});
+    // The facts go in as JSON text in a string literal, which the script parses.
+    return fill_script_template(page_scripts::os_info, {{"'@FACTS@'", json_text(values)}});
 }
 
 bool OsInfoService::dispatch(std::string_view command, CommandRequest& request, TaskRuntime& /*tasks*/) {

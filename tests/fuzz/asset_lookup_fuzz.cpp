@@ -13,9 +13,9 @@
 
 namespace {
 
-const tollen::context::WebAssets& assets() {
-    static const std::unique_ptr<const tollen::context::WebAssets> table =
-        tollen::context::make_embedded_web_assets();
+const tollen::assets::WebAssets& assets() {
+    static const std::unique_ptr<const tollen::assets::WebAssets> table =
+        tollen::assets::make_embedded_web_assets();
     return *table;
 }
 
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         tollen::fuzz::check(listed, "a key the table answers is listed");
     }
-    const auto served = tollen::shell::serve_asset(assets(), path);
+    const auto served = tollen::assets::serve_asset(assets(), path);
     tollen::fuzz::check(served.has_value(), "every request path is answered");
     tollen::fuzz::check(!served->content_type.empty(), "every answer has a content type");
     return 0;

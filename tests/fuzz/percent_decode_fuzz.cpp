@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "shell/files/percent_decode.hpp"
+#include "support/percent_decode.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::string decoded = tollen::shell::percent_decode(input);
+    const std::string decoded = tollen::support::percent_decode(input);
     tollen::fuzz::check(decoded.size() <= input.size(), "decoding never lengthens a text");
     if (input.find('%') == std::string_view::npos) {
         tollen::fuzz::check(decoded == input, "a text without % stays as it is");
@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         encoded += hex[byte >> 4];
         encoded += hex[byte & 15];
     }
-    tollen::fuzz::check(tollen::shell::percent_decode(encoded) == input, "decoding undoes encoding");
+    tollen::fuzz::check(tollen::support::percent_decode(encoded) == input, "decoding undoes encoding");
     return 0;
 }

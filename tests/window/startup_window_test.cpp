@@ -63,8 +63,8 @@ TEST_F(RealProgram, OpensOneTollenWindowOf800x600WhateverItsArgumentsAndClosingI
         ASSERT_TRUE(window.has_value());
         EXPECT_EQ(x11_.size_of(*window), std::make_pair(800, 600));
         // The desktop finds the window's entry and icon by its class, the application identifier.
-        EXPECT_EQ(x11_.class_of(*window), std::make_pair(std::string("app.tollen.desktop"),
-                                                         std::string("app.tollen.desktop")));
+        EXPECT_EQ(x11_.class_of(*window),
+                  std::make_pair(std::string("app.tollen.desktop"), std::string("app.tollen.desktop")));
         EXPECT_TRUE(wait_until([&] { return page_is_shown(*window); }, window_deadline));
 
         x11_.request_close(*window);

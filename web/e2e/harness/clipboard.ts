@@ -18,7 +18,8 @@ const CLIPBOARD_TARGET = ['-selection', 'clipboard', '-t', 'text/plain;charset=u
 /** The text on the X clipboard as UTF-8 text/plain; empty when the clipboard holds none. */
 export async function readClipboard(): Promise<string> {
   try {
-    return (await run('xclip', [...CLIPBOARD_TARGET, '-o'])).stdout;
+    // Room for the megabytes of text that the text tools' measurements paste.
+    return (await run('xclip', [...CLIPBOARD_TARGET, '-o'], { maxBuffer: 64 << 20 })).stdout;
   } catch {
     return ''; // no owner, or no text target
   }

@@ -27,6 +27,16 @@ import {
 const Clock = createIcon('clock', clockNode);
 const Save = createIcon('save', saveNode);
 
+/** The note that the texts stay on this machine. */
+function StorageNote({ className }: { className: string }): ReactElement {
+  return (
+    <div className={className}>
+      <CircleAlert size={16} className="mt-0.5 shrink-0" />
+      <p>提示：数据仅存储在您的设备本地，不会上传至服务器。删除本应用可能造成数据丢失，请勿在公共设备上保存敏感密码或私密信息。</p>
+    </div>
+  );
+}
+
 export default function ClipboardManager(): ReactElement {
   const [fieldText, setFieldText] = useState('');
   const history = useLocalHistory<ClipboardRecord>({
@@ -58,6 +68,9 @@ export default function ClipboardManager(): ReactElement {
   };
 
   return (
+    // Where the panels stand one above the other (a window narrower than 1,280 px), the field is lower and
+    // the note follows the list, so that at the window's start size the field and the newest record are
+    // both on screen.
     <div className="mx-auto flex h-full max-w-6xl flex-col gap-6 xl:flex-row">
       <div className="flex flex-col rounded-2xl border border-slate-200 bg-white p-6 shadow-sm xl:w-1/3">
         <ToolCardHead
@@ -72,9 +85,9 @@ export default function ClipboardManager(): ReactElement {
           value={fieldText}
           onTextChange={setFieldText}
           placeholder="在此输入文本，或点击下方按钮粘贴..."
-          className="mb-4 min-h-[200px] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-sm outline-none focus:ring-2 focus:ring-indigo-500"
+          className="mb-4 min-h-[8rem] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-sm outline-none focus:ring-2 focus:ring-indigo-500 xl:min-h-[200px]"
         />
-        <div className="mb-4 grid grid-cols-2 gap-3">
+        <div className="grid grid-cols-2 gap-3 xl:mb-4">
           <button
             type="button"
             onClick={() => void readClipboard()}
@@ -93,10 +106,7 @@ export default function ClipboardManager(): ReactElement {
             保存记录
           </button>
         </div>
-        <div className="flex gap-2 rounded-xl border border-blue-100 bg-blue-50 p-3 text-xs leading-relaxed text-blue-700">
-          <CircleAlert size={16} className="mt-0.5 shrink-0" />
-          <p>提示：数据仅存储在您的设备本地，不会上传至服务器。删除本应用可能造成数据丢失，请勿在公共设备上保存敏感密码或私密信息。</p>
-        </div>
+        <StorageNote className="hidden gap-2 rounded-xl border border-blue-100 bg-blue-50 p-3 text-xs leading-relaxed text-blue-700 xl:flex" />
       </div>
 
       <div className="flex min-h-[500px] flex-1 flex-col rounded-2xl border border-slate-200 bg-white shadow-sm">
@@ -144,6 +154,7 @@ export default function ClipboardManager(): ReactElement {
           />
         </div>
       </div>
+      <StorageNote className="flex gap-2 rounded-xl border border-blue-100 bg-blue-50 p-3 text-xs leading-relaxed text-blue-700 xl:hidden" />
     </div>
   );
 }

@@ -61,7 +61,9 @@ export default function PinyinToText(): ReactElement {
           />
         </div>
 
-        <div className="min-h-[200px] rounded-xl border border-slate-100 bg-slate-50 p-6">{result}</div>
+        <div data-testid="lookup-result" className="min-h-[200px] rounded-xl border border-slate-100 bg-slate-50 p-6">
+          {result}
+        </div>
 
         <p className="text-center text-xs text-slate-400">* 本工具仅支持常见拼音音节查询，不支持整句转换。</p>
       </div>

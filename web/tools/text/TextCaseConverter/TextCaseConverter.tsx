@@ -33,7 +33,9 @@ export default function TextCaseConverter(): ReactElement {
           subtitle="快速转换英文文本的大小写格式"
         />
 
-        <div className="flex flex-1 flex-col gap-6">
+        {/* Below 1,024 px the text areas are lower and the parts closer, so that at the window's start size
+            the input and the result are both on screen. */}
+        <div className="flex flex-1 flex-col gap-4 lg:gap-6">
           <div className="flex flex-1 flex-col">
             <label htmlFor="text-case-input" className="mb-2 text-xs font-bold text-slate-500">
               输入文本
@@ -43,7 +45,7 @@ export default function TextCaseConverter(): ReactElement {
               value={inputText}
               onTextChange={setInputText}
               placeholder="在此输入或粘贴需要转换的文本..."
-              className="h-40 w-full resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-sm leading-relaxed outline-none focus:ring-2 focus:ring-indigo-500"
+              className="h-24 w-full resize-none lg:h-40 rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-sm leading-relaxed outline-none focus:ring-2 focus:ring-indigo-500"
             />
           </div>
 
@@ -86,7 +88,7 @@ export default function TextCaseConverter(): ReactElement {
             <TextPanel
               value={resultText}
               placeholder="转换后的结果将显示在这里..."
-              className="h-40 w-full resize-none rounded-xl border border-indigo-100 bg-indigo-50/30 p-4 font-mono text-sm leading-relaxed text-slate-800 outline-none"
+              className="h-24 w-full resize-none lg:h-40 rounded-xl border border-indigo-100 bg-indigo-50/30 p-4 font-mono text-sm leading-relaxed text-slate-800 outline-none"
             />
           </div>
         </div>

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, createEvent, fireEvent, render, screen } from '@testing-library/react';
 import { pinyin } from 'pinyin-pro';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeClipboard } from '../../../testing/clipboard';
@@ -90,6 +90,38 @@ describe('TextPinyin', () => {
     expect(resultArea().textContent).toBe(toPinyin(second, 'symbol', 'none'));
     type('');
     expect(resultArea()).toHaveTextContent('等待输入...');
+  });
+
+  it('says that it is working from the start of a large paste until the long text is converted', () => {
+    render(<TextPinyin />);
+    const working = () => screen.queryByRole('status')?.textContent ?? null;
+    const pasted = '中国，hello\r\n'.repeat(12_000);
+    const paste = createEvent.paste(input(), { clipboardData: { getData: () => pasted } });
+    fireEvent(input(), paste);
+    // Said before the text goes in, so that it is drawn before the seconds that takes.
+    expect(paste.defaultPrevented).toBe(true);
+    expect(working()).toBe('处理中...');
+    expect(input().value).toBe('');
+
+    act(() => vi.advanceTimersToNextFrame());
+    act(() => vi.advanceTimersByTime(1));
+    const taken = pasted.replace(/\r\n/g, '\n');
+    expect(input().value).toBe(taken);
+    expect(working()).toBe('处理中...');
+    expect(resultArea()).toHaveTextContent('等待输入...');
+
+    act(() => vi.runAllTimers());
+    expect(resultArea().textContent).toBe(toPinyin(taken, 'symbol', 'space'));
+    expect(working()).toBeNull();
+
+    // A change of option converts the long text again, working meanwhile; a short text is converted at once.
+    fireEvent.click(button('数字声调 (han4)'));
+    expect(working()).toBe('处理中...');
+    act(() => vi.runAllTimers());
+    expect(working()).toBeNull();
+    type('中国');
+    expect(working()).toBeNull();
+    expect(resultArea()).toHaveTextContent('zhong1 guo2');
   });
 
   it('does not convert again when the chosen option is pressed', () => {

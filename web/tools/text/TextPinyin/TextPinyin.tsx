@@ -2,14 +2,15 @@ import { memo, useEffect, useRef, useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { Languages, X } from '../../../shell/icons';
 import { CopyButton } from '../../common/CopyButton';
-import { TextPanel } from '../../common/TextPanel';
+import { LARGE_PASTE_LENGTH, TextPanel } from '../../common/TextPanel';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { runInSlices } from '../../common/runInSlices';
 import { displayBlocks, PinyinConverter, SPACINGS, TONE_STYLES, type Spacing, type ToneStyle } from './TextPinyin.logic';
 
 // From this length on the result follows the text: it is converted in slices between key presses, once
-// typing has paused, and shown when it is whole. Shorter texts are converted at once on every change.
-const FOLLOW_FROM_LENGTH = 100_000;
+// typing has paused, and shown when it is whole; meanwhile the result card says that it is working.
+// Shorter texts are converted at once on every change.
+const FOLLOW_FROM_LENGTH = LARGE_PASTE_LENGTH;
 const TYPING_PAUSE_MS = 300;
 
 const CHOSEN_OPTION = 'rounded-lg border border-emerald-500 bg-emerald-50 px-3 py-1.5 text-sm text-emerald-700';
@@ -67,6 +68,8 @@ export default function TextPinyin(): ReactElement {
   const [toneStyle, setToneStyle] = useState<ToneStyle>('symbol');
   const [spacing, setSpacing] = useState<Spacing>('space');
   const [pinyinText, setPinyinText] = useState('');
+  // A large paste being taken in, or a conversion running in slices.
+  const [working, setWorking] = useState(false);
   const { copied, copy } = useCopyFeedback();
   const [converter] = useState(() => new PinyinConverter());
   const stopConversion = useRef<(() => void) | undefined>(undefined);
@@ -77,11 +80,16 @@ export default function TextPinyin(): ReactElement {
     stopConversion.current = undefined;
     if (text.length < FOLLOW_FROM_LENGTH) {
       setPinyinText(converter.convert(text, style, choice));
+      setWorking(false);
       return;
     }
+    setWorking(true);
     stopConversion.current = runInSlices(
       converter.convertStepwise(text, style, choice),
-      setPinyinText,
+      (result) => {
+        setPinyinText(result);
+        setWorking(false);
+      },
       afterTyping ? TYPING_PAUSE_MS : 0,
     );
   };
@@ -101,7 +109,8 @@ export default function TextPinyin(): ReactElement {
   };
 
   return (
-    <div className="mx-auto flex h-full max-w-5xl flex-col gap-6 p-4 lg:flex-row">
+    // As a row (from 1,024 px) as high as the tool area, so that the result fills the right-hand column.
+    <div className="mx-auto flex h-full max-w-5xl flex-col gap-6 p-4 lg:h-[calc(100vh-8rem)] lg:flex-row">
       <div className="flex flex-1 flex-col rounded-2xl border border-slate-100 bg-white p-6 shadow-sm">
         <ToolCardHead
           className="mb-4 flex items-center gap-3"
@@ -110,10 +119,11 @@ export default function TextPinyin(): ReactElement {
           title="汉字转拼音"
         />
         <TextPanel
-          className="w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-base focus:outline-none focus:ring-2 focus:ring-emerald-500"
+          className="min-h-[8rem] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-base [contain:size_layout] focus:outline-none focus:ring-2 focus:ring-emerald-500"
           placeholder="请输入中文汉字..."
           value={chineseText}
           onTextChange={changeText}
+          onLargePaste={() => setWorking(true)}
         />
         <div className="mt-4 flex justify-end">
           <button
@@ -127,8 +137,10 @@ export default function TextPinyin(): ReactElement {
         </div>
       </div>
 
+      {/* In the column form (a window narrower than 1,024 px) the result comes before the settings, so that
+          the text and its pinyin are on screen together. */}
       <div className="flex flex-1 flex-col gap-6">
-        <div className="rounded-2xl border border-slate-100 bg-white p-6 shadow-sm">
+        <div className="order-last rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:order-none">
           <h3 className="mb-4 text-sm font-bold text-slate-700">转换设置</h3>
           <div className="space-y-4">
             <OptionRow label="声调样式" options={TONE_STYLES} chosen={toneStyle} onChoose={chooseToneStyle} />
@@ -137,10 +149,20 @@ export default function TextPinyin(): ReactElement {
         </div>
 
         <div className="relative flex flex-1 flex-col rounded-2xl border border-slate-100 bg-white p-6 shadow-sm">
-          <h3 className="mb-4 text-sm font-bold text-slate-700">转换结果</h3>
+          <div className="mb-4 flex items-center gap-3">
+            <h3 className="text-sm font-bold text-slate-700">转换结果</h3>
+            {working && (
+              <span role="status" className="flex items-center gap-1.5 text-xs text-emerald-600">
+                <span className="h-3 w-3 animate-spin rounded-full border-2 border-emerald-200 border-t-emerald-600" />
+                处理中...
+              </span>
+            )}
+          </div>
+          {/* Its own scroll box, whose size its content does not change: a key press in the text area then
+              leaves the result's layout alone, however long the result. */}
           <div
             data-testid="pinyin-result"
-            className="flex-1 break-words rounded-xl border border-emerald-100/50 bg-emerald-50/50 p-4 text-lg font-medium leading-relaxed text-slate-800"
+            className="custom-scrollbar min-h-[8rem] flex-1 overflow-y-auto break-words rounded-xl border border-emerald-100/50 bg-emerald-50/50 p-4 text-lg font-medium leading-relaxed text-slate-800 [contain:strict]"
           >
             {pinyinText === '' ? <span className="text-sm font-normal text-slate-400">等待输入...</span> : <ResultText text={pinyinText} />}
           </div>

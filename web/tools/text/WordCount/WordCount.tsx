@@ -66,8 +66,10 @@ export default function WordCount(): ReactElement {
   return (
     <div className="mx-auto flex h-full max-w-5xl flex-col p-4">
       {/* The figures column is 320 px wide beside the editor. Beside the full sidebar that leaves the editor
-          room only from a window width of 1,024 px; below that the columns stack. */}
-      <div className="flex flex-1 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm lg:flex-row">
+          room only from a window width of 1,024 px; below that the columns stack, with a lower editor, less
+          space inside the card and the tiles in three columns, so that at the window's start size the text
+          and its figures are both on screen. */}
+      <div className="flex flex-1 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-4 shadow-sm lg:flex-row lg:p-6">
         <div className="flex min-w-0 flex-1 flex-col">
           <div className="mb-4 flex items-center justify-between">
             <ToolCardHead
@@ -99,13 +101,13 @@ export default function WordCount(): ReactElement {
             value={inputText}
             onTextChange={setInputText}
             placeholder="在此输入或粘贴需要统计的文本..."
-            className="min-h-[200px] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-base leading-relaxed outline-none focus:ring-2 focus:ring-blue-500"
+            className="min-h-[6rem] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-base leading-relaxed outline-none focus:ring-2 focus:ring-blue-500 lg:min-h-[200px]"
           />
         </div>
         <div className="flex w-full flex-col gap-4 lg:w-80">
           <div className="rounded-xl border border-slate-100 bg-slate-50 p-4">
             <h3 className="mb-4 text-xs font-bold text-slate-400">统计详情</h3>
-            <div className="grid grid-cols-2 gap-3">
+            <div className="grid grid-cols-3 gap-3 lg:grid-cols-2">
               {tiles.map((tile) => (
                 <div key={tile.label} className={tile.tileClass}>
                   <div className="text-xs text-slate-500">{tile.label}</div>

@@ -1,8 +1,8 @@
-#include "shell/files/percent_decode.hpp"
+#include "support/percent_decode.hpp"
 
 #include <optional>
 
-namespace tollen::shell {
+namespace tollen::support {
 namespace {
 
 std::optional<unsigned> hex_value(char c) {
@@ -38,4 +38,4 @@ std::string percent_decode(std::string_view text) {
     return decoded;
 }
 
-}  // namespace tollen::shell
+}  // namespace tollen::support

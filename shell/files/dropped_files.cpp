@@ -1,4 +1,4 @@
-#include "shell/gtk/dropped_files.hpp"
+#include "shell/files/dropped_files.hpp"
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "shell/gtk/handles.hpp"
+#include "support/glib_handles.hpp"
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 namespace {
 
 class FileDescriptor {
@@ -64,8 +64,10 @@ std::optional<std::vector<std::uint8_t>> read_regular_file(const char* path, std
 }
 
 std::string mime_type_of(const char* name, std::span<const std::uint8_t> bytes) {
-    const GCharPtr content_type(g_content_type_guess(name, bytes.data(), bytes.size(), nullptr));
-    const GCharPtr mime_type(content_type ? g_content_type_get_mime_type(content_type.get()) : nullptr);
+    const support::glib::GCharPtr content_type(
+        g_content_type_guess(name, bytes.data(), bytes.size(), nullptr));
+    const support::glib::GCharPtr mime_type(content_type ? g_content_type_get_mime_type(content_type.get())
+                                                         : nullptr);
     return mime_type ? mime_type.get() : "application/octet-stream";
 }
 
@@ -75,7 +77,7 @@ std::vector<DroppedFile> read_dropped_files(std::span<const std::string> uris, s
     std::vector<DroppedFile> files;
     std::size_t left = limit;
     for (const std::string& uri : uris) {
-        const GCharPtr path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
+        const support::glib::GCharPtr path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
         if (!path) {
             continue;
         }
@@ -83,8 +85,8 @@ std::vector<DroppedFile> read_dropped_files(std::span<const std::string> uris, s
         if (!bytes) {
             continue;
         }
-        const GCharPtr name(g_path_get_basename(path.get()));
-        const GCharPtr display_name(g_filename_display_name(name.get()));
+        const support::glib::GCharPtr name(g_path_get_basename(path.get()));
+        const support::glib::GCharPtr display_name(g_filename_display_name(name.get()));
         left -= bytes->size();
         files.push_back(DroppedFile{.name = display_name.get(),
                                     .mime_type = mime_type_of(name.get(), *bytes),
@@ -114,8 +116,8 @@ std::string dropped_files_json(std::vector<DroppedFile> files) {
         text.resize(at + (file.bytes.size() / 3 + 1) * 4 + 4);
         gint state = 0;
         gint save = 0;
-        std::size_t written = g_base64_encode_step(file.bytes.data(), file.bytes.size(), FALSE, text.data() + at,
-                                                   &state, &save);
+        std::size_t written = g_base64_encode_step(file.bytes.data(), file.bytes.size(), FALSE,
+                                                   text.data() + at, &state, &save);
         written += g_base64_encode_close(FALSE, text.data() + at + written, &state, &save);
         text.resize(at + written);
         text += "\"}";
@@ -125,4 +127,4 @@ std::string dropped_files_json(std::vector<DroppedFile> files) {
     return text;
 }
 
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

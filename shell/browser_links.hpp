@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 
 // True for the addresses that a page's request for a new window hands to the user's default browser:
 // http and https, in any letter case. Everything else (file, data, javascript, the shell's own schemes)
@@ -13,4 +13,4 @@ namespace tollen::shell::gtk {
 // A failure to start the browser is noted on standard error.
 void open_in_default_browser(std::string_view uri);
 
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

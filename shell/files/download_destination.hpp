@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 
 // The engine writes a download to "<destination>.wkdownload" first and renames it when it is complete,
 // so a download's name must leave room for this ending within the file system's limit.
@@ -26,4 +26,4 @@ inline constexpr std::string_view partial_download_ending = ".wkdownload";
                                                                         std::string_view suggested_name,
                                                                         std::size_t max_name_bytes);
 
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

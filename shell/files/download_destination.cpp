@@ -1,11 +1,11 @@
-#include "shell/gtk/download_destination.hpp"
+#include "shell/files/download_destination.hpp"
 
 #include <string>
 #include <system_error>
 
 #include "shell/files/file_names.hpp"
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::optional<std::filesystem::path> unique_download_path(const std::filesystem:
     return std::nullopt;
 }
 
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

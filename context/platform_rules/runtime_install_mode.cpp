@@ -1,4 +1,4 @@
-#include "context/runtime_install_mode.hpp"
+#include "context/platform_rules/runtime_install_mode.hpp"
 
 namespace tollen::context {
 

@@ -1,5 +1,11 @@
 #pragma once
 
+// Kept from the other platform: its web-view runtime is not part of that system, so its configuration
+// says how the runtime reaches the user's machine, and the start-up sets the runtime loader's folder
+// variable from it. Kept because the configuration's packaging settings carry it; acts on no Linux path:
+// WebKitGTK comes with the system, the program's own mode is an installer, which sets nothing, and no
+// library here reads the variable.
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,8 +15,7 @@
 namespace tollen::context {
 
 // How the web-view runtime reaches the user's machine where it is not part of the system: shipped in a
-// folder beside the executable, or brought by an installer. The packaging settings carry the choice; it
-// decides one environment variable at start-up.
+// folder beside the executable, or brought by an installer.
 struct FixedRuntimeFolder {
     std::filesystem::path path;  // relative to the executable's folder; an absolute path stands alone
 

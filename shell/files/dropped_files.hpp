@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 
 // The most bytes that one drop hands to the page, all its files together.
-inline constexpr std::size_t dropped_bytes_limit = 64 * 1024 * 1024;
+inline constexpr std::size_t dropped_bytes_limit = std::size_t{64} * 1024 * 1024;
 
 // The page's window event that carries the dropped files.
 inline constexpr std::string_view files_dropped_event = "tollen-files-dropped";
@@ -36,4 +36,4 @@ struct DroppedFile {
 // and once as text, never more.
 [[nodiscard]] std::string dropped_files_json(std::vector<DroppedFile> files);
 
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

@@ -1,4 +1,4 @@
-#include "shell/gtk/automation_flag.hpp"
+#include "shell/automation_flag.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 
 namespace {
 constexpr std::string_view automation_flag = "--automation";
@@ -35,4 +35,4 @@ bool automation_requested_for_this_process() {
     return automation_requested(arguments, std::getenv("WEBKIT_INSPECTOR_SERVER"));
 }
 
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

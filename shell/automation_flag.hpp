@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 
 // `arguments` excludes the program name; `inspector_server` is the variable's value or null.
 [[nodiscard]] bool automation_requested(std::span<const std::string_view> arguments,
@@ -16,4 +16,4 @@ namespace tollen::shell::gtk {
 // The same decision for the running process, from /proc/self/cmdline and the environment.
 [[nodiscard]] bool automation_requested_for_this_process();
 
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell

@@ -1,13 +1,13 @@
-#include "shell/gtk/browser_links.hpp"
+#include "shell/browser_links.hpp"
 
 #include <gio/gio.h>
 
 #include <iostream>
 #include <string>
 
-#include "shell/gtk/handles.hpp"
+#include "support/glib_handles.hpp"
 
-namespace tollen::shell::gtk {
+namespace tollen::shell {
 
 bool opens_in_browser(std::string_view uri) {
     // Lower-cased and interned by GLib: nothing to free.
@@ -24,10 +24,10 @@ void open_in_default_browser(std::string_view uri) {
         return;
     }
     const std::string address(uri);
-    ErrorSlot error;
+    support::glib::ErrorSlot error;
     if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, error.out()) == FALSE) {
         std::cerr << "cannot open the address in the default browser: " << error.message() << '\n';
     }
 }
 
-}  // namespace tollen::shell::gtk
+}  // namespace tollen::shell
