@@ -28,7 +28,8 @@
 namespace {
 
 double wall_ms() {
-    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string json_list(const std::vector<double>& values) {
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    std::printf("{\"presses\": %s, \"changes\": %s}\n", json_list(presses).c_str(), json_list(changes).c_str());
+    std::printf("{\"presses\": %s, \"changes\": %s}\n", json_list(presses).c_str(),
+                json_list(changes).c_str());
     return 0;
 }
