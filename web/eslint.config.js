@@ -17,6 +17,12 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
   },
   {
+    // The host's page scripts: classic scripts run in the page, with the browser's globals only.
+    basePath: root,
+    files: ['shell/**/*.js'],
+    languageOptions: { sourceType: 'script', globals: globals.browser },
+  },
+  {
     // The React code: the shell, the tools and the helpers of their unit tests.
     basePath: web,
     files: ['{shell,tools,testing}/**/*.{ts,tsx}'],
