@@ -207,6 +207,7 @@ describe('saveImage without a host', () => {
   it.each([
     ['no HostOsInfo', undefined],
     ['an unknown platform', 'beos'],
+    ['a name every object inherits', 'toString'],
   ])('with %s hands the data to a link download and revokes its URL only later', async (_, platform) => {
     vi.useFakeTimers();
     fakeHost(platform);

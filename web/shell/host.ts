@@ -54,7 +54,10 @@ export async function hostWriteFile(path: string, bytes: Uint8Array): Promise<vo
   await bridge()(WRITE_FILE_COMMAND, bytes, { headers: { path: encodeURIComponent(path), options: 'undefined' } });
 }
 
-/** Calls one of the program's own commands (scan_media_file, save_to_photos). */
+/**
+ * Calls one of the program's own commands (scan_media_file, save_to_photos); only the save rules kept for
+ * other platforms send them (platform_rules/otherPlatformSaves.ts).
+ */
 export function hostCommand(command: string, args: Record<string, unknown>): Promise<unknown> {
   return bridge()(command, args);
 }

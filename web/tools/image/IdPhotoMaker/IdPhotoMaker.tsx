@@ -6,13 +6,15 @@ import userNode from 'lucide-node:user';
 import { saveImage } from '../../../shell/HelperSave';
 import { createIcon } from '../../../shell/icons/createIcon';
 import { Camera } from '../../../shell/icons';
-import { Download } from '../../../shell/icons/shared/download';
 import { Scissors } from '../../../shell/icons/shared/scissors';
-import { Upload } from '../../../shell/icons/shared/upload';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import { useEncodedResult } from '../encodedResult';
 import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { PickAndSaveButtons } from '../PickAndSaveButtons';
+import { RangeInput } from '../SettingSlider';
+import { UploadZone } from '../UploadZone';
 import { usePictureLoader } from '../usePictureLoader';
 import {
   applyBrightnessContrast,
@@ -80,15 +82,7 @@ function FilterSlider({ label, value, onChange }: { label: string; value: number
         <SlidersVertical size={14} />
         {label}
       </span>
-      <input
-        type="range"
-        min={50}
-        max={150}
-        step={5}
-        value={value}
-        onChange={(event) => onChange(Number(event.target.value))}
-        className="w-full accent-blue-600"
-      />
+      <RangeInput min={50} max={150} step={5} value={value} onChange={onChange} />
     </label>
   );
 }
@@ -156,13 +150,13 @@ export default function IdPhotoMaker(): ReactElement {
     <div className="mx-auto flex max-w-6xl flex-col gap-6 md:flex-row md:items-start md:gap-4 lg:gap-6">
       {picker.input}
       <div className="custom-scrollbar flex w-full shrink-0 flex-col gap-5 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm md:max-h-[calc(100vh-8rem)] md:w-56 md:overflow-y-auto md:p-4 lg:w-96 lg:p-6">
-        <div className="border-b border-slate-100 pb-4">
-          <h2 className="flex items-center gap-2 text-lg font-bold text-slate-800">
-            <Camera size={20} className="text-blue-600" />
-            证件照
-          </h2>
-          <p className="mt-1 text-xs text-slate-500">上传照片，支持鼠标滚轮缩放与拖动调整</p>
-        </div>
+        <ToolCardHead
+          iconInTitle
+          icon={<Camera size={20} className="text-blue-600" />}
+          title="证件照"
+          subtitle="上传照片，支持鼠标滚轮缩放与拖动调整"
+          className="border-b border-slate-100 pb-4"
+        />
 
         <div>
           <div className={sliderLabelClass}>
@@ -203,16 +197,7 @@ export default function IdPhotoMaker(): ReactElement {
             <span>缩放 (Zoom)</span>
             <span className="font-mono text-blue-600">{zoomLabel(settings.scale)}</span>
           </div>
-          <input
-            type="range"
-            aria-label="缩放 (Zoom)"
-            min={SCALE_MIN}
-            max={5}
-            step={0.01}
-            value={settings.scale}
-            onChange={(event) => change({ scale: Number(event.target.value) })}
-            className="w-full accent-blue-600"
-          />
+          <RangeInput label="缩放 (Zoom)" min={SCALE_MIN} max={5} step={0.01} value={settings.scale} onChange={(scale) => change({ scale })} />
         </div>
 
         <div className="grid grid-cols-2 gap-4">
@@ -222,25 +207,21 @@ export default function IdPhotoMaker(): ReactElement {
 
         {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} />}
 
-        <div className="flex flex-col gap-3 border-t border-slate-100 bg-white pt-5 md:sticky md:-bottom-4 md:pb-4 lg:static lg:pb-0">
-          <button
-            type="button"
-            onClick={picker.open}
-            className="flex items-center justify-center gap-2 rounded-lg border border-slate-200 py-2.5 text-sm font-medium text-slate-700 hover:bg-slate-50"
-          >
-            <Upload size={16} />
-            {photo ? '更换照片' : '上传照片'}
-          </button>
-          <button
-            type="button"
-            onClick={handleSave}
-            disabled={!result}
-            className="flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50"
-          >
-            <Download size={16} />
-            下载证件照
-          </button>
-        </div>
+        <PickAndSaveButtons
+          className="flex flex-col gap-3 border-t border-slate-100 bg-white pt-5 md:sticky md:-bottom-4 md:pb-4 lg:static lg:pb-0"
+          pick={{
+            label: photo ? '更换照片' : '上传照片',
+            onClick: picker.open,
+            className: 'flex items-center justify-center gap-2 rounded-lg border border-slate-200 py-2.5 text-sm font-medium text-slate-700 hover:bg-slate-50',
+          }}
+          save={{
+            label: '下载证件照',
+            onClick: handleSave,
+            disabled: !result,
+            className:
+              'flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50',
+          }}
+        />
       </div>
 
       <div className="flex min-w-0 flex-1 flex-col gap-4">
@@ -277,13 +258,19 @@ export default function IdPhotoMaker(): ReactElement {
               </div>
             </>
           ) : (
-            <button type="button" onClick={picker.open} className="flex flex-col items-center gap-3 text-slate-400">
-              <span className="flex h-32 w-24 items-center justify-center rounded-lg border-2 border-dashed border-slate-300">
-                <User size={48} className="opacity-30" />
-              </span>
-              <span className="text-sm font-medium text-slate-500">点击上传人像照片</span>
-              <span className="text-xs">支持拖拽调整和滚轮缩放</span>
-            </button>
+            <UploadZone
+              onChoose={picker.open}
+              className="flex flex-col items-center gap-3 text-slate-400"
+              icon={
+                <span className="flex h-32 w-24 items-center justify-center rounded-lg border-2 border-dashed border-slate-300">
+                  <User size={48} className="opacity-30" />
+                </span>
+              }
+              text="点击上传人像照片"
+              textClassName="text-sm font-medium text-slate-500"
+              hint="支持拖拽调整和滚轮缩放"
+              hintClassName="text-xs"
+            />
           )}
         </div>
         <LocalProcessingBadge text="本地安全处理，照片不上传服务器" pill />

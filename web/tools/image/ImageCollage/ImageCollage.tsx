@@ -2,13 +2,14 @@ import { type ReactElement, useMemo, useRef, useState } from 'react';
 import { Crop, LayoutGrid, X } from '../../../shell/icons';
 import { ArrowDown } from '../../../shell/icons/shared/arrow-down';
 import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
-import { Download } from '../../../shell/icons/shared/download';
 import { ImageIcon } from '../../../shell/icons/shared/image';
-import { Upload } from '../../../shell/icons/shared/upload';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import { picturePreview } from '../encodeImage';
 import { loadImageFile, readFileAsDataUrl } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { PickAndSaveButtons } from '../PickAndSaveButtons';
+import { SettingSlider } from '../SettingSlider';
 import type { CollageScene } from '../sceneDrawing';
 import { useImagePicker } from '../useImagePicker';
 import { type ScenePicture, useSceneResult } from '../useSceneResult';
@@ -100,13 +101,7 @@ export default function ImageCollage(): ReactElement {
           preview and the save button show together. */}
       <div className="flex flex-col gap-6 md:flex-row md:gap-4 lg:gap-6">
         <div className="flex w-full shrink-0 flex-col gap-6 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm md:w-56 md:gap-4 md:p-4 lg:w-80 lg:gap-6 lg:p-6">
-          <div>
-            <h2 className="flex items-center gap-2 text-lg font-bold text-slate-800">
-              <LayoutGrid size={20} className="text-indigo-600" />
-              图片拼图
-            </h2>
-            <p className="mt-1 text-xs text-slate-500">将多张照片拼接成一张</p>
-          </div>
+          <ToolCardHead iconInTitle icon={<LayoutGrid size={20} className="text-indigo-600" />} title="图片拼图" subtitle="将多张照片拼接成一张" />
 
           <div>
             <div className="mb-2 text-sm font-medium text-slate-700">布局模式</div>
@@ -130,22 +125,16 @@ export default function ImageCollage(): ReactElement {
             </div>
           </div>
 
-          <div>
-            <div className="mb-2 flex justify-between text-sm font-medium text-slate-700">
-              <span>间距 (px)</span>
-              <span className="text-indigo-600">{spacing}</span>
-            </div>
-            <input
-              type="range"
-              aria-label="间距 (px)"
-              min={SPACING_MIN}
-              max={SPACING_MAX}
-              step={1}
-              value={spacing}
-              onChange={(event) => setSpacing(Math.round(Number(event.target.value)))}
-              className="w-full accent-indigo-600"
-            />
-          </div>
+          <SettingSlider
+            label="间距 (px)"
+            shown={String(spacing)}
+            accent="indigo"
+            min={SPACING_MIN}
+            max={SPACING_MAX}
+            step={1}
+            value={spacing}
+            onChange={(value) => setSpacing(Math.round(value))}
+          />
 
           <div className="custom-scrollbar max-h-[300px] overflow-y-auto md:max-h-[8.5rem] lg:max-h-[300px]">
             {entries.length === 0 ? (
@@ -181,30 +170,23 @@ export default function ImageCollage(): ReactElement {
 
           {notice && <ImageNotice text={notice} />}
 
-          <div className="flex flex-col gap-3">
-            <button
-              type="button"
-              onClick={picker.open}
-              className="flex items-center justify-center gap-2 rounded-lg border border-indigo-200 bg-indigo-50 py-2.5 text-sm font-medium text-indigo-600 hover:bg-indigo-100"
-            >
-              <Upload size={16} />
-              添加图片
-            </button>
-            <button
-              type="button"
-              onClick={() => void result.save(collageFileName(Date.now()))}
-              disabled={!result.preview || result.saving}
-              className="flex items-center justify-center gap-2 rounded-lg bg-indigo-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-indigo-700 disabled:cursor-not-allowed disabled:opacity-50"
-            >
-              {/* While a save waits for the full-size drawing. */}
-              {result.saving ? (
-                <span className="h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white" data-testid="saving" />
-              ) : (
-                <Download size={16} />
-              )}
-              下载拼图
-            </button>
-          </div>
+          <PickAndSaveButtons
+            className="flex flex-col gap-3"
+            pick={{
+              label: '添加图片',
+              onClick: picker.open,
+              className:
+                'flex items-center justify-center gap-2 rounded-lg border border-indigo-200 bg-indigo-50 py-2.5 text-sm font-medium text-indigo-600 hover:bg-indigo-100',
+            }}
+            save={{
+              label: '下载拼图',
+              onClick: () => void result.save(collageFileName(Date.now())),
+              disabled: !result.preview || result.saving,
+              saving: result.saving,
+              className:
+                'flex items-center justify-center gap-2 rounded-lg bg-indigo-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-indigo-700 disabled:cursor-not-allowed disabled:opacity-50',
+            }}
+          />
         </div>
 
         <div className="flex min-h-[400px] min-w-0 flex-1 items-center justify-center overflow-hidden rounded-2xl border border-slate-200 bg-slate-100 p-6 md:p-3 lg:p-6">

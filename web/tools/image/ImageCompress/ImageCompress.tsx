@@ -2,14 +2,16 @@ import { type ReactElement, useEffect, useRef, useState } from 'react';
 import { RefreshCw } from '../../../shell/icons';
 import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
 import { CircleAlert } from '../../../shell/icons/shared/circle-alert';
-import { Download } from '../../../shell/icons/shared/download';
 import { ImageIcon } from '../../../shell/icons/shared/image';
-import { Upload } from '../../../shell/icons/shared/upload';
 import { downloadViaLink } from '../../../shell/linkDownload';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { picturePreview } from '../encodeImage';
+import { PickAndSaveButtons } from '../PickAndSaveButtons';
 import { reencodeFile } from '../reencodeFile';
+import { RangeInput } from '../SettingSlider';
 import { useImagePicker } from '../useImagePicker';
+import { UploadZone } from '../UploadZone';
 import { useObjectUrl } from '../useObjectUrl';
 import {
   compressedFileName,
@@ -96,52 +98,44 @@ export default function ImageCompress(): ReactElement {
       {picker.input}
       <div className="flex flex-1 flex-col rounded-2xl border border-slate-200 bg-white shadow-sm">
         <div className="flex flex-col gap-4 border-b border-slate-100 p-6 md:flex-row md:flex-wrap md:items-center md:justify-between">
-          <div className="flex items-center gap-3">
-            <RefreshCw size={24} className="text-blue-500" />
-            <div>
-              <h2 className="text-lg font-bold text-slate-800">图片压缩</h2>
-              <p className="text-sm text-slate-500">智能压缩图片体积，保持最佳画质</p>
-            </div>
-          </div>
-          <div className="flex w-full gap-3 md:w-auto">
-            <button
-              type="button"
-              onClick={picker.open}
-              className="flex flex-1 items-center justify-center gap-2 rounded-lg border border-slate-200 bg-white px-4 py-2 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-50 md:flex-none"
-            >
-              <Upload size={16} />
-              {file ? '重新上传' : '上传图片'}
-            </button>
-            {result && !busy && (
-              <button
-                type="button"
-                onClick={() => downloadViaLink(result.blob, result.fileName)}
-                className="flex flex-1 items-center justify-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-blue-700 md:flex-none"
-              >
-                <Download size={16} />
-                下载图片
-              </button>
-            )}
-          </div>
+          <ToolCardHead icon={<RefreshCw size={24} className="text-blue-500" />} title="图片压缩" subtitle="智能压缩图片体积，保持最佳画质" />
+          <PickAndSaveButtons
+            className="flex w-full gap-3 md:w-auto"
+            pick={{
+              label: file ? '重新上传' : '上传图片',
+              onClick: picker.open,
+              className:
+                'flex flex-1 items-center justify-center gap-2 rounded-lg border border-slate-200 bg-white px-4 py-2 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-50 md:flex-none',
+            }}
+            save={
+              result && !busy
+                ? {
+                    label: '下载图片',
+                    onClick: () => downloadViaLink(result.blob, result.fileName),
+                    className:
+                      'flex flex-1 items-center justify-center gap-2 rounded-lg bg-blue-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-blue-700 md:flex-none',
+                  }
+                : undefined
+            }
+          />
         </div>
 
         <div className="flex-1 p-6">
           {!file ? (
-            <div
-              role="button"
-              tabIndex={0}
-              onClick={picker.open}
-              onKeyDown={(event) => {
-                if (event.key === 'Enter' || event.key === ' ') picker.open();
-              }}
-              className="group flex min-h-[300px] cursor-pointer flex-col items-center justify-center rounded-xl border-2 border-dashed border-slate-200 transition-colors hover:border-blue-300 hover:bg-blue-50"
-            >
-              <div className="mb-4 flex h-16 w-16 items-center justify-center rounded-full bg-white shadow-sm transition-transform group-hover:scale-110">
-                <ImageIcon size={32} className="text-blue-500" />
-              </div>
-              <p className="font-medium text-slate-700">点击或拖拽上传图片</p>
-              <p className="mt-1 text-sm text-slate-400">支持 JPG, PNG, WEBP 等格式</p>
-            </div>
+            // A button does not stretch as a block does: it is given the width.
+            <UploadZone
+              onChoose={picker.open}
+              className="group flex min-h-[300px] w-full cursor-pointer flex-col items-center justify-center rounded-xl border-2 border-dashed border-slate-200 transition-colors hover:border-blue-300 hover:bg-blue-50"
+              icon={
+                <span className="mb-4 flex h-16 w-16 items-center justify-center rounded-full bg-white shadow-sm transition-transform group-hover:scale-110">
+                  <ImageIcon size={32} className="text-blue-500" />
+                </span>
+              }
+              text="点击或拖拽上传图片"
+              textClassName="font-medium text-slate-700"
+              hint="支持 JPG, PNG, WEBP 等格式"
+              hintClassName="mt-1 text-sm text-slate-400"
+            />
           ) : (
             // From 768 px the two pictures stand side by side over the settings, so that at the window's
             // start size the result and its download button show with the picture; from 1,024 px the
@@ -172,15 +166,13 @@ export default function ImageCompress(): ReactElement {
                     {qualityLabel(quality)}
                   </span>
                 </div>
-                <input
+                <RangeInput
                   id="compress-quality"
-                  type="range"
                   min={QUALITY_MIN_TEXT}
                   max={QUALITY_MAX_TEXT}
                   step={QUALITY_STEP_TEXT}
                   value={quality}
-                  onChange={(event) => setQuality(Number(event.target.value))}
-                  className="w-full accent-blue-600"
+                  onChange={setQuality}
                 />
                 <div className="flex justify-between text-xs text-slate-400">
                   <span>更小体积</span>

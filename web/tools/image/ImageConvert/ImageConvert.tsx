@@ -6,8 +6,10 @@ import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
 import { Download } from '../../../shell/icons/shared/download';
 import { Upload } from '../../../shell/icons/shared/upload';
 import type { ImageOutputType } from '../imageSignature';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { reencodeFile } from '../reencodeFile';
+import { UploadZone } from '../UploadZone';
 import { useImagePicker } from '../useImagePicker';
 import { useObjectUrl } from '../useObjectUrl';
 import { CONVERT_QUALITY, convertedFileName, INITIAL_TARGET, type TargetFormat, targetFormatOf, targetFormats } from './ImageConvert.logic';
@@ -77,45 +79,41 @@ export default function ImageConvert(): ReactElement {
       {picker.input}
       <div className="w-full max-w-4xl">
         <div className="overflow-hidden rounded-2xl border border-slate-200 bg-white shadow-sm">
-          <div className="border-b border-slate-100 p-6 text-center">
-            <h2 className="text-xl font-bold text-slate-800">图片格式转换</h2>
-            <p className="mt-1 text-sm text-slate-500">轻松将图片转换为 JPG, PNG, WEBP 等格式</p>
-          </div>
+          <ToolCardHead
+            title="图片格式转换"
+            titleClassName="text-xl font-bold text-slate-800"
+            subtitle="轻松将图片转换为 JPG, PNG, WEBP 等格式"
+            subtitleClassName="mt-1 text-sm text-slate-500"
+            className="border-b border-slate-100 p-6 text-center"
+          />
 
           {/* A row from 768 px. Up to 1,024 px the sidebar leaves the card about 480 px, so there the
               boxes are 176 px instead of 256 px: in a column they put the result below the fold at the
               window's start size. */}
           <div className="flex flex-col items-center justify-center gap-6 p-8 md:flex-row md:gap-3 md:p-6 lg:gap-6 lg:p-8">
-            <div
-              role="button"
-              tabIndex={0}
-              data-testid="convert-file-box"
-              onClick={picker.open}
-              onKeyDown={(event) => {
-                if (event.key === 'Enter' || event.key === ' ') picker.open();
-              }}
+            <UploadZone
+              onChoose={picker.open}
+              testId="convert-file-box"
               className={
                 file
                   ? 'flex h-64 w-64 shrink-0 cursor-pointer flex-col items-center justify-center rounded-2xl border-2 border-dashed border-blue-400 bg-blue-50 p-4 transition-colors md:h-44 md:w-44 lg:h-64 lg:w-64'
                   : 'flex h-64 w-64 shrink-0 cursor-pointer flex-col items-center justify-center rounded-2xl border-2 border-dashed border-slate-200 bg-slate-50 p-4 transition-colors hover:border-blue-300 md:h-44 md:w-44 lg:h-64 lg:w-64'
               }
+              icon={<Upload size={48} className="text-slate-300" />}
+              text="点击上传图片"
+              textClassName="mt-3 text-sm text-slate-500"
             >
               {file ? (
                 <>
                   <FileImage size={48} className="text-blue-500" />
-                  <p className="mt-3 w-full max-w-[200px] truncate text-center text-sm font-medium text-slate-700" title={file.name}>
+                  <span className="mt-3 w-full max-w-[200px] truncate text-center text-sm font-medium text-slate-700" title={file.name}>
                     {file.name}
-                  </p>
-                  <p className="mt-1 text-xs text-slate-400">{file.type}</p>
+                  </span>
+                  <span className="mt-1 text-xs text-slate-400">{file.type}</span>
                   <span className="mt-3 rounded-full bg-white px-3 py-1 text-xs font-medium text-blue-600 shadow-sm">更换文件</span>
                 </>
-              ) : (
-                <>
-                  <Upload size={48} className="text-slate-300" />
-                  <p className="mt-3 text-sm text-slate-500">点击上传图片</p>
-                </>
-              )}
-            </div>
+              ) : null}
+            </UploadZone>
 
             <ArrowRight size={32} className="shrink-0 rotate-90 text-slate-300 md:rotate-0" />
 

@@ -1,9 +1,8 @@
 import { type ReactElement, useRef, useState } from 'react';
 import { saveImage } from '../../../shell/HelperSave';
 import { Crop } from '../../../shell/icons';
-import { Download } from '../../../shell/icons/shared/download';
 import { ImageIcon } from '../../../shell/icons/shared/image';
-import { Upload } from '../../../shell/icons/shared/upload';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import { type CropBox, type CropHandle, type Size } from '../CropBox';
 import { CropBoxOverlay, useCropDrag } from '../CropBoxOverlay';
 import { cropCanvas } from '../cropCanvas';
@@ -11,6 +10,8 @@ import { canvasToDataUrl } from '../encodedResult';
 import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { PickAndSaveButtons } from '../PickAndSaveButtons';
+import { UploadZone } from '../UploadZone';
 import { useInnerSize } from '../useInnerSize';
 import { usePictureLoader } from '../usePictureLoader';
 import { useShownPicture } from '../useShownPicture';
@@ -71,34 +72,33 @@ export default function ImageCropper(): ReactElement {
       {/* Up to 1,024 px the buttons are narrower and the footer's text smaller, so that each card keeps
           to one row and leaves the work area the room. */}
       <div className="mb-4 flex flex-wrap items-center justify-between gap-3 rounded-xl border border-slate-200 bg-white p-4">
-        <div className="flex items-center gap-3">
-          <Crop size={24} className="text-indigo-600" />
-          <div>
-            <h2 className="font-bold text-slate-800">图片裁剪</h2>
-            <p className="text-xs text-slate-500">拖动选框或四角控制点进行裁剪</p>
-          </div>
-        </div>
-        <div className="flex gap-2">
-          <button
-            type="button"
-            onClick={picker.open}
-            className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-slate-100 px-4 py-2 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-200 md:px-3 lg:px-4"
-          >
-            <Upload size={16} />
-            {picture ? '更换图片' : '上传图片'}
-          </button>
-          {picture && (
-            <button
-              type="button"
-              onClick={() => void handleSave()}
-              disabled={!shown.loaded}
-              className="flex items-center gap-2 whitespace-nowrap rounded-lg bg-indigo-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-indigo-700 disabled:opacity-50 md:px-3 lg:px-4"
-            >
-              <Download size={16} />
-              下载结果
-            </button>
-          )}
-        </div>
+        <ToolCardHead
+          icon={<Crop size={24} className="text-indigo-600" />}
+          title="图片裁剪"
+          titleClassName="font-bold text-slate-800"
+          subtitle="拖动选框或四角控制点进行裁剪"
+          subtitleClassName="text-xs text-slate-500"
+        />
+        <PickAndSaveButtons
+          className="flex gap-2"
+          pick={{
+            label: picture ? '更换图片' : '上传图片',
+            onClick: picker.open,
+            className:
+              'flex items-center gap-2 whitespace-nowrap rounded-lg bg-slate-100 px-4 py-2 text-sm font-medium text-slate-700 transition-colors hover:bg-slate-200 md:px-3 lg:px-4',
+          }}
+          save={
+            picture
+              ? {
+                  label: '下载结果',
+                  onClick: () => void handleSave(),
+                  disabled: !shown.loaded,
+                  className:
+                    'flex items-center gap-2 whitespace-nowrap rounded-lg bg-indigo-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-indigo-700 disabled:opacity-50 md:px-3 lg:px-4',
+                }
+              : undefined
+          }
+        />
       </div>
 
       {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} className="mb-4" />}
@@ -125,14 +125,12 @@ export default function ImageCropper(): ReactElement {
             <CropBoxOverlay box={box} gridClassName="opacity-50" sizeLabel onPress={drag.press} />
           </div>
         ) : (
-          <button
-            type="button"
-            onClick={picker.open}
+          <UploadZone
+            onChoose={picker.open}
             className="m-auto flex flex-col items-center gap-3 rounded-xl border-2 border-dashed border-slate-300 px-16 py-12 text-slate-500 transition-colors hover:border-indigo-400 hover:bg-indigo-50/50"
-          >
-            <ImageIcon size={48} className="opacity-50" />
-            <span>点击上传图片开始裁剪</span>
-          </button>
+            icon={<ImageIcon size={48} className="opacity-50" />}
+            text="点击上传图片开始裁剪"
+          />
         )}
       </div>
 

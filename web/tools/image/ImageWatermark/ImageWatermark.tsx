@@ -2,12 +2,15 @@ import { type ReactElement, useMemo, useState } from 'react';
 import layoutTemplateNode from 'lucide-node:layout-template';
 import { createIcon } from '../../../shell/icons/createIcon';
 import { Type } from '../../../shell/icons';
-import { Download } from '../../../shell/icons/shared/download';
 import { Upload } from '../../../shell/icons/shared/upload';
+import { ToolCardHead } from '../../common/ToolCardHead';
 import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { PickAndSaveButtons } from '../PickAndSaveButtons';
+import { SettingSlider } from '../SettingSlider';
 import type { WatermarkScene } from '../sceneDrawing';
+import { UploadZone } from '../UploadZone';
 import { usePictureLoader } from '../usePictureLoader';
 import { type ScenePicture, useSceneResult } from '../useSceneResult';
 import {
@@ -20,39 +23,6 @@ import {
 } from './ImageWatermark.logic';
 
 const LayoutTemplate = createIcon('layout-template', layoutTemplateNode);
-
-interface SettingSliderProps {
-  label: string;
-  /** The value as shown at the right of the label. */
-  shown: string;
-  min: number;
-  max: number;
-  step: number;
-  value: number;
-  onChange: (value: number) => void;
-}
-
-/** A labelled slider of the settings panel with its value at the right of the label. */
-function SettingSlider({ label, shown, min, max, step, value, onChange }: SettingSliderProps): ReactElement {
-  return (
-    <div>
-      <div className="mb-2 flex justify-between text-sm font-medium text-slate-700">
-        <span>{label}</span>
-        <span className="text-blue-600">{shown}</span>
-      </div>
-      <input
-        type="range"
-        aria-label={label}
-        min={min}
-        max={max}
-        step={step}
-        value={value}
-        onChange={(event) => onChange(Number(event.target.value))}
-        className="w-full accent-blue-600"
-      />
-    </div>
-  );
-}
 
 export default function ImageWatermark(): ReactElement {
   const [picture, setPicture] = useState<ScenePicture | null>(null);
@@ -83,10 +53,7 @@ export default function ImageWatermark(): ReactElement {
     <div className="mx-auto flex max-w-7xl flex-col gap-6 md:flex-row md:gap-4 lg:gap-6">
       {picker.input}
       <div className="custom-scrollbar flex w-full shrink-0 flex-col gap-5 rounded-2xl border border-slate-100 bg-white p-6 shadow-sm md:max-h-[calc(100vh-8rem)] md:w-56 md:overflow-y-auto md:p-4 lg:w-80 lg:p-6">
-        <h2 className="flex items-center gap-2 text-lg font-bold text-slate-800">
-          <Type size={20} className="text-blue-600" />
-          水印设置
-        </h2>
+        <ToolCardHead iconInTitle icon={<Type size={20} className="text-blue-600" />} title="水印设置" />
 
         <label className="block">
           <span className="mb-2 block text-sm font-medium text-slate-700">文字</span>
@@ -207,31 +174,24 @@ export default function ImageWatermark(): ReactElement {
           </div>
         </div>
 
-        <div className="mt-auto flex flex-col gap-3 border-t border-slate-100 bg-white pt-5 md:sticky md:-bottom-4 md:pb-4 lg:static lg:pb-0">
+        <PickAndSaveButtons
+          className="mt-auto flex flex-col gap-3 border-t border-slate-100 bg-white pt-5 md:sticky md:-bottom-4 md:pb-4 lg:static lg:pb-0"
+          pick={{
+            label: '选择图片',
+            onClick: picker.open,
+            className: 'flex items-center justify-center gap-2 rounded-lg border border-slate-200 py-2.5 text-sm font-medium text-slate-700 hover:bg-slate-50',
+          }}
+          save={{
+            label: '下载处理后的图片',
+            onClick: () => void result.save(watermarkFileName(Date.now())),
+            disabled: !picture || !result.preview || result.saving,
+            saving: result.saving,
+            className:
+              'flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:bg-slate-300',
+          }}
+        >
           <LocalProcessingBadge />
-          <button
-            type="button"
-            onClick={picker.open}
-            className="flex items-center justify-center gap-2 rounded-lg border border-slate-200 py-2.5 text-sm font-medium text-slate-700 hover:bg-slate-50"
-          >
-            <Upload size={16} />
-            选择图片
-          </button>
-          <button
-            type="button"
-            onClick={() => void result.save(watermarkFileName(Date.now()))}
-            disabled={!picture || !result.preview || result.saving}
-            className="flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:bg-slate-300"
-          >
-            {/* While a save waits for the full-size drawing. */}
-            {result.saving ? (
-              <span className="h-4 w-4 animate-spin rounded-full border-2 border-white/40 border-t-white" data-testid="saving" />
-            ) : (
-              <Download size={16} />
-            )}
-            下载处理后的图片
-          </button>
-        </div>
+        </PickAndSaveButtons>
       </div>
 
       <div className="flex min-h-[400px] min-w-0 flex-1 flex-col items-center justify-center gap-4 rounded-2xl border border-slate-200 bg-slate-100 bg-[radial-gradient(rgba(0,0,0,0.05)_1px,transparent_1px)] p-6 [background-size:20px_20px] md:p-3 lg:p-6">
@@ -240,14 +200,13 @@ export default function ImageWatermark(): ReactElement {
           result.preview && <img src={result.preview} alt="Preview" className="max-h-[80vh] max-w-full bg-white object-contain shadow-2xl" />
         ) : (
           <>
-            <button
-              type="button"
-              onClick={picker.open}
+            <UploadZone
+              onChoose={picker.open}
               className="flex h-32 w-48 flex-col items-center justify-center gap-2 rounded-xl border-2 border-dashed border-slate-300 bg-white/60 text-slate-500 transition-colors hover:border-blue-400 hover:text-blue-500"
-            >
-              <Upload size={24} />
-              <span className="text-sm">点击上传图片</span>
-            </button>
+              icon={<Upload size={24} />}
+              text="点击上传图片"
+              textClassName="text-sm"
+            />
             <p className="text-xs text-slate-400">支持 JPG, PNG, WebP 等常见格式</p>
           </>
         )}
