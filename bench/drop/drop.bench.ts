@@ -9,7 +9,7 @@ import { randomFillSync } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { By } from '../../web/node_modules/selenium-webdriver';
+import { By } from 'selenium-webdriver';
 import { dragOntoWindow } from '../../web/e2e/harness/drag';
 import { samplePng } from '../../web/e2e/harness/imageFiles';
 import { encodePng } from '../../web/e2e/harness/png';

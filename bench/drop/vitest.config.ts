@@ -1,7 +1,8 @@
-// Run through run.sh here, from web/. No import: web/node_modules is not on this folder's path.
+// Run through run.sh here, from web/, where the benchmark's package imports resolve. No import:
+// web/node_modules is not on this folder's path.
 export default {
   test: {
-    root: new URL('.', import.meta.url).pathname,
+    dir: new URL('.', import.meta.url).pathname,
     include: ['drop.bench.ts'],
     environment: 'node',
     globals: true,

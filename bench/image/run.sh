@@ -16,4 +16,4 @@ export TOLLEN_BINARY="${TOLLEN_BINARY:-$root/build/tollen}"
 export TOLLEN_WEB_DIST="${TOLLEN_WEB_DIST:-$root/build/web-dist}"
 export TOLLEN_BENCH_ROUNDS="${1:-3}"
 cd "$root/web"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" npx vitest run --config vitest.bench.config.ts
+exec xvfb-run -a -s "-screen 0 1280x1024x24" npx vitest run --config ../bench/image/vitest.config.ts

@@ -10,7 +10,7 @@ import { execFile } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
-import type { WebDriver } from '../../web/node_modules/selenium-webdriver';
+import type { WebDriver } from 'selenium-webdriver';
 import { ownClipboard } from '../../web/e2e/harness/clipboard';
 import { launchTollen, makeDirs, type TollenApp, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
 import { AWAIT_REAL_KEYS, MAKE_TEXT, TIME_CHANGE, TYPE_LETTERS, WAIT_IDLE } from './pageProbes';

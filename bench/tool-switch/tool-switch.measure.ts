@@ -4,8 +4,7 @@
  * the time from the click to the drawn tool is taken inside the page. Prints the median over the starts
  * of each tool's first and second open, and of the page's own start marks.
  *
- *   cd web && TOLLEN_BINARY=../build/tollen TOLLEN_STARTS=5 \
- *     xvfb-run -a -s "-screen 0 1280x1024x24" npx vitest run --config vitest.bench.config.ts
+ *   bench/tool-switch/run.sh                (TOLLEN_STARTS starts, 9 by default)
  *
  * TOLLEN_NO_WAIT=1 clicks as soon as the overview is drawn instead of after the preloading (the worst
  * case: a user quicker than the idle time). TOLLEN_NO_MARKS=1 measures a build whose page sets no start

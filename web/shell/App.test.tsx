@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
+import { SIDEBAR_FOLDS_KEY } from './storageKeys';
 
 // A tool with state, to see whether its view is kept or made afresh.
 vi.mock('../tools/utils/PasswordGenerator/PasswordGenerator', async () => {
@@ -185,7 +186,7 @@ describe('App page guards', () => {
 
 describe('App stored state', () => {
   it('reads the sidebar state once at start and survives refused writes', () => {
-    localStorage.setItem('vexa_sidebar_collapsed', JSON.stringify(['文字工具']));
+    localStorage.setItem(SIDEBAR_FOLDS_KEY, JSON.stringify(['文字工具']));
     const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError');
     });

@@ -1,6 +1,7 @@
 import type { ReactElement } from 'react';
 import { groupTools, type ToolDefinition } from './catalogue';
-import { DASHBOARD_FOLDS_KEY, useFoldList } from './foldState';
+import { useFoldList } from './foldState';
+import { DASHBOARD_FOLDS_KEY } from './storageKeys';
 import { ChevronDown } from './icons';
 
 /** The overview page: per group a grid of cards; groups fold, and the fold list is stored. */

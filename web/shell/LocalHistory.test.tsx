@@ -1,16 +1,15 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { freshIds, keepUniqueRecords, useLocalHistory, type HistoryRecord } from './LocalHistory';
+import { RANDOM_NUMBER_HISTORY_KEY } from './storageKeys';
 
 interface NumberRecord extends HistoryRecord {
   value: string;
 }
 
-const KEY = 'vexa_random_num_history';
-
 function History() {
   const history = useLocalHistory<NumberRecord>({
-    storageKey: KEY,
+    storageKey: RANDOM_NUMBER_HISTORY_KEY,
     loadErrorLog: 'Failed to load history',
     clearQuestion: '确认清空所有历史记录吗？',
   });
@@ -47,7 +46,7 @@ describe('useLocalHistory', () => {
   it('stores [] at once on a first run', () => {
     render(<History />);
     expect(shown()).toEqual([]);
-    expect(localStorage.getItem(KEY)).toBe('[]');
+    expect(localStorage.getItem(RANDOM_NUMBER_HISTORY_KEY)).toBe('[]');
   });
 
   it.each([
@@ -56,25 +55,25 @@ describe('useLocalHistory', () => {
     ['an empty text', '', false],
   ])('opens empty with %s stored and replaces it with []', (_, value, logged) => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    localStorage.setItem(KEY, value);
+    localStorage.setItem(RANDOM_NUMBER_HISTORY_KEY, value);
     render(<History />);
     expect(shown()).toEqual([]);
-    expect(localStorage.getItem(KEY)).toBe('[]');
+    expect(localStorage.getItem(RANDOM_NUMBER_HISTORY_KEY)).toBe('[]');
     if (logged) expect(errors).toHaveBeenCalledWith('Failed to load history', expect.any(SyntaxError));
     else expect(errors).not.toHaveBeenCalled();
   });
 
   it('keeps a readable list, adds in front and deletes every record with the same id', () => {
-    localStorage.setItem(KEY, JSON.stringify(stored));
+    localStorage.setItem(RANDOM_NUMBER_HISTORY_KEY, JSON.stringify(stored));
     render(<History />);
     expect(shown()).toEqual(['c', 'b', 'a']);
-    expect(JSON.parse(localStorage.getItem(KEY)!)).toEqual(stored);
+    expect(JSON.parse(localStorage.getItem(RANDOM_NUMBER_HISTORY_KEY)!)).toEqual(stored);
 
     fireEvent.click(screen.getByRole('button', { name: 'add', hidden: true }));
     expect(shown()).toEqual(['new', 'next', 'c', 'b', 'a']);
     fireEvent.click(screen.getByRole('button', { name: '删除 a', hidden: true }));
     expect(shown()).toEqual(['new', 'next', 'b']);
-    expect(JSON.parse(localStorage.getItem(KEY)!).map((r: NumberRecord) => r.value)).toEqual(['new', 'next', 'b']);
+    expect(JSON.parse(localStorage.getItem(RANDOM_NUMBER_HISTORY_KEY)!).map((r: NumberRecord) => r.value)).toEqual(['new', 'next', 'b']);
   });
 
   it.each([
@@ -84,7 +83,7 @@ describe('useLocalHistory', () => {
     ['OK', () => Promise.resolve(true), []],
     ['OK from a plain browser confirm', () => true, []],
   ])('clear-all answered with %s', async (_, answer, expected) => {
-    localStorage.setItem(KEY, JSON.stringify(stored));
+    localStorage.setItem(RANDOM_NUMBER_HISTORY_KEY, JSON.stringify(stored));
     const confirm = vi.spyOn(window, 'confirm').mockImplementation(answer as () => boolean);
     render(<History />);
     await act(async () => {
@@ -92,11 +91,11 @@ describe('useLocalHistory', () => {
     });
     expect(confirm).toHaveBeenCalledWith('确认清空所有历史记录吗？');
     expect(shown()).toEqual(expected);
-    expect(JSON.parse(localStorage.getItem(KEY)!).length).toBe(expected.length);
+    expect(JSON.parse(localStorage.getItem(RANDOM_NUMBER_HISTORY_KEY)!).length).toBe(expected.length);
   });
 
   it('clears what the list holds when the answer comes, not what it held when asked', async () => {
-    localStorage.setItem(KEY, JSON.stringify(stored));
+    localStorage.setItem(RANDOM_NUMBER_HISTORY_KEY, JSON.stringify(stored));
     let answer: (ok: boolean) => void = () => undefined;
     vi.spyOn(window, 'confirm').mockImplementation((() => new Promise((resolve) => (answer = resolve))) as never);
     render(<History />);
@@ -143,7 +142,7 @@ describe('unique ids', () => {
 
   function PreparedHistory() {
     const history = useLocalHistory<NumberRecord>({
-      storageKey: KEY,
+      storageKey: RANDOM_NUMBER_HISTORY_KEY,
       loadErrorLog: 'Failed to load history',
       clearQuestion: '确认清空所有历史记录吗？',
       prepare: (list) => keepUniqueRecords(list, isNumberRecord),
@@ -160,11 +159,11 @@ describe('unique ids', () => {
   }
 
   it('loads a list stored with a repeated id so that one delete removes one record', () => {
-    localStorage.setItem(KEY, JSON.stringify([...stored, 7]));
+    localStorage.setItem(RANDOM_NUMBER_HISTORY_KEY, JSON.stringify([...stored, 7]));
     render(<PreparedHistory />);
-    expect(JSON.parse(localStorage.getItem(KEY)!)).toEqual([stored[0], stored[1], { ...stored[2], id: 4 }]);
+    expect(JSON.parse(localStorage.getItem(RANDOM_NUMBER_HISTORY_KEY)!)).toEqual([stored[0], stored[1], { ...stored[2], id: 4 }]);
     fireEvent.click(screen.getByRole('button', { name: '删除 c', hidden: true }));
-    expect(JSON.parse(localStorage.getItem(KEY)!)).toEqual([stored[1], { ...stored[2], id: 4 }]);
+    expect(JSON.parse(localStorage.getItem(RANDOM_NUMBER_HISTORY_KEY)!)).toEqual([stored[1], { ...stored[2], id: 4 }]);
   });
 
   it('opens empty when reading storage throws', () => {

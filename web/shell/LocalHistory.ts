@@ -39,7 +39,7 @@ export function keepUniqueRecords<T extends HistoryRecord>(stored: readonly unkn
 }
 
 export interface LocalHistoryOptions<T = HistoryRecord> {
-  /** Local-storage key of the list, e.g. "vexa_random_num_history". */
+  /** Local-storage key of the list, one of `storageKeys`. */
   storageKey: string;
   /** Console text logged (with the error) when the stored value is not JSON. */
   loadErrorLog: string;

@@ -1,6 +1,7 @@
 import type { ReactElement } from 'react';
 import { groupTools, type ToolDefinition } from './catalogue';
-import { SIDEBAR_FOLDS_KEY, SIDEBAR_NARROW_KEY, useFoldList, useStoredFlag } from './foldState';
+import { useFoldList, useStoredFlag } from './foldState';
+import { SIDEBAR_FOLDS_KEY, SIDEBAR_NARROW_KEY } from './storageKeys';
 import { ChevronLeft, ChevronRight, LayoutDashboard, MessageSquare, ShieldCheck } from './icons';
 import { DASHBOARD } from './navigation';
 

@@ -1,6 +1,6 @@
 import { render } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { categoryOrder, groupTools, ToolCategory, toolCatalogue } from './catalogue';
+import { categoryOrder, groupTools, ToolCategory, toolCatalogue, toolViews } from './catalogue';
 
 const expected: [id: string, name: string, description: string, icon: string, category: ToolCategory, color: string][] = [
   ['blessing-gen', '祝福语', '一键生成生日、节日、婚礼等暖心祝福语。', 'heart', ToolCategory.AI, 'text-rose-500'],
@@ -38,6 +38,10 @@ describe('toolCatalogue', () => {
   it('has unique ids and one view per tool', () => {
     expect(new Set(toolCatalogue.map((tool) => tool.id)).size).toBe(20);
     expect(new Set(toolCatalogue.map((tool) => tool.component)).size).toBe(20);
+  });
+
+  it('takes every view from the folder table, which lists each tool once in display order', () => {
+    expect(Object.keys(toolViews)).toEqual(toolCatalogue.map((tool) => tool.id));
   });
 
   it('labels the groups in Chinese and shows four of them in order', () => {

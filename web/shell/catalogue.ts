@@ -1,3 +1,4 @@
+import type { ComponentType } from 'react';
 import type { IconView } from './icons/createIcon';
 import {
   BookOpen, Camera, Clipboard, Crop, Dices, FileDigit, Heart, Key, Languages, LayoutGrid,
@@ -8,7 +9,12 @@ import { loadableView, type LoadableView } from './LoadingFallback';
 /** The tool groups; each value is the Chinese label the user sees and the key of its stored fold state. */
 export enum ToolCategory {
   IMAGE = '图片处理',
+  /**
+   * Unused: no tool belongs here, so `categoryOrder` leaves it out and it is never shown. Kept in the set of
+   * groups so that its label stays reserved for tools of its kind.
+   */
   VIDEO = '视频处理',
+  /** Unused, and kept, like `VIDEO`. */
   PDF = 'PDF工具',
   TEXT = '文字工具',
   UTILS = '实用工具',
@@ -39,8 +45,39 @@ export interface ToolDefinition {
   component: LoadableView;
 }
 
+/**
+ * Which folder holds which tool: each catalogue id with its view, `tools/<group>/<Tool>/<Tool>.tsx`, one
+ * line per tool in display order. The catalogue below takes each tool's view from here, and the routes
+ * (the `tool` query parameter), the sidebar and the overview all come from the catalogue.
+ */
+export const toolViews = {
+  'blessing-gen': () => import('../tools/generators/BlessingGenerator/BlessingGenerator'),
+  'random-joke': () => import('../tools/generators/RandomJoke/RandomJoke'),
+  'daily-quote': () => import('../tools/generators/DailyQuote/DailyQuote'),
+  'random-nickname': () => import('../tools/generators/RandomNickname/RandomNickname'),
+  'img-watermark': () => import('../tools/image/ImageWatermark/ImageWatermark'),
+  'img-collage': () => import('../tools/image/ImageCollage/ImageCollage'),
+  'img-crop': () => import('../tools/image/ImageCropper/ImageCropper'),
+  'img-compress': () => import('../tools/image/ImageCompress/ImageCompress'),
+  'img-convert': () => import('../tools/image/ImageConvert/ImageConvert'),
+  'id-photo': () => import('../tools/image/IdPhotoMaker/IdPhotoMaker'),
+  'clipboard-tool': () => import('../tools/text/ClipboardManager/ClipboardManager'),
+  'num-convert': () => import('../tools/text/NumberConverter/NumberConverter'),
+  'text-pinyin': () => import('../tools/text/TextPinyin/TextPinyin'),
+  'pinyin-to-text': () => import('../tools/text/PinyinToText/PinyinToText'),
+  'text-case': () => import('../tools/text/TextCaseConverter/TextCaseConverter'),
+  'word-count': () => import('../tools/text/WordCount/WordCount'),
+  'password-gen': () => import('../tools/utils/PasswordGenerator/PasswordGenerator'),
+  'qrcode-gen': () => import('../tools/utils/QrCodeGenerator/QrCodeGenerator'),
+  'random-num': () => import('../tools/utils/RandomNumberGenerator/RandomNumberGenerator'),
+  'lottery-tool': () => import('../tools/utils/LotteryTool/LotteryTool'),
+} satisfies Record<string, () => Promise<{ default: ComponentType }>>;
+
+/** The id of a tool in the catalogue. */
+export type ToolId = keyof typeof toolViews;
+
 /** The twenty tools; order within a group is display order. */
-export const toolCatalogue: readonly ToolDefinition[] = [
+const toolEntries: readonly (Omit<ToolDefinition, 'id' | 'component'> & { id: ToolId })[] = [
   {
     id: 'blessing-gen',
     name: '祝福语',
@@ -48,7 +85,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Heart,
     category: ToolCategory.AI,
     color: 'text-rose-500',
-    component: loadableView(() => import('../tools/generators/BlessingGenerator/BlessingGenerator')),
   },
   {
     id: 'random-joke',
@@ -57,7 +93,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Smile,
     category: ToolCategory.AI,
     color: 'text-yellow-500',
-    component: loadableView(() => import('../tools/generators/RandomJoke/RandomJoke')),
   },
   {
     id: 'daily-quote',
@@ -66,7 +101,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Quote,
     category: ToolCategory.AI,
     color: 'text-sky-500',
-    component: loadableView(() => import('../tools/generators/DailyQuote/DailyQuote')),
   },
   {
     id: 'random-nickname',
@@ -75,7 +109,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Smile,
     category: ToolCategory.AI,
     color: 'text-pink-500',
-    component: loadableView(() => import('../tools/generators/RandomNickname/RandomNickname')),
   },
   {
     id: 'img-watermark',
@@ -84,7 +117,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Stamp,
     category: ToolCategory.IMAGE,
     color: 'text-blue-500',
-    component: loadableView(() => import('../tools/image/ImageWatermark/ImageWatermark')),
   },
   {
     id: 'img-collage',
@@ -93,7 +125,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: LayoutGrid,
     category: ToolCategory.IMAGE,
     color: 'text-indigo-500',
-    component: loadableView(() => import('../tools/image/ImageCollage/ImageCollage')),
   },
   {
     id: 'img-crop',
@@ -102,7 +133,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Crop,
     category: ToolCategory.IMAGE,
     color: 'text-indigo-600',
-    component: loadableView(() => import('../tools/image/ImageCropper/ImageCropper')),
   },
   {
     id: 'img-compress',
@@ -111,7 +141,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Minimize2,
     category: ToolCategory.IMAGE,
     color: 'text-blue-500',
-    component: loadableView(() => import('../tools/image/ImageCompress/ImageCompress')),
   },
   {
     id: 'img-convert',
@@ -120,7 +149,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: RefreshCw,
     category: ToolCategory.IMAGE,
     color: 'text-blue-500',
-    component: loadableView(() => import('../tools/image/ImageConvert/ImageConvert')),
   },
   {
     id: 'id-photo',
@@ -129,7 +157,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Camera,
     category: ToolCategory.IMAGE,
     color: 'text-blue-600',
-    component: loadableView(() => import('../tools/image/IdPhotoMaker/IdPhotoMaker')),
   },
   {
     id: 'clipboard-tool',
@@ -138,7 +165,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Clipboard,
     category: ToolCategory.TEXT,
     color: 'text-indigo-500',
-    component: loadableView(() => import('../tools/text/ClipboardManager/ClipboardManager')),
   },
   {
     id: 'num-convert',
@@ -147,7 +173,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: FileDigit,
     category: ToolCategory.TEXT,
     color: 'text-emerald-500',
-    component: loadableView(() => import('../tools/text/NumberConverter/NumberConverter')),
   },
   {
     id: 'text-pinyin',
@@ -156,7 +181,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Languages,
     category: ToolCategory.TEXT,
     color: 'text-emerald-600',
-    component: loadableView(() => import('../tools/text/TextPinyin/TextPinyin')),
   },
   {
     id: 'pinyin-to-text',
@@ -165,7 +189,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: BookOpen,
     category: ToolCategory.TEXT,
     color: 'text-orange-600',
-    component: loadableView(() => import('../tools/text/PinyinToText/PinyinToText')),
   },
   {
     id: 'text-case',
@@ -174,7 +197,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Type,
     category: ToolCategory.TEXT,
     color: 'text-indigo-600',
-    component: loadableView(() => import('../tools/text/TextCaseConverter/TextCaseConverter')),
   },
   {
     id: 'word-count',
@@ -183,7 +205,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: TextAlignStart,
     category: ToolCategory.TEXT,
     color: 'text-blue-500',
-    component: loadableView(() => import('../tools/text/WordCount/WordCount')),
   },
   {
     id: 'password-gen',
@@ -192,7 +213,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Key,
     category: ToolCategory.UTILS,
     color: 'text-indigo-500',
-    component: loadableView(() => import('../tools/utils/PasswordGenerator/PasswordGenerator')),
   },
   {
     id: 'qrcode-gen',
@@ -201,7 +221,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: QrCode,
     category: ToolCategory.UTILS,
     color: 'text-slate-700',
-    component: loadableView(() => import('../tools/utils/QrCodeGenerator/QrCodeGenerator')),
   },
   {
     id: 'random-num',
@@ -210,7 +229,6 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Dices,
     category: ToolCategory.UTILS,
     color: 'text-indigo-600',
-    component: loadableView(() => import('../tools/utils/RandomNumberGenerator/RandomNumberGenerator')),
   },
   {
     id: 'lottery-tool',
@@ -219,9 +237,13 @@ export const toolCatalogue: readonly ToolDefinition[] = [
     icon: Ticket,
     category: ToolCategory.UTILS,
     color: 'text-red-500',
-    component: loadableView(() => import('../tools/utils/LotteryTool/LotteryTool')),
   },
 ];
+
+export const toolCatalogue: readonly ToolDefinition[] = toolEntries.map((tool) => ({
+  ...tool,
+  component: loadableView(toolViews[tool.id]),
+}));
 
 /** The shown groups in `categoryOrder`, each with its tools in catalogue order. */
 export function groupTools(tools: readonly ToolDefinition[]): { category: ToolCategory; tools: ToolDefinition[] }[] {

@@ -4,10 +4,7 @@ import { toolCatalogue } from './catalogue';
 import { Dashboard } from './Dashboard';
 import { readFlag, readFoldList, toggledFold } from './foldState';
 import { Sidebar } from './Sidebar';
-
-const SIDEBAR_FOLDS = 'vexa_sidebar_collapsed';
-const NARROW = 'vexa_sidebar_is_collapsed';
-const DASHBOARD_FOLDS = 'vexa_dashboard_collapsed';
+import { DASHBOARD_FOLDS_KEY, SIDEBAR_FOLDS_KEY, SIDEBAR_NARROW_KEY } from './storageKeys';
 
 function renderSidebar() {
   return render(
@@ -42,16 +39,16 @@ describe('stored values', () => {
     ['an empty list', '[]', []],
     ['a list', '["文字工具","nope"]', ['文字工具', 'nope']],
   ])('a fold list stored as %s reads as %j', (_, stored, expected) => {
-    if (stored !== null) localStorage.setItem(DASHBOARD_FOLDS, stored);
-    expect(readFoldList(DASHBOARD_FOLDS)).toEqual(expected);
+    if (stored !== null) localStorage.setItem(DASHBOARD_FOLDS_KEY, stored);
+    expect(readFoldList(DASHBOARD_FOLDS_KEY)).toEqual(expected);
   });
 
   it.each([
     [null, false], ['', false], ['yes', false], ['false', false], ['0', false], ['""', false], ['null', false],
     ['true', true], ['1', true], ['"x"', true], ['[]', true], ['{}', true],
   ])('a narrow flag stored as %j reads as %s', (stored, expected) => {
-    if (stored !== null) localStorage.setItem(NARROW, stored);
-    expect(readFlag(NARROW)).toBe(expected);
+    if (stored !== null) localStorage.setItem(SIDEBAR_NARROW_KEY, stored);
+    expect(readFlag(SIDEBAR_NARROW_KEY)).toBe(expected);
   });
 
   it.each([
@@ -67,8 +64,8 @@ describe('stored values', () => {
       throw new DOMException('denied', 'SecurityError');
     });
     try {
-      expect(readFoldList(SIDEBAR_FOLDS)).toEqual([]);
-      expect(readFlag(NARROW)).toBe(false);
+      expect(readFoldList(SIDEBAR_FOLDS_KEY)).toEqual([]);
+      expect(readFlag(SIDEBAR_NARROW_KEY)).toBe(false);
     } finally {
       getItem.mockRestore();
     }
@@ -80,30 +77,30 @@ describe('Sidebar folds and narrow mode', () => {
     renderSidebar();
     fireEvent.click(button('文字工具'));
     fireEvent.click(button('智能助手'));
-    expect(localStorage.getItem(SIDEBAR_FOLDS)).toBe('["文字工具","智能助手"]');
+    expect(localStorage.getItem(SIDEBAR_FOLDS_KEY)).toBe('["文字工具","智能助手"]');
     expect(isFolded('剪贴板')).toBe(true);
     expect(isFolded('祝福语')).toBe(true);
     fireEvent.click(button('文字工具'));
-    expect(localStorage.getItem(SIDEBAR_FOLDS)).toBe('["智能助手"]');
+    expect(localStorage.getItem(SIDEBAR_FOLDS_KEY)).toBe('["智能助手"]');
     expect(isFolded('剪贴板')).toBe(false);
-    expect(localStorage.getItem(DASHBOARD_FOLDS)).toBeNull();
+    expect(localStorage.getItem(DASHBOARD_FOLDS_KEY)).toBeNull();
   });
 
   it.each([['[文字'], ['{"a":1}'], ['""']])('starts unfolded and normal with %s stored, and replaces it on change', (bad) => {
-    localStorage.setItem(SIDEBAR_FOLDS, bad);
-    localStorage.setItem(NARROW, '{tru');
+    localStorage.setItem(SIDEBAR_FOLDS_KEY, bad);
+    localStorage.setItem(SIDEBAR_NARROW_KEY, '{tru');
     renderSidebar();
     expect(isFolded('剪贴板')).toBe(false);
     expect(button('剪贴板')).not.toHaveAttribute('title');
     fireEvent.click(button('图片处理'));
-    expect(localStorage.getItem(SIDEBAR_FOLDS)).toBe('["图片处理"]');
+    expect(localStorage.getItem(SIDEBAR_FOLDS_KEY)).toBe('["图片处理"]');
     fireEvent.click(screen.getByTitle('收起侧边栏'));
-    expect(localStorage.getItem(NARROW)).toBe('true');
+    expect(localStorage.getItem(SIDEBAR_NARROW_KEY)).toBe('true');
   });
 
   it('narrow mode shows every group with tooltips and keeps the stored folds for later', () => {
-    localStorage.setItem(SIDEBAR_FOLDS, '["图片处理"]');
-    localStorage.setItem(NARROW, 'true');
+    localStorage.setItem(SIDEBAR_FOLDS_KEY, '["图片处理"]');
+    localStorage.setItem(SIDEBAR_NARROW_KEY, 'true');
     renderSidebar();
     expect(isFolded('图片裁剪')).toBe(false);
     expect(button('图片裁剪')).toHaveAttribute('title', '图片裁剪');
@@ -111,21 +108,21 @@ describe('Sidebar folds and narrow mode', () => {
     expect(button('隐私协议')).toHaveAttribute('title', '隐私协议');
 
     fireEvent.click(screen.getByTitle('展开侧边栏'));
-    expect(localStorage.getItem(NARROW)).toBe('false');
+    expect(localStorage.getItem(SIDEBAR_NARROW_KEY)).toBe('false');
     expect(isFolded('图片裁剪')).toBe(true);
-    expect(localStorage.getItem(SIDEBAR_FOLDS)).toBe('["图片处理"]');
+    expect(localStorage.getItem(SIDEBAR_FOLDS_KEY)).toBe('["图片处理"]');
   });
 });
 
 describe('Dashboard folds', () => {
   it('keeps its own list, independent of the sidebar, and reads it again when shown again', () => {
-    localStorage.setItem(SIDEBAR_FOLDS, '["图片处理"]');
+    localStorage.setItem(SIDEBAR_FOLDS_KEY, '["图片处理"]');
     const first = renderDashboard();
     const main = within(first.container);
     expect(main.getByText('图片裁剪').closest('[inert]')).toBeNull();
     fireEvent.click(main.getByText('实用工具'));
-    expect(localStorage.getItem(DASHBOARD_FOLDS)).toBe('["实用工具"]');
-    expect(localStorage.getItem(SIDEBAR_FOLDS)).toBe('["图片处理"]');
+    expect(localStorage.getItem(DASHBOARD_FOLDS_KEY)).toBe('["实用工具"]');
+    expect(localStorage.getItem(SIDEBAR_FOLDS_KEY)).toBe('["图片处理"]');
     first.unmount();
 
     const again = within(renderDashboard().container);
@@ -133,9 +130,9 @@ describe('Dashboard folds', () => {
   });
 
   it.each([['not json'], ['{}'], ['7']])('shows every group unfolded with %s stored', (bad) => {
-    localStorage.setItem(DASHBOARD_FOLDS, bad);
+    localStorage.setItem(DASHBOARD_FOLDS_KEY, bad);
     const view = within(renderDashboard().container);
     expect(view.getAllByRole('button', { hidden: true }).filter((b) => b.closest('[inert]'))).toEqual([]);
-    expect(localStorage.getItem(DASHBOARD_FOLDS)).toBe(bad);
+    expect(localStorage.getItem(DASHBOARD_FOLDS_KEY)).toBe(bad);
   });
 });

@@ -1,13 +1,6 @@
 import { useCallback, useState } from 'react';
 import { readStored, writeStoredJson } from './storage';
 
-/** Fold list of the sidebar's groups (JSON array of group labels, in folding order). */
-export const SIDEBAR_FOLDS_KEY = 'vexa_sidebar_collapsed';
-/** The sidebar's narrow (icons only) mode (JSON true or false). */
-export const SIDEBAR_NARROW_KEY = 'vexa_sidebar_is_collapsed';
-/** Fold list of the overview page's groups. */
-export const DASHBOARD_FOLDS_KEY = 'vexa_dashboard_collapsed';
-
 function readJson(key: string): { ok: true; value: unknown } | { ok: false } {
   const text = readStored(key);
   if (!text) return { ok: false };

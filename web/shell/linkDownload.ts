@@ -10,6 +10,7 @@ export const DOWNLOAD_URL_LIFETIME_MS = 60_000;
  * header line, and one with a line break in it never starts, without a word to the page.
  */
 export function downloadName(fileName: string): string {
+  // eslint-disable-next-line no-control-regex -- control characters are what this replaces
   return fileName.replace(/[\u0000-\u001f\u007f]/g, '_');
 }
 

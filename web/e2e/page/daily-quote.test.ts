@@ -3,7 +3,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { fallbackQuotes } from '../../tools/generators/DailyQuote/DailyQuote.content';
-import { refusedAddress, startStandInQuoteService, type StandInAnswer, type StandInQuoteService } from '../standInQuoteService';
+import { refusedAddress, startStandInQuoteService, type StandInAnswer, type StandInQuoteService } from '../harness/quoteStandIn';
 import { keepScreenshot, usePageTestSession } from './serve';
 
 const session = usePageTestSession({ beforeAll, afterAll }, { clipboard: true });

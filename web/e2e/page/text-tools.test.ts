@@ -133,7 +133,7 @@ describe('clipboard keeper', () => {
 
     const stored = await page.evaluate(() => localStorage.getItem('vexa_clipboard_history_v1'));
     expect(stored).toMatch(
-      /^\[\{"id":(\d+),"text":"second","timestamp":\1\},\{"id":(\d+),"text":"  first <b>text<\/b>\\nline two","timestamp":\2\}\]$/,
+      /^\[\{"id":(\d+),"text":"second","timestamp":\1\},\{"id":(\d+),"text":" {2}first <b>text<\/b>\\nline two","timestamp":\2\}\]$/,
     );
 
     await page.reload();

@@ -2,7 +2,7 @@
 // answers the page's own origin, and "详解" hands the search address to the user's default browser.
 import type { WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startStandInQuoteService, type StandInQuoteService } from '../standInQuoteService';
+import { startStandInQuoteService, type StandInQuoteService } from '../harness/quoteStandIn';
 import { clickText, openFromSidebar } from '../harness/actions';
 import { useStandInServices } from '../harness/pageSetup';
 import { installStandInBrowser, launchTollen, makeDirs, type TollenApp, waitFor, waitForPage } from '../harness/tollen';

@@ -17,7 +17,7 @@ import {
   type ToolLayout,
   WINDOW_SIZES,
 } from '../harness/viewport';
-import { startStandInQuoteService, type StandInQuoteService } from '../standInQuoteService';
+import { startStandInQuoteService, type StandInQuoteService } from '../harness/quoteStandIn';
 
 /**
  * The boxes of the characters of `selector`'s text, counted from its end (0 the last), with the content

@@ -111,6 +111,7 @@ describe('downloads, new windows and links out of the page in the real window', 
       }, `the download of ${JSON.stringify(suggested.slice(0, 20))}`);
       expect(Buffer.byteLength(name)).toBeLessThanOrEqual(255);
       expect(name.startsWith(start) && name.endsWith(end)).toBe(true);
+      // eslint-disable-next-line no-control-regex -- no control character may reach the file name
       expect(name).not.toMatch(/[\u0000-\u001f\u007f\ufffd]/);
     }
     // Taken: the fitted name gets " (1)" and still fits.

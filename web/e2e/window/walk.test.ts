@@ -30,7 +30,7 @@ import {
   windowScreenshot,
 } from '../harness/tollen';
 import { resizeWindow, WINDOW_SIZES } from '../harness/viewport';
-import { startStandInQuoteService, type StandInQuoteService } from '../standInQuoteService';
+import { startStandInQuoteService, type StandInQuoteService } from '../harness/quoteStandIn';
 
 interface Walk {
   app: TollenApp;

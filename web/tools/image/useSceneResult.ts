@@ -4,7 +4,7 @@
 // 0.6 s a change for the watermark and about 7 s for a collage of nine, so that typing stalled: its
 // preview is drawn at about the size of the screen from copies of the pictures that size, at once, and
 // the full-size drawing that is saved is made in the encoder's worker, for the newest settings only.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { saveImage } from '../../shell/HelperSave';
 import { encodeCanvas, encodesFilesOffThread, holdPicture, releasePicture, renderScene } from './encodeImage';
 import { readFileAsDataUrl } from './loadImageFile';
@@ -151,7 +151,7 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
   // By the picture's file, which stays while its entry changes otherwise.
   const heldIds = useRef(new Map<Blob, Promise<number>>());
 
-  const size = scene && sceneSize(scene);
+  const size = useMemo(() => scene && sceneSize(scene), [scene]);
   const drawnInWorker = size !== null && size.width * size.height > PAGE_DRAWN_PIXELS && encodesFilesOffThread();
 
   /** The number under which the worker keeps `picture` decoded, given to it first if need be. */
@@ -220,8 +220,8 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
     // JPEG, which the web view keeps by way of the page's thread (a few tens of milliseconds a
     // megabyte), better not in the middle of typing. A save asks for it at once.
     renders.current.ask(async () => renderScene(scene, await pictureIds, 'image/jpeg', quality), SETTLED_MS);
-    // `size` follows from `scene`, and `heldId` reads only the ref.
-  }, [scene, pictures, quality, drawnInWorker]);
+    // `heldId` reads only the ref.
+  }, [scene, size, pictures, quality, drawnInWorker]);
 
   const [saving, setSaving] = useState(false);
   const current = scene ? preview : null;

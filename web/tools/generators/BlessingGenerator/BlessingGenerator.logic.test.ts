@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { pinnedSource } from '../pinnedSource';
+import { pinnedSource } from '../../../testing/randomSource';
 import { blessingTexts, type BlessingCategoryId } from './BlessingGenerator.content';
 import { drawBlessing, INITIAL_BLESSING, INITIAL_CATEGORY } from './BlessingGenerator.logic';
 

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../../text/fakeClipboard';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import BlessingGenerator from './BlessingGenerator';
 import { blessingTexts } from './BlessingGenerator.content';
 

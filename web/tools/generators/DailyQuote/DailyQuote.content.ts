@@ -1,4 +1,8 @@
-import type { Quote } from './DailyQuote.logic';
+/** One quote; `author` is shown under it when not empty. A quote from the service has no author. */
+export interface Quote {
+  content: string;
+  author?: string;
+}
 
 /** The built-in quotes, shown when the quote service cannot give one; each has its author. */
 export const fallbackQuotes: readonly Quote[] = [

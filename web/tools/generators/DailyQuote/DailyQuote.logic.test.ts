@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { pinnedSource } from '../pinnedSource';
-import { fallbackQuotes } from './DailyQuote.content';
+import { pinnedSource } from '../../../testing/randomSource';
+import { fallbackQuotes, type Quote } from './DailyQuote.content';
 import {
   cacheRecordJson,
   copyText,
@@ -14,7 +14,6 @@ import {
   quoteFromAnswer,
   quoteRequestAddress,
   searchAddress,
-  type Quote,
   type QuoteLoadPorts,
 } from './DailyQuote.logic';
 

@@ -1,14 +1,6 @@
 import { drawEntry, drawIndex, type UniformSource } from '../uniformDraw';
-import { fallbackQuotes } from './DailyQuote.content';
+import { fallbackQuotes, type Quote } from './DailyQuote.content';
 
-/** One quote; `author` is shown under it when not empty. A quote from the service has no author. */
-export interface Quote {
-  content: string;
-  author?: string;
-}
-
-/** Local-storage key of the day's record: compact JSON `{"date": todayText, "quote": Quote}`. */
-export const DAILY_QUOTE_KEY = 'vexa_daily_quote_v2';
 /** The service numbers its quotes 0 to 6,974. */
 export const QUOTE_COUNT = 6975;
 /** Limit on the whole exchange with the quote service, reading the body included. */

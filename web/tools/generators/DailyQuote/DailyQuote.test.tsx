@@ -1,9 +1,10 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../../text/fakeClipboard';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import DailyQuote from './DailyQuote';
-import { cacheRecordJson, DAILY_QUOTE_KEY, todayText } from './DailyQuote.logic';
+import { DAILY_QUOTE_KEY } from '../../../shell/storageKeys';
+import { cacheRecordJson, todayText } from './DailyQuote.logic';
 
 const explainButton = () => screen.getByRole('button', { name: /详解/ });
 const copyButton = () => screen.getByRole('button', { name: /复制/ });

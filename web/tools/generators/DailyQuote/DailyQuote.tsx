@@ -14,16 +14,16 @@ import {
   QUOTE_SERVICE_ADDRESS,
 } from '../../../shell/settings';
 import { readStored } from '../../../shell/storage';
+import { DAILY_QUOTE_KEY } from '../../../shell/storageKeys';
 import { CopyButton } from '../../common/CopyButton';
+import type { Quote } from './DailyQuote.content';
 import {
   copyText,
-  DAILY_QUOTE_KEY,
   fetchQuote,
   loadQuote,
   quoteRequestAddress,
   RELOAD_AFTER_SEARCH_MS,
   searchAddress,
-  type Quote,
   type QuoteLoadPorts,
 } from './DailyQuote.logic';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { pinnedSource } from '../pinnedSource';
+import { pinnedSource } from '../../../testing/randomSource';
 import { jokeList } from './RandomJoke.content';
 import { drawNextJoke, FIRST_JOKE } from './RandomJoke.logic';
 

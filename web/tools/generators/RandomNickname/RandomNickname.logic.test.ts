@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { pinnedSource } from '../pinnedSource';
+import { pinnedSource } from '../../../testing/randomSource';
 import { nicknameAdjectives, nicknameNouns, nicknameSuffixes } from './RandomNickname.content';
 import { makeNickname, makeNicknameBatch } from './RandomNickname.logic';
 

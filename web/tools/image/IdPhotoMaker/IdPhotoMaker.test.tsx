@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chooseInPicker, decodedPicture, encodeWidthAsText, stubCanvasContext } from '../imageToolTesting';
+import { chooseInPicker, decodedPicture, encodeWidthAsText, stubCanvasContext } from '../../../testing/imageViews';
 import IdPhotoMaker from './IdPhotoMaker';
 
 const saveImage = vi.hoisted(() => vi.fn());

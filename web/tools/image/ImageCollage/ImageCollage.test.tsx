@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { stubCanvasContext } from '../imageToolTesting';
+import { stubCanvasContext } from '../../../testing/imageViews';
 import ImageCollage from './ImageCollage';
 
 const saveImage = vi.hoisted(() => vi.fn());

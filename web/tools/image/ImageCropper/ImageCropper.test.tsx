@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chooseInPicker, decodedPicture, stubCanvasContext } from '../imageToolTesting';
+import { chooseInPicker, decodedPicture, stubCanvasContext } from '../../../testing/imageViews';
 import ImageCropper from './ImageCropper';
 
 const saveImage = vi.hoisted(() => vi.fn());

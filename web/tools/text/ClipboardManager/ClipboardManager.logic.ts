@@ -1,6 +1,5 @@
 import { isBlank } from '../characterClasses';
 
-export const CLIPBOARD_HISTORY_KEY = 'vexa_clipboard_history_v1';
 export const LOAD_ERROR_LOG = 'Failed to load history';
 export const CLEAR_ALL_QUESTION = '确定要清空所有记录吗？此操作不可恢复。';
 export const READ_FAILURE_MESSAGE = '无法读取剪贴板，请检查浏览器权限或手动粘贴。';

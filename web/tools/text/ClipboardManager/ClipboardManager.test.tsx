@@ -1,13 +1,9 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../fakeClipboard';
+import { CLIPBOARD_HISTORY_KEY } from '../../../shell/storageKeys';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import ClipboardManager from './ClipboardManager';
-import {
-  CLEAR_ALL_QUESTION,
-  CLIPBOARD_HISTORY_KEY,
-  formatTimeLabel,
-  READ_FAILURE_MESSAGE,
-} from './ClipboardManager.logic';
+import { CLEAR_ALL_QUESTION, formatTimeLabel, READ_FAILURE_MESSAGE } from './ClipboardManager.logic';
 
 const field = () => screen.getByPlaceholderText('在此输入文本，或点击下方按钮粘贴...') as HTMLTextAreaElement;
 const saveButton = () => screen.getByRole('button', { name: '保存记录' });

@@ -4,6 +4,7 @@ import saveNode from 'lucide-node:save';
 import { useListCopyFeedback } from '../../../shell/CopyFeedback';
 import { useLocalHistory } from '../../../shell/LocalHistory';
 import { createIcon } from '../../../shell/icons/createIcon';
+import { CLIPBOARD_HISTORY_KEY } from '../../../shell/storageKeys';
 import { Clipboard } from '../../../shell/icons';
 import { CircleAlert } from '../../../shell/icons/shared/circle-alert';
 import { Scissors } from '../../../shell/icons/shared/scissors';
@@ -13,7 +14,6 @@ import { ToolCardHead } from '../../common/ToolCardHead';
 import {
   canSave,
   CLEAR_ALL_QUESTION,
-  CLIPBOARD_HISTORY_KEY,
   fieldTextAfterRead,
   formatTimeLabel,
   isClipboardRecord,

@@ -109,7 +109,8 @@ describe('amounts beyond the group units', () => {
     1e12,
     1234567890123,
     -1e12,
-    999999999999.99999,
+    // Twelve nines and a fraction that a double holds as 10^12.
+    Number('999999999999.99999'),
     1e21,
     1.5e300,
     Number.MAX_VALUE,

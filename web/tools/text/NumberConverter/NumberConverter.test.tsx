@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../fakeClipboard';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import NumberConverter from './NumberConverter';
 import { OUT_OF_RANGE_MESSAGE } from './NumberConverter.logic';
 

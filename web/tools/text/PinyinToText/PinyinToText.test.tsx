@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { installFakeClipboard } from '../fakeClipboard';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import PinyinToText from './PinyinToText';
 
 const NOT_FOUND = '未找到对应汉字，请尝试输入单个拼音（如: "long"）';

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../fakeClipboard';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import TextCaseConverter from './TextCaseConverter';
 
 const input = () => screen.getByLabelText('输入文本') as HTMLTextAreaElement;

@@ -1,7 +1,7 @@
 import { act, createEvent, fireEvent, render, screen } from '@testing-library/react';
 import { pinyin } from 'pinyin-pro';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../fakeClipboard';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import TextPinyin from './TextPinyin';
 import { toPinyin } from './TextPinyin.logic';
 

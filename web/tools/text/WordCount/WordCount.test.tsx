@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../fakeClipboard';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import WordCount from './WordCount';
 
 const editor = () => screen.getByPlaceholderText('在此输入或粘贴需要统计的文本...') as HTMLTextAreaElement;

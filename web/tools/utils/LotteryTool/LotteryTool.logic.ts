@@ -1,6 +1,5 @@
 import type { HistoryRecord } from '../../../shell/LocalHistory';
 
-export const HISTORY_KEY = 'vexa_lottery_history_v1';
 export const LOAD_ERROR_LOG = 'Failed to parse history';
 export const CLEAR_ALL_QUESTION = '确定要清空所有记录吗？';
 export const COUNTS = [1, 5, 10] as const;

@@ -1,12 +1,13 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../../text/fakeClipboard';
+import { LOTTERY_HISTORY_KEY } from '../../../shell/storageKeys';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import LotteryTool from './LotteryTool';
-import { HISTORY_KEY, type LotteryRecord } from './LotteryTool.logic';
+import type { LotteryRecord } from './LotteryTool.logic';
 
 const NOW = new Date(2025, 0, 5, 9, 3).getTime();
 const cards = () => screen.queryAllByRole('listitem');
-const stored = (): LotteryRecord[] => JSON.parse(localStorage.getItem(HISTORY_KEY) ?? 'null');
+const stored = (): LotteryRecord[] => JSON.parse(localStorage.getItem(LOTTERY_HISTORY_KEY) ?? 'null');
 const generate = () => fireEvent.click(screen.getByRole('button', { name: /立即随机/ }));
 const chooseCount = (count: string) => fireEvent.change(screen.getByLabelText('生成注数'), { target: { value: count } });
 
@@ -43,7 +44,7 @@ describe('LotteryTool', () => {
   it('shows balls with two digits, copies its own labels without leading zeros, and keeps its badge after a switch', async () => {
     const clipboard = installFakeClipboard();
     localStorage.setItem(
-      HISTORY_KEY,
+      LOTTERY_HISTORY_KEY,
       JSON.stringify([{ id: 1, timestamp: NOW, type: 'ssq', primary: [3, 7, 12, 18, 25, 33], secondary: [9] }]),
     );
     render(<LotteryTool />);
@@ -66,11 +67,11 @@ describe('LotteryTool', () => {
     ['JSON that is not a list', '{"id":1}', false],
   ])('opens empty with %s stored and stores an empty list', (_, value, logged) => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    localStorage.setItem(HISTORY_KEY, value);
+    localStorage.setItem(LOTTERY_HISTORY_KEY, value);
     render(<LotteryTool />);
     expect(screen.getByText('选择类型并生成号码')).toBeInTheDocument();
     expect(screen.getByRole('heading', { name: '生成记录 (0)' })).toBeInTheDocument();
-    expect(localStorage.getItem(HISTORY_KEY)).toBe('[]');
+    expect(localStorage.getItem(LOTTERY_HISTORY_KEY)).toBe('[]');
     expect(errors.mock.calls.some(([text]) => text === 'Failed to parse history')).toBe(logged);
   });
 

@@ -2,6 +2,7 @@ import { useState, type ReactElement } from 'react';
 import { useListCopyFeedback } from '../../../shell/CopyFeedback';
 import { freshIds, keepUniqueRecords, useLocalHistory } from '../../../shell/LocalHistory';
 import { createIcon } from '../../../shell/icons/createIcon';
+import { LOTTERY_HISTORY_KEY } from '../../../shell/storageKeys';
 import { RefreshCw, Ticket } from '../../../shell/icons';
 import { ClearAllButton, HistoryList } from '../../common/HistoryList';
 import { ToolCardHead } from '../../common/ToolCardHead';
@@ -12,7 +13,6 @@ import {
   COUNTS,
   GAMES,
   gameOf,
-  HISTORY_KEY,
   isLotteryRecord,
   LOAD_ERROR_LOG,
   makeBatch,
@@ -63,7 +63,7 @@ export default function LotteryTool(): ReactElement {
   const [type, setType] = useState<LotteryType>('ssq');
   const [count, setCount] = useState<number>(1);
   const history = useLocalHistory<LotteryRecord>({
-    storageKey: HISTORY_KEY,
+    storageKey: LOTTERY_HISTORY_KEY,
     loadErrorLog: LOAD_ERROR_LOG,
     clearQuestion: CLEAR_ALL_QUESTION,
     prepare: prepareHistory,

@@ -1,7 +1,7 @@
 import { Profiler } from 'react';
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard, type FakeClipboard } from '../../text/fakeClipboard';
+import { installFakeClipboard, type FakeClipboard } from '../../../testing/clipboard';
 import PasswordGenerator from './PasswordGenerator';
 
 const password = () => screen.getByTestId('password').textContent;

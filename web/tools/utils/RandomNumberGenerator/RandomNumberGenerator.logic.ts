@@ -1,6 +1,5 @@
 import type { HistoryRecord } from '../../../shell/LocalHistory';
 
-export const HISTORY_KEY = 'vexa_random_num_history';
 export const LOAD_ERROR_LOG = 'Failed to load history';
 export const CLEAR_ALL_QUESTION = '确认清空所有历史记录吗？';
 /** The one value of a unique draw that has fewer possible numbers than it should give. */

@@ -1,8 +1,8 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../../text/fakeClipboard';
+import { installFakeClipboard } from '../../../testing/clipboard';
 import RandomNumberGenerator from './RandomNumberGenerator';
-import { HISTORY_KEY } from './RandomNumberGenerator.logic';
+import { RANDOM_NUMBER_HISTORY_KEY } from '../../../shell/storageKeys';
 
 const NOW = new Date(2024, 4, 6, 8, 30).getTime();
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
@@ -10,7 +10,7 @@ const type = (label: string, text: string) => fireEvent.change(field(label), { t
 const generate = () => fireEvent.click(screen.getByRole('button', { name: '开始生成' }));
 const cards = () => screen.queryAllByRole('listitem');
 const values = (card: HTMLElement) => [...card.querySelectorAll('.flex-wrap > span')].map((chip) => chip.textContent);
-const stored = () => JSON.parse(localStorage.getItem(HISTORY_KEY) ?? 'null');
+const stored = () => JSON.parse(localStorage.getItem(RANDOM_NUMBER_HISTORY_KEY) ?? 'null');
 
 describe('RandomNumberGenerator', () => {
   beforeEach(() => {
@@ -82,11 +82,11 @@ describe('RandomNumberGenerator', () => {
       ['a list of no records', '[1,"x",null,{"id":1}]', false],
     ])('opens empty with %s and stores "[]"', (_, value, logged) => {
       const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-      localStorage.setItem(HISTORY_KEY, value);
+      localStorage.setItem(RANDOM_NUMBER_HISTORY_KEY, value);
       render(<RandomNumberGenerator />);
       expect(screen.getByText('暂无记录')).toBeInTheDocument();
       expect(screen.queryByRole('button', { name: '清空全部' })).toBeNull();
-      expect(localStorage.getItem(HISTORY_KEY)).toBe('[]');
+      expect(localStorage.getItem(RANDOM_NUMBER_HISTORY_KEY)).toBe('[]');
       if (logged) expect(errors).toHaveBeenCalledWith('Failed to load history', expect.any(SyntaxError));
     });
 
@@ -95,7 +95,7 @@ describe('RandomNumberGenerator', () => {
         { id: 7, timestamp: 7, values: ['3'], mode: 'range' },
         { id: 7, timestamp: 7, values: ['004217'], mode: 'digit' },
       ];
-      localStorage.setItem(HISTORY_KEY, JSON.stringify(old));
+      localStorage.setItem(RANDOM_NUMBER_HISTORY_KEY, JSON.stringify(old));
       render(<RandomNumberGenerator />);
       expect(cards().map(values)).toEqual([['3'], ['004217']]);
       fireEvent.click(within(cards()[0]).getByTitle('删除'));

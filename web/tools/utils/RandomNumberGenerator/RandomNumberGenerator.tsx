@@ -3,6 +3,7 @@ import settingsNode from 'lucide-node:settings';
 import { useListCopyFeedback } from '../../../shell/CopyFeedback';
 import { freshIds, keepUniqueRecords, useLocalHistory } from '../../../shell/LocalHistory';
 import { createIcon } from '../../../shell/icons/createIcon';
+import { RANDOM_NUMBER_HISTORY_KEY } from '../../../shell/storageKeys';
 import { Dices, RefreshCw } from '../../../shell/icons';
 import { Hash } from '../../../shell/icons/shared/hash';
 import { ClearAllButton, HistoryList } from '../../common/HistoryList';
@@ -14,7 +15,6 @@ import {
   drawCodes,
   drawRange,
   headerLabel,
-  HISTORY_KEY,
   isRandomNumberRecord,
   LOAD_ERROR_LOG,
   MAX_COUNT,
@@ -83,7 +83,7 @@ export default function RandomNumberGenerator(): ReactElement {
   const digitLengthField = useNumberField(6, readAtLeastOne);
   const groupCountField = useNumberField(1, readAtLeastOne);
   const history = useLocalHistory<RandomNumberRecord>({
-    storageKey: HISTORY_KEY,
+    storageKey: RANDOM_NUMBER_HISTORY_KEY,
     loadErrorLog: LOAD_ERROR_LOG,
     clearQuestion: CLEAR_ALL_QUESTION,
     prepare: prepareHistory,

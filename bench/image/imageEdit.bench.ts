@@ -10,10 +10,10 @@
 import { writeFileSync } from 'node:fs';
 import { Key, type WebDriver, type WebElement } from 'selenium-webdriver';
 import { afterAll, beforeAll, it } from 'vitest';
-import { clickText, pickFiles } from '../harness/actions';
-import { showWindowAt } from '../harness/layout';
-import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
-import { launchChromium } from '../page/serve';
+import { clickText, pickFiles } from '../../web/e2e/harness/actions';
+import { showWindowAt } from '../../web/e2e/harness/layout';
+import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
+import { launchChromium } from '../../web/e2e/page/serve';
 import { makePhoto } from './photo';
 
 const ROUNDS = Number(process.env.TOLLEN_BENCH_ROUNDS ?? 3);

@@ -1,4 +1,4 @@
-import type { UniformSource } from './uniformDraw';
+import type { UniformSource } from '../tools/generators/uniformDraw';
 
 /**
  * For tests: a source that gives `values` in order and throws once they are used up, so a test pins every

@@ -7,8 +7,8 @@
 //   bench/image/run.sh [rounds]
 import { writeFileSync } from 'node:fs';
 import { afterAll, beforeAll, it } from 'vitest';
-import { launchTollen, type TollenApp, waitFor, waitForPage } from '../harness/tollen';
-import { distFolder, launchChromium, type LaunchedChromium, serveDist, type ServedSite } from '../page/serve';
+import { launchTollen, type TollenApp, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
+import { distFolder, launchChromium, type LaunchedChromium, serveDist, type ServedSite } from '../../web/e2e/page/serve';
 import { type EncodeRunKind, type EncodeRunResult, encodeRunAsyncScript, encodeRunSource, TOOL_OF_RUN } from './imageEncodeRun';
 import { makePhoto } from './photo';
 
