@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { NewestRender } from './useSceneResult';
 
 /** A render that finishes when told to, recording that it started. */
@@ -25,11 +25,13 @@ describe('NewestRender', () => {
     const renders = new NewestRender();
     const [a, b, c] = ['a', 'b', 'c'].map((name) => controlled(name, started));
     renders.ask(a.render);
+    const first = renders.newest();
     renders.ask(b.render);
     renders.ask(c.render);
     const saved = renders.newest();
     expect(started).toEqual(['a']);
     a.finish();
+    expect(await text(await first)).toBe('a');
     await settled();
     expect(started).toEqual(['a', 'c']);
     c.finish();
@@ -44,34 +46,42 @@ describe('NewestRender', () => {
     const a = controlled('a', started);
     renders.ask(a.render);
     const saved = renders.newest();
+    expect(started).toEqual(['a']);
     renders.clear();
     a.finish();
     expect(await saved).toBeNull();
     expect(await renders.newest()).toBeNull();
   });
 
-  it('starts a render asked for with a delay once no other is asked for during it, or at once for a save', async () => {
-    vi.useFakeTimers();
-    try {
-      const started: string[] = [];
-      const renders = new NewestRender();
-      const [a, b, c] = ['a', 'b', 'c'].map((name) => controlled(name, started));
-      renders.ask(a.render, 500);
-      vi.advanceTimersByTime(400);
-      renders.ask(b.render, 500);
-      vi.advanceTimersByTime(400);
-      expect(started).toEqual([]);
-      vi.advanceTimersByTime(100);
-      expect(started).toEqual(['b']);
-      b.finish();
-      renders.ask(c.render, 500);
-      const saved = renders.newest();
-      await vi.advanceTimersByTimeAsync(0);
-      expect(started).toEqual(['b', 'c']);
-      c.finish();
-      expect(await text(await saved)).toBe('c');
-    } finally {
-      vi.useRealTimers();
-    }
+  it('runs a render only when a save wants it, and keeps its result until the settings change', async () => {
+    const started: string[] = [];
+    const renders = new NewestRender();
+    const [a, b, c] = ['a', 'b', 'c'].map((name) => controlled(name, started));
+    renders.ask(a.render);
+    renders.ask(b.render);
+    await settled();
+    // Changes alone draw nothing at full size.
+    expect(started).toEqual([]);
+    const saved = renders.newest();
+    expect(started).toEqual(['b']);
+    b.finish();
+    expect(await text(await saved)).toBe('b');
+    // A second save of the same settings takes the same drawing.
+    expect(await text(await renders.newest())).toBe('b');
+    expect(started).toEqual(['b']);
+    // A change during a save's drawing is drawn only when a save asks for it.
+    renders.ask(c.render);
+    const again = renders.newest();
+    const [d, e] = ['d', 'e'].map((name) => controlled(name, started));
+    renders.ask(d.render);
+    c.finish();
+    expect(await text(await again)).toBe('c');
+    await settled();
+    expect(started).toEqual(['b', 'c']);
+    const last = renders.newest();
+    renders.ask(e.render);
+    expect(started).toEqual(['b', 'c', 'd']);
+    d.finish();
+    expect(await text(await last)).toBe('d');
   });
 });

@@ -3,7 +3,10 @@
 // both the preview and what is saved. A larger one (a phone photo has twelve million) took the page
 // 0.6 s a change for the watermark and about 7 s for a collage of nine, so that typing stalled: its
 // preview is drawn at about the size of the screen from copies of the pictures that size, at once, and
-// the full-size drawing that is saved is made in the encoder's worker, for the newest settings only.
+// the full-size drawing is made in the encoder's worker when a save asks for it. Drawn ahead, whenever
+// the settings rested, each finished drawing stopped the page's thread as well: the web view stores a
+// Blob's bytes by way of the page's thread, even a Blob the worker's canvas makes (0.17 s for the 19 MB
+// JPEG of a collage of nine), which a key pressed then waited for.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { saveImage } from '../../shell/HelperSave';
 import { encodeCanvas, encodesFilesOffThread, holdPicture, releasePicture, renderScene } from './encodeImage';
@@ -30,8 +33,6 @@ export interface SceneResult {
 
 /** The largest scene drawn whole on the page's thread, in pixels. */
 const PAGE_DRAWN_PIXELS = 1 << 20;
-/** How long the settings of a larger scene rest before its full size is drawn, in milliseconds. */
-const SETTLED_MS = 500;
 /** The longer side of the preview of a larger scene, and of the copies it is drawn from, in CSS pixels. */
 const PREVIEW_SIDE = 1024;
 
@@ -70,12 +71,11 @@ function previewCopy(image: HTMLImageElement): CanvasImageSource {
 }
 
 /**
- * Runs the newest of the renders asked for, one at a time: a render asked for while one runs waits,
- * and is replaced by any asked for after it. A render asked for with a delay starts once no other has
- * been asked for during it, or at once when its result is wanted.
+ * The render of the newest settings, run only when its result is wanted: asking replaces what was
+ * asked for before, and `newest` runs the newest render (after the one under way, if any) and keeps its
+ * result until the next ask.
  */
 export class NewestRender {
-  private timer: ReturnType<typeof setTimeout> | undefined;
   private version = 0;
   /** The version of the newest render asked for; behind `version` once cleared. */
   private asked = 0;
@@ -84,24 +84,14 @@ export class NewestRender {
   private done: { version: number; blob: Blob | null } | null = null;
   private waiters: { version: number; resolve: (blob: Blob | null) => void }[] = [];
 
-  ask(render: () => Promise<Blob | null>, delayMs = 0): void {
+  ask(render: () => Promise<Blob | null>): void {
     this.asked = ++this.version;
     this.next = render;
-    clearTimeout(this.timer);
-    if (delayMs > 0) this.timer = setTimeout(() => this.start(), delayMs);
-    else this.start();
-  }
-
-  private start(): void {
-    clearTimeout(this.timer);
-    this.timer = undefined;
-    if (!this.running) void this.pump();
+    this.done = null;
   }
 
   /** Drops everything: what runs delivers to no one, and waiting saves get null. */
   clear(): void {
-    clearTimeout(this.timer);
-    this.timer = undefined;
     this.version++;
     this.next = null;
     this.done = null;
@@ -113,7 +103,7 @@ export class NewestRender {
     if (this.asked !== this.version) return Promise.resolve(null);
     if (this.done && this.done.version >= this.asked) return Promise.resolve(this.done.blob);
     const waiting = new Promise<Blob | null>((resolve) => this.waiters.push({ version: this.asked, resolve }));
-    if (this.timer !== undefined) this.start();
+    if (!this.running) void this.pump();
     return waiting;
   }
 
@@ -125,7 +115,8 @@ export class NewestRender {
 
   private async pump(): Promise<void> {
     this.running = true;
-    while (this.next) {
+    // Only while a save waits: a render asked for during another one runs after it only if wanted.
+    while (this.next && this.waiters.length > 0) {
       const render = this.next;
       const version = this.version;
       this.next = null;
@@ -215,11 +206,9 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
     drawn.context.imageSmoothingQuality = 'high';
     drawScene(drawn.context, scene, pictures.map((picture) => previewCopy(picture.image)));
     void encodeCanvas(drawn.canvas, 'image/jpeg', quality).then((blob) => show(blob, false));
+    // The worker decodes the pictures now, so that a save only draws and encodes.
     const pictureIds = Promise.all(pictures.map(heldId));
-    // Drawn once the settings rest for a moment: a drawing that finishes hands the page a Blob of the
-    // JPEG, which the web view keeps by way of the page's thread (a few tens of milliseconds a
-    // megabyte), better not in the middle of typing. A save asks for it at once.
-    renders.current.ask(async () => renderScene(scene, await pictureIds, 'image/jpeg', quality), SETTLED_MS);
+    renders.current.ask(async () => renderScene(scene, await pictureIds, 'image/jpeg', quality));
     // `heldId` reads only the ref.
   }, [scene, size, pictures, quality, drawnInWorker]);
 
