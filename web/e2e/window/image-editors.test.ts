@@ -34,7 +34,7 @@ const savedFile = (path: string) =>
 
 /**
  * A JPEG at 0.9 of what `draw` (script using `context` and the decoded `images`) draws on a canvas of
- * `size` made by the page itself: the drawing the Parts describe, to compare a tool's saved file with.
+ * `size` made by the page itself: the drawing each tool is to save, to compare its saved file with.
  */
 async function drawnOnPage(driver: WebDriver, pictures: Buffer[], size: { width: number; height: number }, draw: string): Promise<Buffer> {
   const base64 = await driver.executeAsyncScript<string>(
@@ -157,7 +157,7 @@ describe('the cropper and the ID photo in the real window', () => {
     }
   });
 
-  it('stamps a 12-megapixel photo as it is typed key by key and saves the full-size JPEG the Parts describe', async () => {
+  it('stamps a 12-megapixel photo as it is typed key by key and saves the full-size JPEG at 0.9 of its drawing', async () => {
     const { driver } = tollen.app;
     await openTool(driver, 'img-watermark');
     const photo = await noisyJpeg(driver, 4000, 3000);
@@ -179,7 +179,7 @@ describe('the cropper and the ID photo in the real window', () => {
     const saved = await savedFile(chosen);
     expect(formatOf(saved)).toBe('jpeg');
     expect(pictureSize(saved)).toEqual({ width: 4000, height: 3000 });
-    // The same drawing on the page's own canvas, as the Parts give it: the picture at its natural size,
+    // The same drawing on the page's own canvas: the picture at its natural size,
     // the text in bold 160 px (the width ÷ 25), #cccccc at 0.8, bottom right, a JPEG at 0.9.
     const reference = await drawnOnPage(
       driver,
@@ -193,7 +193,7 @@ describe('the cropper and the ID photo in the real window', () => {
     expect(saved.equals(reference)).toBe(true);
   });
 
-  it('saves a large collage drawn off the page as the full-size JPEG the Parts describe', async () => {
+  it('saves a large collage drawn off the page as the full-size JPEG at 0.9 of its drawing', async () => {
     const { driver } = tollen.app;
     await openTool(driver, 'img-collage');
     const first = await noisyJpeg(driver, 1500, 1000);
