@@ -4,13 +4,15 @@
 // shows it; the longest task on the page's thread meanwhile (a heartbeat of message tasks, as in the
 // encoding benchmark), once with each key sent after the previous one's preview and once with the keys
 // sent as fast as the driver types them; and from the press of the save button to the save dialog,
-// which waits for the full-size drawing of the newest settings.
+// which waits for the full-size drawing of the newest settings. Keys are sent once the tool has taken
+// the photos in (the collage: every photo's thumbnail shown); the longest task from the pick until then
+// is reported on its own.
 //
 //   bench/image/run.sh [rounds]
 import { writeFileSync } from 'node:fs';
 import { Key, type WebDriver, type WebElement } from 'selenium-webdriver';
 import { afterAll, beforeAll, it } from 'vitest';
-import { clickText, pickFiles } from '../../web/e2e/harness/actions';
+import { clickText } from '../../web/e2e/harness/actions';
 import { showWindowAt } from '../../web/e2e/harness/layout';
 import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
 import { launchChromium } from '../../web/e2e/page/serve';
@@ -63,6 +65,20 @@ interface Recorded {
   keys: { at: number; shown: number | null }[];
 }
 
+/** A heartbeat from the pick on: the longest gap until the tool has taken the photos in. */
+const PICK_RECORDER = `
+  const bench = { longest: 0, beating: true };
+  window.__pickBench = bench;
+  let last = performance.now();
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    const now = performance.now();
+    bench.longest = Math.max(bench.longest, now - last);
+    last = now;
+    if (bench.beating) channel.port2.postMessage(0);
+  };
+  channel.port2.postMessage(0);`;
+
 const recorded = (driver: WebDriver) => driver.executeScript<Recorded>('return window.__bench');
 
 /** Presses `keys` on `element`, each once the previous one's preview shows, or all at once. */
@@ -101,6 +117,7 @@ async function openTool(driver: WebDriver, tool: string): Promise<void> {
 }
 
 interface Round {
+  longestPick: number;
   perKey: number[];
   longestOneByOne: number;
   burstSettled: number;
@@ -114,21 +131,36 @@ async function measure(
   tool: string,
   alt: string,
   pictures: number,
+  takenIn: string,
   field: () => Promise<WebElement>,
   keys: { oneByOne: string[]; burst: string[] },
   save: string,
 ): Promise<Round> {
   const { driver } = app;
   await openTool(driver, tool);
-  await pickFiles(
-    driver,
-    Array.from({ length: pictures }, (_, i) => ({ name: `photo${i}.jpg`, type: 'image/jpeg', bytes: photo })),
+  // The files are made in the page first, so that the heartbeat counts the tool's work, not theirs.
+  await driver.executeScript(
+    `window.__benchFiles = arguments[0].map((name) => new File([Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0))], name, { type: 'image/jpeg' }));`,
+    Array.from({ length: pictures }, (_, i) => `photo${i}.jpg`),
+    photo.toString('base64'),
+  );
+  await driver.executeScript(PICK_RECORDER);
+  await driver.executeScript(
+    `const input = document.querySelector('[data-testid="image-picker-input"]');
+     const transfer = new DataTransfer();
+     for (const file of window.__benchFiles) transfer.items.add(file);
+     delete window.__benchFiles;
+     input.files = transfer.files;
+     input.dispatchEvent(new Event('change', { bubbles: true }));`,
   );
   await waitFor(async () => driver.executeScript(`return !!document.querySelector('img[alt="${alt}"]')?.complete`), 'the first preview', 300_000);
+  await waitFor(async () => driver.executeScript(takenIn), 'the photos taken in', 300_000);
+  const longestPick = await driver.executeScript<number>('window.__pickBench.beating = false; return window.__pickBench.longest');
   const element = await field();
   const oneByOne = await press(driver, element, keys.oneByOne, true, alt);
   const burst = await press(driver, element, keys.burst, false, alt);
   return {
+    longestPick,
     perKey: oneByOne.keys.map((key) => (key.shown ?? NaN) - key.at),
     longestOneByOne: oneByOne.longest,
     burstSettled: (burst.keys.at(-1)?.shown ?? NaN) - (burst.keys.at(-1)?.at ?? NaN),
@@ -146,6 +178,7 @@ it('types into the watermark and steps the collage on 12-megapixel photos', { ti
         'img-watermark',
         'Preview',
         1,
+        'return true',
         async () => {
           const field = await driver.findElement({ css: 'input[type="text"]' });
           await field.sendKeys(Key.END);
@@ -160,6 +193,9 @@ it('types into the watermark and steps the collage on 12-megapixel photos', { ti
         'img-collage',
         'Collage Preview',
         9,
+        // Thumbnails are shown from copies the worker makes; until then the photo itself.
+        `const thumbs = [...document.querySelectorAll('img[alt="thumb"]')];
+         return thumbs.length === 9 && thumbs.every((thumb) => thumb.complete && thumb.naturalWidth > 0 && thumb.naturalWidth < 1000);`,
         async () => {
           const slider = await driver.findElement({ css: 'input[type="range"]' });
           await driver.executeScript('arguments[0].focus()', slider);
@@ -172,14 +208,14 @@ it('types into the watermark and steps the collage on 12-megapixel photos', { ti
   }
   const lines = [
     `photo: 4000 × 3000 JPEG, ${(photo.length / 1024 / 1024).toFixed(1)} MiB; the window at 800 × 600; ${ROUNDS} rounds; medians (worst in brackets)`,
-    '| tool | key to its preview, one key at a time, ms | longest task, one at a time, ms | last key to its preview, keys at once, ms | longest task, keys at once, ms | save press to save dialog, ms |',
-    '|---|---|---|---|---|---|',
+    '| tool | longest task from the pick until the photos are taken in, ms | key to its preview, one key at a time, ms | longest task, one at a time, ms | last key to its preview, keys at once, ms | longest task, keys at once, ms | save press to save dialog, ms |',
+    '|---|---|---|---|---|---|---|',
   ];
   for (const [tool, samples] of Object.entries(rounds)) {
     const all = (pick: (r: Round) => number[]) => samples.flatMap(pick);
     const cell = (values: number[]) => `${median(values).toFixed(0)} (${Math.max(...values).toFixed(0)})`;
     lines.push(
-      `| ${tool} | ${cell(all((r) => r.perKey))} | ${cell(all((r) => [r.longestOneByOne]))} | ${cell(all((r) => [r.burstSettled]))} | ` +
+      `| ${tool} | ${cell(all((r) => [r.longestPick]))} | ${cell(all((r) => r.perKey))} | ${cell(all((r) => [r.longestOneByOne]))} | ${cell(all((r) => [r.burstSettled]))} | ` +
         `${cell(all((r) => [r.longestBurst]))} | ${cell(all((r) => [r.saveDialog]))} |`,
     );
   }
