@@ -117,6 +117,7 @@ async function openTool(driver: WebDriver, tool: string): Promise<void> {
 }
 
 interface Round {
+  longestIdle: number;
   longestPick: number;
   perKey: number[];
   longestOneByOne: number;
@@ -138,6 +139,11 @@ async function measure(
 ): Promise<Round> {
   const { driver } = app;
   await openTool(driver, tool);
+  // The floor: the same heartbeat on the tool's page for three seconds with nothing to do. On a busy
+  // machine the web process waits for a processor, and every longest task below includes that wait.
+  await driver.executeScript(PICK_RECORDER);
+  await driver.sleep(3000);
+  const longestIdle = await driver.executeScript<number>('window.__pickBench.beating = false; return window.__pickBench.longest');
   // The files are made in the page first, so that the heartbeat counts the tool's work, not theirs.
   await driver.executeScript(
     `window.__benchFiles = arguments[0].map((name) => new File([Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0))], name, { type: 'image/jpeg' }));`,
@@ -160,6 +166,7 @@ async function measure(
   const oneByOne = await press(driver, element, keys.oneByOne, true, alt);
   const burst = await press(driver, element, keys.burst, false, alt);
   return {
+    longestIdle,
     longestPick,
     perKey: oneByOne.keys.map((key) => (key.shown ?? NaN) - key.at),
     longestOneByOne: oneByOne.longest,
@@ -208,14 +215,14 @@ it('types into the watermark and steps the collage on 12-megapixel photos', { ti
   }
   const lines = [
     `photo: 4000 × 3000 JPEG, ${(photo.length / 1024 / 1024).toFixed(1)} MiB; the window at 800 × 600; ${ROUNDS} rounds; medians (worst in brackets)`,
-    '| tool | longest task from the pick until the photos are taken in, ms | key to its preview, one key at a time, ms | longest task, one at a time, ms | last key to its preview, keys at once, ms | longest task, keys at once, ms | save press to save dialog, ms |',
-    '|---|---|---|---|---|---|---|',
+    '| tool | longest gap with nothing to do, 3 s, ms | longest task from the pick until the photos are taken in, ms | key to its preview, one key at a time, ms | longest task, one at a time, ms | last key to its preview, keys at once, ms | longest task, keys at once, ms | save press to save dialog, ms |',
+    '|---|---|---|---|---|---|---|---|',
   ];
   for (const [tool, samples] of Object.entries(rounds)) {
     const all = (pick: (r: Round) => number[]) => samples.flatMap(pick);
     const cell = (values: number[]) => `${median(values).toFixed(0)} (${Math.max(...values).toFixed(0)})`;
     lines.push(
-      `| ${tool} | ${cell(all((r) => [r.longestPick]))} | ${cell(all((r) => r.perKey))} | ${cell(all((r) => [r.longestOneByOne]))} | ${cell(all((r) => [r.burstSettled]))} | ` +
+      `| ${tool} | ${cell(all((r) => [r.longestIdle]))} | ${cell(all((r) => [r.longestPick]))} | ${cell(all((r) => r.perKey))} | ${cell(all((r) => [r.longestOneByOne]))} | ${cell(all((r) => [r.burstSettled]))} | ` +
         `${cell(all((r) => [r.longestBurst]))} | ${cell(all((r) => [r.saveDialog]))} |`,
     );
   }
