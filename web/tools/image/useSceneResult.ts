@@ -25,6 +25,11 @@ export interface SceneResult {
   /** A save waits for the full-size drawing of the newest settings. */
   saving: boolean;
   /**
+   * The full-size drawing of the current settings could not be made for a save (a scene larger than the
+   * web view's canvases can be, for one), so nothing was saved.
+   */
+  failed: boolean;
+  /**
    * Saves the full-size JPEG of the newest settings through `saveImage` under `fileName` (taken at the
    * press), once it is drawn; nothing while there is no preview or a save waits.
    */
@@ -73,7 +78,7 @@ function previewCopy(image: HTMLImageElement): CanvasImageSource {
 /**
  * The render of the newest settings, run only when its result is wanted: asking replaces what was
  * asked for before, and `newest` runs the newest render (after the one under way, if any) and keeps its
- * result until the next ask.
+ * result, unless it failed, until the next ask.
  */
 export class NewestRender {
   private version = 0;
@@ -81,7 +86,7 @@ export class NewestRender {
   private asked = 0;
   private next: (() => Promise<Blob | null>) | null = null;
   private running = false;
-  private done: { version: number; blob: Blob | null } | null = null;
+  private done: { version: number; blob: Blob } | null = null;
   private waiters: { version: number; resolve: (blob: Blob | null) => void }[] = [];
 
   ask(render: () => Promise<Blob | null>): void {
@@ -123,7 +128,9 @@ export class NewestRender {
       const blob = await render().catch(() => null);
       // Cleared meanwhile, with nothing asked for since: this render's result goes nowhere.
       if (this.asked !== this.version) continue;
-      this.done = { version, blob };
+      if (blob) this.done = { version, blob };
+      // A failed render is tried again at the next save, unless a newer one was asked for.
+      else if (version === this.version) this.next = render;
       this.settle(version, blob);
     }
     this.running = false;
@@ -213,13 +220,16 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
   }, [scene, size, pictures, quality, drawnInWorker]);
 
   const [saving, setSaving] = useState(false);
+  const [failedScene, setFailedScene] = useState<Scene | null>(null);
   const current = scene ? preview : null;
   const save = async (fileName: string) => {
-    if (!current || saving) return;
+    if (!current || saving || !scene) return;
     setSaving(true);
     const data = current.full ? current.url : await renders.current.newest();
     setSaving(false);
+    // Null also when the scene went meanwhile; the failure is shown only while its scene is.
+    setFailedScene(data ? null : scene);
     if (data) void saveImage({ data, fileName, mimeType: 'image/jpg' });
   };
-  return { preview: current?.url ?? null, saving, save };
+  return { preview: current?.url ?? null, saving, failed: scene !== null && failedScene === scene, save };
 }

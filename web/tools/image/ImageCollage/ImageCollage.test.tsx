@@ -1,12 +1,20 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { stubCanvasContext } from '../../../testing/imageViews';
+import { IMAGE_ENCODING_FAILED_MESSAGE } from '../encodeImage';
 import ImageCollage from './ImageCollage';
 
 const saveImage = vi.hoisted(() => vi.fn());
 vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
 const encodeCanvas = vi.hoisted(() => vi.fn());
-vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas }));
+// The worker that draws large collages at full size, which jsdom lacks: off unless a test turns it on.
+const sceneWorker = vi.hoisted(() => ({
+  encodesFilesOffThread: vi.fn(),
+  holdPicture: vi.fn(),
+  releasePicture: vi.fn(),
+  renderScene: vi.fn(),
+}));
+vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas, ...sceneWorker }));
 const loaders = vi.hoisted(() => ({ loadImageFile: vi.fn(), decodeImage: vi.fn() }));
 vi.mock('../loadImageFile', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../loadImageFile')>()),
@@ -39,7 +47,10 @@ beforeEach(() => {
         record.calls.push(`fill ${value}`);
       },
       fillRect: (...args: number[]) => record.calls.push(`rect ${args.join(',')}`),
-      drawImage: (image: HTMLImageElement, ...args: number[]) => record.calls.push(`draw ${atob(image.src.split(',')[1])} ${args.join(',')}`),
+      scale: (x: number, y: number) => record.calls.push(`scale ${x},${y}`),
+      // A picture by its name; a large one is drawn from a canvas copy of it.
+      drawImage: (image: HTMLImageElement, ...args: number[]) =>
+        record.calls.push(`draw ${image.src ? atob(image.src.split(',')[1]) : 'copy'} ${args.join(',')}`),
     };
   });
   // The "JPEG" names the canvas it came from, so the preview shows which drawing it is.
@@ -47,6 +58,10 @@ beforeEach(() => {
     Promise.resolve(new Blob([`${canvas.width}x${canvas.height}`], { type })),
   );
   saveImage.mockReset();
+  sceneWorker.encodesFilesOffThread.mockReset().mockReturnValue(false);
+  sceneWorker.holdPicture.mockReset().mockResolvedValue(1);
+  sceneWorker.releasePicture.mockReset();
+  sceneWorker.renderScene.mockReset();
   loaders.loadImageFile.mockReset().mockImplementation(decodeByName);
   loaders.decodeImage.mockReset();
 });
@@ -124,6 +139,31 @@ describe('ImageCollage', () => {
     await screen.findByAltText('thumb');
     expect(screen.queryByAltText('Collage Preview')).toBeNull();
     expect(screen.getByText('下载拼图').closest('button')).toBeDisabled();
+  });
+
+  it('draws a large collage at full size only for a save, and says so when that drawing fails', async () => {
+    sceneWorker.encodesFilesOffThread.mockReturnValue(true);
+    sceneWorker.renderScene.mockResolvedValueOnce(null).mockResolvedValueOnce(new Blob(['full'], { type: 'image/jpeg' }));
+    render(<ImageCollage />);
+    add('4000x3000.png', '4000x3000.png');
+    await screen.findByAltText('Collage Preview');
+    fireEvent.change(screen.getByRole('slider'), { target: { value: '20' } });
+    await waitFor(() => expect(sceneWorker.holdPicture).toHaveBeenCalledTimes(2));
+    // Changes draw the preview only.
+    expect(sceneWorker.renderScene).not.toHaveBeenCalled();
+
+    // A scene larger than the web view's canvases can be: nothing is saved, and the tool says so.
+    fireEvent.click(screen.getByText('下载拼图'));
+    expect(await screen.findByRole('alert')).toHaveTextContent(IMAGE_ENCODING_FAILED_MESSAGE);
+    expect(saveImage).not.toHaveBeenCalled();
+    expect(sceneWorker.renderScene).toHaveBeenCalledOnce();
+    expect(sceneWorker.renderScene.mock.calls[0][0]).toMatchObject({ kind: 'collage', spacing: 20 });
+
+    // The next try that draws saves that drawing, and the notice goes.
+    fireEvent.click(screen.getByText('下载拼图'));
+    await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
+    expect(await (saveImage.mock.calls[0][0].data as Blob).text()).toBe('full');
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('crops an entry in the dialog: 80 % centred, then the natural region replaces the entry', async () => {

@@ -4,7 +4,7 @@ import { ArrowDown } from '../../../shell/icons/shared/arrow-down';
 import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
 import { ImageIcon } from '../../../shell/icons/shared/image';
 import { ToolCardHead } from '../../common/ToolCardHead';
-import { picturePreview } from '../encodeImage';
+import { IMAGE_ENCODING_FAILED_MESSAGE, picturePreview } from '../encodeImage';
 import { loadImageFile, readFileAsDataUrl } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
@@ -169,6 +169,7 @@ export default function ImageCollage(): ReactElement {
           </div>
 
           {notice && <ImageNotice text={notice} />}
+          {result.failed && <ImageNotice text={IMAGE_ENCODING_FAILED_MESSAGE} />}
 
           <PickAndSaveButtons
             className="flex flex-col gap-3"

@@ -4,6 +4,7 @@ import { createIcon } from '../../../shell/icons/createIcon';
 import { Type } from '../../../shell/icons';
 import { Upload } from '../../../shell/icons/shared/upload';
 import { ToolCardHead } from '../../common/ToolCardHead';
+import { IMAGE_ENCODING_FAILED_MESSAGE } from '../encodeImage';
 import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
@@ -196,6 +197,7 @@ export default function ImageWatermark(): ReactElement {
 
       <div className="flex min-h-[400px] min-w-0 flex-1 flex-col items-center justify-center gap-4 rounded-2xl border border-slate-200 bg-slate-100 bg-[radial-gradient(rgba(0,0,0,0.05)_1px,transparent_1px)] p-6 [background-size:20px_20px] md:p-3 lg:p-6">
         {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} />}
+        {result.failed && <ImageNotice text={IMAGE_ENCODING_FAILED_MESSAGE} />}
         {picture ? (
           result.preview && <img src={result.preview} alt="Preview" className="max-h-[80vh] max-w-full bg-white object-contain shadow-2xl" />
         ) : (
