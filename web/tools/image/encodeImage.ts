@@ -102,7 +102,7 @@ function runInWorker(job: WorkerJob, transfer: Transferable[] = [], lane: Lane =
 // The channel is opened at the first yield, not when the module loads with the tools ahead of use.
 let yieldChannel: MessageChannel | undefined;
 const yielded: (() => void)[] = [];
-const nextTask = () =>
+export const nextTask = (): Promise<void> =>
   new Promise<void>((resolve) => {
     if (typeof MessageChannel !== 'function') {
       setTimeout(resolve, 0);

@@ -59,3 +59,18 @@ export async function decodesAsPicture(file: Blob): Promise<boolean> {
 export async function loadImageFile(file: Blob): Promise<HTMLImageElement> {
   return decodeImage(await readFileAsDataUrl(file));
 }
+
+/**
+ * `loadImageFile` for several files, a promise for each as `loadImageFile` gives. The files are read one
+ * after another, each one's decoding starting as its read ends: the web view hands a read's data URL to
+ * the page's thread in one piece (tens of milliseconds for a phone photo), and nine photos read at once
+ * held it over half a second. The decoding, off the page's thread, still overlaps.
+ */
+export function loadImageFiles(files: readonly Blob[]): Promise<HTMLImageElement>[] {
+  let previous: Promise<unknown> = Promise.resolve();
+  return files.map((file) => {
+    const source = previous.then(() => readFileAsDataUrl(file));
+    previous = source.catch(() => undefined);
+    return source.then(decodeImage);
+  });
+}

@@ -9,7 +9,7 @@
 // JPEG of a collage of nine), which a key pressed then waited for.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { saveImage } from '../../shell/HelperSave';
-import { encodeCanvas, encodesFilesOffThread, holdPicture, releasePicture, renderScene } from './encodeImage';
+import { encodeCanvas, encodesFilesOffThread, holdPicture, nextTask, releasePicture, renderScene } from './encodeImage';
 import { readFileAsDataUrl } from './loadImageFile';
 import { drawScene, type Scene, sceneSize } from './sceneDrawing';
 
@@ -73,6 +73,22 @@ function previewCopy(image: HTMLImageElement): CanvasImageSource {
     previewCopies.set(image, copy);
   }
   return copy;
+}
+
+/**
+ * What the preview of `images` is drawn from, each picture's copy made where it is missing, one per
+ * task: a phone photo's copy holds the page's thread a few tens of milliseconds, and the nine copies of
+ * a collage made at once held it about 0.2 s.
+ */
+async function previewSources(images: HTMLImageElement[]): Promise<CanvasImageSource[]> {
+  const sources: CanvasImageSource[] = [];
+  for (const image of images) {
+    const made = previewCopies.has(image);
+    const source = previewCopy(image);
+    sources.push(source);
+    if (!made && source !== image) await nextTask();
+  }
+  return sources;
 }
 
 /**
@@ -211,8 +227,11 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
     const drawn = sceneCanvas(scene, Math.max(1, Math.round(size.width * scale)), Math.max(1, Math.round(size.height * scale)));
     if (!drawn) return;
     drawn.context.imageSmoothingQuality = 'high';
-    drawScene(drawn.context, scene, pictures.map((picture) => previewCopy(picture.image)));
-    void encodeCanvas(drawn.canvas, 'image/jpeg', quality).then((blob) => show(blob, false));
+    void previewSources(pictures.map((picture) => picture.image)).then((sources) => {
+      if (run !== newestPreview.current) return;
+      drawScene(drawn.context, scene, sources);
+      return encodeCanvas(drawn.canvas, 'image/jpeg', quality).then((blob) => show(blob, false));
+    });
     // The worker decodes the pictures now, so that a save only draws and encodes.
     const pictureIds = Promise.all(pictures.map(heldId));
     renders.current.ask(async () => renderScene(scene, await pictureIds, 'image/jpeg', quality));

@@ -15,7 +15,7 @@ const sceneWorker = vi.hoisted(() => ({
   renderScene: vi.fn(),
 }));
 vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas, ...sceneWorker }));
-const loaders = vi.hoisted(() => ({ loadImageFile: vi.fn(), decodeImage: vi.fn() }));
+const loaders = vi.hoisted(() => ({ loadImageFiles: vi.fn(), decodeImage: vi.fn() }));
 vi.mock('../loadImageFile', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../loadImageFile')>()),
   ...loaders,
@@ -62,7 +62,7 @@ beforeEach(() => {
   sceneWorker.holdPicture.mockReset().mockResolvedValue(1);
   sceneWorker.releasePicture.mockReset();
   sceneWorker.renderScene.mockReset();
-  loaders.loadImageFile.mockReset().mockImplementation(decodeByName);
+  loaders.loadImageFiles.mockReset().mockImplementation((files: File[]) => files.map(decodeByName));
   loaders.decodeImage.mockReset();
 });
 
@@ -92,7 +92,7 @@ describe('ImageCollage', () => {
     add('61x80.png');
     await previewText('100x140');
     expect(drawn.at(-1)!.calls).toEqual(['fill #ffffff', 'rect 0,0,100,140', 'draw 100x50.png 0,0,100,50', 'draw 61x80.png 19.5,60,61,80']);
-    expect(screen.getAllByAltText('thumb')).toHaveLength(2);
+    expect(await screen.findAllByAltText('thumb')).toHaveLength(2);
 
     fireEvent.click(screen.getByText('横向'));
     await previewText('171x80');
@@ -107,7 +107,7 @@ describe('ImageCollage', () => {
     render(<ImageCollage />);
     add('20x20.png', 'broken.png', '30x10.png', 'notes.txt');
     expect(await screen.findByRole('alert')).toHaveTextContent('有 2 个文件无法作为图片读取，未添加');
-    expect(screen.getAllByAltText('thumb')).toHaveLength(2);
+    expect(await screen.findAllByAltText('thumb')).toHaveLength(2);
     await preview();
     // A later selection that is all pictures clears the note.
     add('5x5.png');
@@ -204,7 +204,7 @@ describe('ImageCollage', () => {
       fireEvent.click(close === '取消' ? screen.getByText('取消') : screen.getByLabelText('关闭'));
       expect(screen.queryByAltText('Crop Source')).toBeNull();
     }
-    expect(screen.getByAltText('thumb')).toHaveAttribute('src', picture('100x100.png', 0, 0).src);
+    await waitFor(() => expect(screen.getByAltText('thumb')).toHaveAttribute('src', picture('100x100.png', 0, 0).src));
     expect(loaders.decodeImage).not.toHaveBeenCalled();
   });
 });

@@ -5,7 +5,7 @@ import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
 import { ImageIcon } from '../../../shell/icons/shared/image';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { IMAGE_ENCODING_FAILED_MESSAGE, picturePreview } from '../encodeImage';
-import { loadImageFile, readFileAsDataUrl } from '../loadImageFile';
+import { loadImageFiles, readFileAsDataUrl } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { PickAndSaveButtons } from '../PickAndSaveButtons';
@@ -48,8 +48,10 @@ export default function ImageCollage(): ReactElement {
   const [spacing, setSpacing] = useState(DEFAULT_SPACING);
   const [cropId, setCropId] = useState<number | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
-  // Small copies for the thumbnails, by the entry's file: the page draws a photo scaled down to a
-  // thumbnail in a few hundred milliseconds, at every repaint of the list.
+  // Small copies for the thumbnails, by the entry's file; the picture itself only where the worker can
+  // make no copy. A grey box stands in until the copy is there: a phone photo's data URL given to an
+  // image element holds the page's thread about 40 ms (nine: 0.4 s), and the page draws it scaled down
+  // to a thumbnail in a few hundred milliseconds at every repaint of the list.
   const [thumbnails, setThumbnails] = useState<ReadonlyMap<Blob, string>>(new Map());
   const nextId = useRef(1);
 
@@ -59,9 +61,9 @@ export default function ImageCollage(): ReactElement {
       // Each selection is its own batch, added when all of its files have been read, in the order in
       // which they decoded; files that are not pictures are left out and counted.
       const batch: CollageEntry[] = [];
-      const reads = files.map((file) =>
-        loadImageFile(file).then((image) => {
-          batch.push({ id: nextId.current++, image, file, source: image.src });
+      const reads = loadImageFiles(files).map((loaded, index) =>
+        loaded.then((image) => {
+          batch.push({ id: nextId.current++, image, file: files[index], source: image.src });
         }),
       );
       void Promise.allSettled(reads).then((outcomes) => {
@@ -75,13 +77,9 @@ export default function ImageCollage(): ReactElement {
 
   const makeThumbnail = (entry: CollageEntry) =>
     void picturePreview(entry.file, THUMBNAIL_SIDE)
-      .then((copy) => copy && readFileAsDataUrl(copy))
-      .then(
-        (thumbnail) => {
-          if (thumbnail) setThumbnails((current) => new Map(current).set(entry.file, thumbnail));
-        },
-        () => undefined,
-      );
+      .then((copy) => (copy ? readFileAsDataUrl(copy) : entry.source))
+      .catch(() => entry.source)
+      .then((thumbnail) => setThumbnails((current) => new Map(current).set(entry.file, thumbnail)));
 
   const scene = useMemo(
     (): CollageScene | null =>
@@ -143,7 +141,11 @@ export default function ImageCollage(): ReactElement {
               <div className="grid grid-cols-3 gap-2">
                 {entries.map((entry) => (
                   <div key={entry.id} className="group relative aspect-square overflow-hidden rounded-lg border border-slate-200">
-                    <img src={thumbnails.get(entry.file) ?? entry.source} alt="thumb" className="h-full w-full object-cover" />
+                    {thumbnails.has(entry.file) ? (
+                      <img src={thumbnails.get(entry.file)} alt="thumb" className="h-full w-full object-cover" />
+                    ) : (
+                      <div className="h-full w-full animate-pulse bg-slate-100" />
+                    )}
                     <div className="absolute inset-0 hidden items-center justify-center gap-2 bg-black/40 group-hover:flex">
                       <button
                         type="button"
