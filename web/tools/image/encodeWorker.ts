@@ -228,14 +228,22 @@ async function encode(request: WorkerEncodeRequest): Promise<Encoded> {
   return { bytes: await encodePixels(request.type, request.quality, request.width, request.height, request.pixels) };
 }
 
-self.onmessage = async (event: MessageEvent<WorkerEncodeRequest>) => {
-  const { id } = event.data;
+// One request at a time, in the order they came: the web view passes what a worker reads from a Blob
+// through the page's thread, and nine photos read at once held it there for about half a second.
+let queue: Promise<void> = Promise.resolve();
+
+self.onmessage = (event: MessageEvent<WorkerEncodeRequest>) => {
+  queue = queue.then(() => answer(event.data));
+};
+
+async function answer(request: WorkerEncodeRequest): Promise<void> {
+  const { id } = request;
   let reply: WorkerEncodeReply;
   try {
-    reply = { id, ...(await encode(event.data)) };
+    reply = { id, ...(await encode(request)) };
   } catch (error) {
     reply = { id, error: error instanceof Error ? error.message : String(error), unreadable: error instanceof UnreadableFile };
   }
   const transfer = 'bytes' in reply ? [reply.bytes, reply.preview].filter((part) => part instanceof ArrayBuffer) : [];
   (self as unknown as Worker).postMessage(reply, transfer);
-};
+}
