@@ -110,6 +110,18 @@ async function decodeFile(file: Blob): Promise<ImageBitmap> {
   return bitmap;
 }
 
+// Pictures given together (a collage's photos to keep, their thumbnails) are decoded one at a time, in
+// the order they came: the web view passes what a worker reads from a Blob through the page's thread,
+// and nine photos read at once held it there for about half a second. An encoding starts at once, as
+// before: a newer one (the next quality step) must not wait behind the older ones.
+let decoding: Promise<unknown> = Promise.resolve();
+
+function decodeInTurn(file: Blob): Promise<ImageBitmap> {
+  const decoded = decoding.then(() => decodeFile(file));
+  decoding = decoded.catch(() => undefined);
+  return decoded;
+}
+
 /** Whether no pixel of `bitmap` has any colour or opacity. */
 function drawsNothing(bitmap: ImageBitmap): boolean {
   const hasInk = (width: number, height: number) => {
@@ -151,7 +163,7 @@ async function scaledCopy(source: CanvasImageSource, width: number, height: numb
 }
 
 async function preview(request: Extract<WorkerEncodeRequest, { kind: 'preview' }>): Promise<Encoded> {
-  const bitmap = await decodeFile(request.file);
+  const bitmap = await decodeInTurn(request.file);
   if (drawsNothing(bitmap)) return { bytes: new ArrayBuffer(0), blank: true };
   const bytes = await scaledCopy(bitmap, bitmap.width, bitmap.height, request.side);
   bitmap.close();
@@ -212,7 +224,7 @@ async function encode(request: WorkerEncodeRequest): Promise<Encoded> {
   if (request.kind === 'preview') return preview(request);
   if (request.kind === 'render') return render(request);
   if (request.kind === 'hold') {
-    const picture = decodeFile(request.file);
+    const picture = decodeInTurn(request.file);
     held.set(request.pictureId, picture);
     // A picture that cannot be decoded is dropped; drawing a scene of it then fails.
     await picture.catch(() => held.delete(request.pictureId));
@@ -228,15 +240,8 @@ async function encode(request: WorkerEncodeRequest): Promise<Encoded> {
   return { bytes: await encodePixels(request.type, request.quality, request.width, request.height, request.pixels) };
 }
 
-// One request at a time, in the order they came: the web view passes what a worker reads from a Blob
-// through the page's thread, and nine photos read at once held it there for about half a second.
-let queue: Promise<void> = Promise.resolve();
-
-self.onmessage = (event: MessageEvent<WorkerEncodeRequest>) => {
-  queue = queue.then(() => answer(event.data));
-};
-
-async function answer(request: WorkerEncodeRequest): Promise<void> {
+self.onmessage = async (event: MessageEvent<WorkerEncodeRequest>) => {
+  const request = event.data;
   const { id } = request;
   let reply: WorkerEncodeReply;
   try {
@@ -246,4 +251,4 @@ async function answer(request: WorkerEncodeRequest): Promise<void> {
   }
   const transfer = 'bytes' in reply ? [reply.bytes, reply.preview].filter((part) => part instanceof ArrayBuffer) : [];
   (self as unknown as Worker).postMessage(reply, transfer);
-}
+};
