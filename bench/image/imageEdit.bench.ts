@@ -36,14 +36,8 @@ afterAll(async () => {
   await app?.stop();
 });
 
-/**
- * Starts the page's recorder: the gaps of a heartbeat of message tasks, each key pressed, and each time
- * the preview (`previewAlt`) shows a new picture, which counts for every key before it not yet shown.
- */
-const RECORDER = `
-  const alt = arguments[0];
-  const bench = { longest: 0, keys: [], beating: true };
-  window.__bench = bench;
+/** A heartbeat of message tasks keeping in `bench.longest` its longest gap while `bench.beating`. */
+const HEARTBEAT = `
   let last = performance.now();
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
@@ -52,7 +46,17 @@ const RECORDER = `
     last = now;
     if (bench.beating) channel.port2.postMessage(0);
   };
-  channel.port2.postMessage(0);
+  channel.port2.postMessage(0);`;
+
+/**
+ * Starts the page's recorder: the gaps of a heartbeat of message tasks, each key pressed, and each time
+ * the preview (`previewAlt`) shows a new picture, which counts for every key before it not yet shown.
+ */
+const RECORDER = `
+  const alt = arguments[0];
+  const bench = { longest: 0, keys: [], beating: true };
+  window.__bench = bench;
+  ${HEARTBEAT}
   document.addEventListener('keydown', () => bench.keys.push({ at: performance.now(), shown: null }), true);
   const preview = document.querySelector('img[alt="' + alt + '"]');
   preview.addEventListener('load', () => {
@@ -65,19 +69,15 @@ interface Recorded {
   keys: { at: number; shown: number | null }[];
 }
 
-/** A heartbeat from the pick on: the longest gap until the tool has taken the photos in. */
-const PICK_RECORDER = `
+/** A heartbeat alone, read and stopped by `heartbeatLongest`. */
+const PLAIN_RECORDER = `
   const bench = { longest: 0, beating: true };
-  window.__pickBench = bench;
-  let last = performance.now();
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => {
-    const now = performance.now();
-    bench.longest = Math.max(bench.longest, now - last);
-    last = now;
-    if (bench.beating) channel.port2.postMessage(0);
-  };
-  channel.port2.postMessage(0);`;
+  window.__plainBench = bench;
+  ${HEARTBEAT}`;
+
+/** Stops the plain recorder and gives its longest gap. */
+const heartbeatLongest = (driver: WebDriver) =>
+  driver.executeScript<number>('window.__plainBench.beating = false; return window.__plainBench.longest');
 
 const recorded = (driver: WebDriver) => driver.executeScript<Recorded>('return window.__bench');
 
@@ -141,16 +141,16 @@ async function measure(
   await openTool(driver, tool);
   // The floor: the same heartbeat on the tool's page for three seconds with nothing to do. On a busy
   // machine the web process waits for a processor, and every longest task below includes that wait.
-  await driver.executeScript(PICK_RECORDER);
+  await driver.executeScript(PLAIN_RECORDER);
   await driver.sleep(3000);
-  const longestIdle = await driver.executeScript<number>('window.__pickBench.beating = false; return window.__pickBench.longest');
+  const longestIdle = await heartbeatLongest(driver);
   // The files are made in the page first, so that the heartbeat counts the tool's work, not theirs.
   await driver.executeScript(
     `window.__benchFiles = arguments[0].map((name) => new File([Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0))], name, { type: 'image/jpeg' }));`,
     Array.from({ length: pictures }, (_, i) => `photo${i}.jpg`),
     photo.toString('base64'),
   );
-  await driver.executeScript(PICK_RECORDER);
+  await driver.executeScript(PLAIN_RECORDER);
   await driver.executeScript(
     `const input = document.querySelector('[data-testid="image-picker-input"]');
      const transfer = new DataTransfer();
@@ -161,7 +161,7 @@ async function measure(
   );
   await waitFor(async () => driver.executeScript(`return !!document.querySelector('img[alt="${alt}"]')?.complete`), 'the first preview', 300_000);
   await waitFor(async () => driver.executeScript(takenIn), 'the photos taken in', 300_000);
-  const longestPick = await driver.executeScript<number>('window.__pickBench.beating = false; return window.__pickBench.longest');
+  const longestPick = await heartbeatLongest(driver);
   const element = await field();
   const oneByOne = await press(driver, element, keys.oneByOne, true, alt);
   const burst = await press(driver, element, keys.burst, false, alt);
@@ -200,7 +200,7 @@ it('types into the watermark and steps the collage on 12-megapixel photos', { ti
         'img-collage',
         'Collage Preview',
         9,
-        // Thumbnails are shown from copies the worker makes; until then the photo itself.
+        // Thumbnails are the worker's small copies, shown once made (a grey box until then).
         `const thumbs = [...document.querySelectorAll('img[alt="thumb"]')];
          return thumbs.length === 9 && thumbs.every((thumb) => thumb.complete && thumb.naturalWidth > 0 && thumb.naturalWidth < 1000);`,
         async () => {
