@@ -6,6 +6,7 @@
 import encodeWebp from '@jsquash/webp/encode';
 import { encodeBmp } from './bmpWriter';
 import type { ImageOutputType } from './imageSignature';
+import { inTurn } from './inTurn';
 import { encodePng } from './pngWriter';
 import { drawScene, type Scene, sceneSize } from './sceneDrawing';
 
@@ -114,13 +115,7 @@ async function decodeFile(file: Blob): Promise<ImageBitmap> {
 // the order they came: the web view passes what a worker reads from a Blob through the page's thread,
 // and nine photos read at once held it there for about half a second. An encoding starts at once, as
 // before: a newer one (the next quality step) must not wait behind the older ones.
-let decoding: Promise<unknown> = Promise.resolve();
-
-function decodeInTurn(file: Blob): Promise<ImageBitmap> {
-  const decoded = decoding.then(() => decodeFile(file));
-  decoding = decoded.catch(() => undefined);
-  return decoded;
-}
+const decodeInTurn = inTurn(decodeFile);
 
 /** Whether no pixel of `bitmap` has any colour or opacity. */
 function drawsNothing(bitmap: ImageBitmap): boolean {
@@ -241,11 +236,10 @@ async function encode(request: WorkerEncodeRequest): Promise<Encoded> {
 }
 
 self.onmessage = async (event: MessageEvent<WorkerEncodeRequest>) => {
-  const request = event.data;
-  const { id } = request;
+  const { id } = event.data;
   let reply: WorkerEncodeReply;
   try {
-    reply = { id, ...(await encode(request)) };
+    reply = { id, ...(await encode(event.data)) };
   } catch (error) {
     reply = { id, error: error instanceof Error ? error.message : String(error), unreadable: error instanceof UnreadableFile };
   }
