@@ -1,6 +1,7 @@
 // What the save bridge hands to the host: the options a tool gives, their data as bytes, and the dialog
 // path (the user picks a place in the host's native save dialog and the host writes the bytes there).
 // HelperSave runs it here; the rules kept for other platforms (platform_rules/) reuse its steps.
+import { nextTask } from '../tools/image/encodeImage';
 import { sniffImageType } from '../tools/image/imageSignature';
 import { hostSaveDialog, hostWriteFile, type DialogFilter } from './host';
 
@@ -67,13 +68,28 @@ function decodeBase64(text: string): Uint8Array {
   return bytes;
 }
 
+// The web view hands a Blob's bytes to the page's thread in one piece, a few tens of milliseconds a
+// megabyte (a collage's 20 MB JPEG: most of a second); read in slices, each in a task of its own, the
+// thread is held for one slice at a time.
+const SLICE_BYTES = 1 << 20;
+
+async function blobBytes(blob: Blob): Promise<Uint8Array> {
+  if (blob.size <= 2 * SLICE_BYTES) return new Uint8Array(await blob.arrayBuffer());
+  const bytes = new Uint8Array(blob.size);
+  for (let start = 0; start < blob.size; start += SLICE_BYTES) {
+    bytes.set(new Uint8Array(await blob.slice(start, start + SLICE_BYTES).arrayBuffer()), start);
+    await nextTask();
+  }
+  return bytes;
+}
+
 /**
  * The bytes of `data`: a Blob's or an ArrayBuffer's bytes; for a data URL the base64 text between the
  * first comma and the next comma (or the end), decoded; for other text its UTF-8 encoding. Any other
  * kind (a Uint8Array too) rejects with "Unsupported data type"; bad base64 rejects with the decoding error.
  */
 export async function toBytes(data: unknown): Promise<Uint8Array> {
-  if (isBlob(data)) return new Uint8Array(await data.arrayBuffer());
+  if (isBlob(data)) return blobBytes(data);
   if (isArrayBuffer(data)) return new Uint8Array(data.slice(0));
   if (typeof data === 'string') {
     if (data.startsWith('data:')) return decodeBase64(data.split(',')[1] ?? '');

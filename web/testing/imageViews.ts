@@ -8,6 +8,31 @@ import { vi } from 'vitest';
 export const decodedPicture = (width: number, height: number, src = 'data:image/png;base64,AAAA') =>
   ({ src, naturalWidth: width, naturalHeight: height }) as HTMLImageElement;
 
+/**
+ * A picture as `holdPicture` resolves it: its number in the worker, its size, a stand-in for its
+ * scaled-down copy and that copy encoded for an image element.
+ */
+export const heldPicture = (width: number, height: number, pictureId = 7) => ({
+  pictureId,
+  size: { width, height },
+  copy: { width, height, close: vi.fn() } as unknown as ImageBitmap,
+  shown: new Blob(['copy'], { type: 'image/jpeg' }),
+});
+
+/**
+ * Stands in for the page's object URLs, which the test environment lacks: each Blob gets "blob:1",
+ * "blob:2", … in turn, and the addresses given back are listed in `revoked`, until `vi.restoreAllMocks()`.
+ */
+export function stubObjectUrls(): { revoked: string[] } {
+  let made = 0;
+  const revoked: string[] = [];
+  vi.spyOn(URL, 'createObjectURL').mockImplementation(() => `blob:${++made}`);
+  vi.spyOn(URL, 'revokeObjectURL').mockImplementation((url) => {
+    revoked.push(url);
+  });
+  return { revoked };
+}
+
 /** Chooses `file` in the view's image picker, as the system's file chooser hands it over. */
 export function chooseInPicker(file: File): void {
   fireEvent.change(screen.getByTestId('image-picker-input'), { target: { files: [file] } });

@@ -2,6 +2,8 @@
 // names: JPEG through the canvas's own encoder; WebP and BMP, which the web view's canvas cannot write
 // (WebP falls back to PNG bytes, BMP gives none), and PNG, which it writes on the page's thread and
 // slowly, through encoders of the page in a worker, so a large picture never holds up the page's thread.
+import { useEffect } from 'react';
+import type { Size } from './CropBox';
 import type { PixelOutputType, WorkerEncodeReply, WorkerEncodeRequest } from './encodeWorker';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
 import { decodesAsPicture } from './loadImageFile';
@@ -64,8 +66,40 @@ function laneWorker(lane: Lane): LaneWorker {
   };
   lanes.set(lane, started);
   // A new scene worker holds nothing yet: it is given again every picture held before.
-  if (lane === 'render') for (const [pictureId, file] of heldFiles) postHold(started, pictureId, file);
+  if (lane === 'render') for (const [pictureId, file] of heldFiles) void postHold(started, pictureId, file).catch(() => undefined);
   return started;
+}
+
+/**
+ * Ends every worker and forgets what they held and what waited on them (which fails): what a closed
+ * tool left there is given back. The next request starts a worker afresh.
+ */
+export function stopWorkers(): void {
+  for (const { worker, waiting } of lanes.values()) {
+    worker.terminate();
+    for (const id of waiting) {
+      pending.get(id)?.({ id, error: 'The encoder worker was stopped' });
+      pending.delete(id);
+    }
+  }
+  lanes.clear();
+  heldFiles.clear();
+}
+
+let users = 0;
+
+/**
+ * For every image tool: while at least one is shown the workers may run; when the last one closes they
+ * are ended, so that the pictures, canvases and encoders they held are given back.
+ */
+export function useImageWorkers(): void {
+  useEffect(() => {
+    users++;
+    return () => {
+      users--;
+      if (users === 0) stopWorkers();
+    };
+  }, []);
 }
 
 type WorkerJob = WorkerEncodeRequest extends infer R ? (R extends unknown ? Omit<R, 'id'> : never) : never;
@@ -74,10 +108,24 @@ type WorkerJob = WorkerEncodeRequest extends infer R ? (R extends unknown ? Omit
 const heldFiles = new Map<number, Blob>();
 let nextPictureId = 1;
 
-function postHold(target: LaneWorker, pictureId: number, file: Blob): void {
+/** Asks `target` to hold a picture, answered with its size and copy once decoded. */
+function postHold(
+  target: LaneWorker,
+  pictureId: number,
+  file: Blob,
+  copySide?: number,
+  shown?: boolean,
+  blankToo?: boolean,
+): Promise<Extract<WorkerEncodeReply, { bytes: unknown }>> {
   const id = nextRequestId++;
-  target.waiting.add(id);
-  target.worker.postMessage({ kind: 'hold', id, pictureId, file } satisfies WorkerEncodeRequest);
+  return new Promise((resolve, reject) => {
+    pending.set(id, (reply) => {
+      if ('bytes' in reply) resolve(reply);
+      else reject(reply.unreadable ? new PictureUnreadableError(reply.error) : new Error(reply.error));
+    });
+    target.waiting.add(id);
+    target.worker.postMessage({ kind: 'hold', id, pictureId, file, copySide, shown, blankToo } satisfies WorkerEncodeRequest);
+  });
 }
 
 /** A file that the worker could not decode as a picture. */
@@ -249,17 +297,47 @@ export async function picturePreview(file: Blob, side: number): Promise<Blob | n
   }
 }
 
+/** A picture the scene worker keeps decoded, as `holdPicture` gives it. */
+export interface HeldPicture {
+  /** The number that names it in the worker, for `renderScene` and `releasePicture`. */
+  pictureId: number;
+  /** Its natural size, upright. */
+  size: Size;
+  /** A copy scaled down to fit the side asked for (the picture itself where it is no larger). */
+  copy?: ImageBitmap;
+  /** The copy encoded for an image element, when asked for. */
+  shown?: Blob;
+}
+
 /**
  * Gives the scene worker `file` to keep decoded for `renderScene` (a large file as a Blob of pieces),
- * until `releasePicture`; resolves with the number that names it there. Needs `encodesFilesOffThread`.
+ * until `releasePicture`, and resolves once it is decoded with its size and, with `copySide`, a copy
+ * scaled down to fit that many CSS pixels of this screen each way (with `shown`, also encoded for an
+ * image element): the
+ * page never decodes or reads the picture itself. Rejects with `PictureUnreadableError` when the file is
+ * no picture, or one the page's decoder refuses. Needs `encodesFilesOffThread`.
  */
-export async function holdPicture(file: Blob): Promise<number> {
+export async function holdPicture(file: Blob, copySide?: number, shown = false): Promise<HeldPicture> {
   const copy = await workerCopy(file);
   const target = laneWorker('render');
   const pictureId = nextPictureId++;
   heldFiles.set(pictureId, copy);
-  postHold(target, pictureId, copy);
-  return pictureId;
+  let reply: Extract<WorkerEncodeReply, { bytes: unknown }>;
+  try {
+    const side = copySide === undefined ? undefined : screenPixels(copySide);
+    reply = await postHold(target, pictureId, copy, side, shown);
+    // Asked only here, as for an encoding: the worker's decoder gives a file cut short no pixels.
+    if (reply.blank && !(await decodesAsPicture(file))) throw new PictureUnreadableError('The page cannot draw the picture');
+    if (reply.blank) reply = await postHold(laneWorker('render'), pictureId, copy, side, shown, true);
+  } catch (error) {
+    releasePicture(pictureId);
+    throw error instanceof PictureUnreadableError || !(error instanceof Error) ? error : new PictureUnreadableError(error.message);
+  }
+  if (!reply.size || (copySide !== undefined && !reply.copy)) {
+    releasePicture(pictureId);
+    throw new PictureUnreadableError('The worker gave no copy of the picture');
+  }
+  return { pictureId, size: reply.size, copy: reply.copy, shown: reply.preview && pictureBlob(reply.preview) };
 }
 
 /** Lets the scene worker drop a picture held for `renderScene`. */
@@ -273,9 +351,20 @@ export function releasePicture(pictureId: number): void {
  * `type` at `quality`: what the watermark and the collage save. Null when it could not be had.
  */
 export async function renderScene(scene: Scene, pictureIds: number[], type: ImageOutputType, quality: number): Promise<Blob | null> {
+  const bytes = await renderSceneBytes(scene, pictureIds, type, quality);
+  return bytes && typedBlob(bytes, type);
+}
+
+/**
+ * `renderScene`'s result as the worker hands it over, bytes or a Blob, without putting bytes into a Blob
+ * on the page's thread: what a save passes on to the host as it is. Null when it could not be had or its
+ * first bytes do not show `type`.
+ */
+export async function renderSceneBytes(scene: Scene, pictureIds: number[], type: ImageOutputType, quality: number): Promise<ArrayBuffer | Blob | null> {
   try {
     const { bytes } = await runInWorker({ kind: 'render', scene, pictureIds, type, quality }, [], 'render');
-    return await typedBlob(bytes, type);
+    const head = new Uint8Array(bytes instanceof Blob ? await bytes.slice(0, 16).arrayBuffer() : bytes.slice(0, 16));
+    return sniffImageType(head) === type ? bytes : null;
   } catch (error) {
     console.error('Drawing failed:', error);
     return null;

@@ -8,6 +8,7 @@ import { encodeBmp } from './bmpWriter';
 import type { ImageOutputType } from './imageSignature';
 import { inTurn } from './inTurn';
 import { encodePng } from './pngWriter';
+import type { Size } from './CropBox';
 import { drawScene, type Scene, sceneSize } from './sceneDrawing';
 
 /** The formats the worker writes from pixels: all but JPEG, which the canvas writes well. */
@@ -47,10 +48,18 @@ export type WorkerEncodeRequest =
     }
   | {
       id: number;
-      /** A picture to keep decoded here under `pictureId` for the scenes drawn later. */
+      /**
+       * A picture to keep decoded here under `pictureId` for the scenes drawn later. The reply gives its
+       * size and, with `copySide`, a copy scaled down to fit that many pixels each way (never enlarged),
+       * as a bitmap for the page to draw from and, with `shown`, encoded for an image element.
+       */
       kind: 'hold';
       pictureId: number;
       file: Blob;
+      copySide?: number;
+      shown?: boolean;
+      /** Makes the copy of a picture that draws nothing as well (the page's decoder took it). */
+      blankToo?: boolean;
     }
   | {
       id: number;
@@ -85,6 +94,10 @@ export type WorkerEncodeReply =
       blank?: boolean;
       /** The result scaled down, when asked for: a JPEG or, where it has transparency, a PNG. */
       preview?: ArrayBuffer;
+      /** A held picture's natural size, upright. */
+      size?: Size;
+      /** A held picture scaled down, when asked for. */
+      copy?: ImageBitmap;
     }
   | { id: number; error: string; /** The file could not be decoded as a picture. */ unreadable?: boolean };
 
@@ -132,11 +145,7 @@ function drawsNothing(bitmap: ImageBitmap): boolean {
   return !hasInk(Math.min(64, bitmap.width), Math.min(64, bitmap.height)) && !hasInk(bitmap.width, bitmap.height);
 }
 
-interface Encoded {
-  bytes: ArrayBuffer | Blob;
-  blank?: boolean;
-  preview?: ArrayBuffer;
-}
+type Encoded = Omit<Extract<WorkerEncodeReply, { bytes: unknown }>, 'id'>;
 
 /**
  * `source` (`width` × `height`) scaled down to fit `side` × `side` (never enlarged): a JPEG where it is
@@ -144,12 +153,24 @@ interface Encoded {
  * draws a 12-megapixel picture scaled down in a few hundred milliseconds, at every repaint.
  */
 async function scaledCopy(source: CanvasImageSource, width: number, height: number, side: number): Promise<ArrayBuffer> {
+  return encodeCopy(scaledCanvas(source, width, height, side));
+}
+
+/** `source` (`width` × `height`) drawn scaled down to fit `side` × `side` (never enlarged). */
+function scaledCanvas(source: CanvasImageSource, width: number, height: number, side: number): OffscreenCanvas {
   const scale = Math.min(1, side / Math.max(width, height));
   const canvas = new OffscreenCanvas(Math.max(1, Math.round(width * scale)), Math.max(1, Math.round(height * scale)));
   const context = canvas.getContext('2d', { willReadFrequently: true });
   if (!context) throw new Error('The worker gives no 2D context');
   context.imageSmoothingQuality = 'high';
   context.drawImage(source, 0, 0, canvas.width, canvas.height);
+  return canvas;
+}
+
+/** A copy encoded for showing: a JPEG where it is opaque, else a PNG, which keeps transparency. */
+async function encodeCopy(canvas: OffscreenCanvas): Promise<ArrayBuffer> {
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  if (!context) throw new Error('The worker gives no 2D context');
   const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
   let opaque = true;
   for (let i = 3; i < data.length && opaque; i += 4) opaque = data[i] === 255;
@@ -214,17 +235,30 @@ async function render(request: Extract<WorkerEncodeRequest, { kind: 'render' }>)
   return { bytes: await encodePixels(type, quality, width, height, context.getImageData(0, 0, width, height).data) };
 }
 
+async function hold(request: Extract<WorkerEncodeRequest, { kind: 'hold' }>): Promise<Encoded> {
+  const picture = decodeInTurn(request.file);
+  held.set(request.pictureId, picture);
+  let bitmap: ImageBitmap;
+  try {
+    bitmap = await picture;
+  } catch (error) {
+    // A picture that cannot be decoded is dropped; drawing a scene of it then fails.
+    held.delete(request.pictureId);
+    throw error;
+  }
+  const size = { width: bitmap.width, height: bitmap.height };
+  if (!request.blankToo && drawsNothing(bitmap)) return { bytes: new ArrayBuffer(0), size, blank: true };
+  if (request.copySide === undefined) return { bytes: new ArrayBuffer(0), size };
+  const canvas = scaledCanvas(bitmap, bitmap.width, bitmap.height, request.copySide);
+  const preview = request.shown ? await encodeCopy(canvas) : undefined;
+  return { bytes: new ArrayBuffer(0), size, copy: canvas.transferToImageBitmap(), preview };
+}
+
 async function encode(request: WorkerEncodeRequest): Promise<Encoded> {
   if (request.kind === 'file') return encodeFile(request);
   if (request.kind === 'preview') return preview(request);
   if (request.kind === 'render') return render(request);
-  if (request.kind === 'hold') {
-    const picture = decodeInTurn(request.file);
-    held.set(request.pictureId, picture);
-    // A picture that cannot be decoded is dropped; drawing a scene of it then fails.
-    await picture.catch(() => held.delete(request.pictureId));
-    return { bytes: new ArrayBuffer(0) };
-  }
+  if (request.kind === 'hold') return hold(request);
   if (request.kind === 'release') {
     for (const pictureId of request.pictureIds) {
       void held.get(pictureId)?.then((picture) => picture.close(), () => undefined);
@@ -243,6 +277,6 @@ self.onmessage = async (event: MessageEvent<WorkerEncodeRequest>) => {
   } catch (error) {
     reply = { id, error: error instanceof Error ? error.message : String(error), unreadable: error instanceof UnreadableFile };
   }
-  const transfer = 'bytes' in reply ? [reply.bytes, reply.preview].filter((part) => part instanceof ArrayBuffer) : [];
+  const transfer: Transferable[] = 'bytes' in reply ? [reply.bytes, reply.preview, reply.copy].filter((part) => part instanceof ArrayBuffer || part instanceof ImageBitmap) : [];
   (self as unknown as Worker).postMessage(reply, transfer);
 };

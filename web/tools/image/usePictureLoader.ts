@@ -1,4 +1,5 @@
-import { type ReactElement, useRef, useState } from 'react';
+import { type ReactElement, useEffect, useRef, useState } from 'react';
+import { type HeldPicture, holdPicture, releasePicture } from './encodeImage';
 import { loadImageFile } from './loadImageFile';
 import { useImagePicker } from './useImagePicker';
 
@@ -43,4 +44,63 @@ export function usePictureLoader(onPicture: (picture: HTMLImageElement, file: Fi
     },
   });
   return { open: picker.open, input: picker.input, unreadable };
+}
+
+interface HeldPictureLoader extends PictureLoader {
+  /** The newest picked picture, held decoded in the scene worker, or null before one (or after a refusal). */
+  picture: HeldPicture | null;
+}
+
+/**
+ * Picking one picture (or taking a dropped one) for the scene worker to keep decoded: the page gets its
+ * size and, with `copySide`, a copy scaled down to fit that many CSS pixels each way (with `shown`, also
+ * encoded for an image element, at `picture.shown`), never the picture itself, so that a phone photo never holds up the
+ * page's thread. Only the newest pick is taken; a picture replaced, refused or left when the view goes
+ * is let go in the worker. A file that is not a picture sets `unreadable` and withdraws the earlier
+ * picture, whose result could otherwise be taken for the refused file's.
+ */
+export function useHeldPictureLoader(copySide?: number, shown = false, onChange?: (picture: HeldPicture | null) => void): HeldPictureLoader {
+  const [picture, setPicture] = useState<HeldPicture | null>(null);
+  const [unreadable, setUnreadable] = useState(false);
+  const newestPick = useRef(0);
+  const onChangeRef = useRef(onChange);
+  onChangeRef.current = onChange;
+
+  useEffect(() => {
+    if (!picture) return;
+    return () => {
+      picture.copy?.close();
+      releasePicture(picture.pictureId);
+    };
+  }, [picture]);
+  useEffect(
+    () => () => {
+      newestPick.current++;
+    },
+    [],
+  );
+
+  const picker = useImagePicker({
+    onFiles: ([file]) => {
+      const pick = ++newestPick.current;
+      holdPicture(file, copySide, shown).then(
+        (held) => {
+          if (pick !== newestPick.current) {
+            releasePicture(held.pictureId);
+            return;
+          }
+          setUnreadable(false);
+          onChangeRef.current?.(held);
+          setPicture(held);
+        },
+        () => {
+          if (pick !== newestPick.current) return;
+          setUnreadable(true);
+          onChangeRef.current?.(null);
+          setPicture(null);
+        },
+      );
+    },
+  });
+  return { open: picker.open, input: picker.input, unreadable, picture };
 }

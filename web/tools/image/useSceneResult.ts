@@ -172,7 +172,7 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
   const heldId = (picture: ScenePicture): Promise<number> => {
     let pictureId = heldIds.current.get(picture.file);
     if (!pictureId) {
-      pictureId = holdPicture(picture.file);
+      pictureId = holdPicture(picture.file).then((held) => held.pictureId);
       heldIds.current.set(picture.file, pictureId);
     }
     return pictureId;
@@ -186,7 +186,7 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
     for (const [file, pictureId] of held) {
       if (files.has(file)) continue;
       held.delete(file);
-      void pictureId.then(releasePicture);
+      void pictureId.then(releasePicture, () => undefined);
     }
   }, [drawnInWorker, pictures]);
 
@@ -195,7 +195,7 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
     const pending = renders.current;
     return () => {
       pending.clear();
-      for (const pictureId of held.values()) void pictureId.then(releasePicture);
+      for (const pictureId of held.values()) void pictureId.then(releasePicture, () => undefined);
       held.clear();
     };
   }, []);

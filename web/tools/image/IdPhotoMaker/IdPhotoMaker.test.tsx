@@ -1,20 +1,26 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chooseInPicker, decodedPicture, encodeWidthAsText, stubCanvasContext } from '../../../testing/imageViews';
+import { chooseInPicker, encodeWidthAsText, heldPicture, stubCanvasContext, stubObjectUrls } from '../../../testing/imageViews';
+import { drawScene, type Scene, sceneSize } from '../sceneDrawing';
 import IdPhotoMaker from './IdPhotoMaker';
 
 const saveImage = vi.hoisted(() => vi.fn());
 vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
-const encodeCanvas = vi.hoisted(() => vi.fn());
-vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas }));
-const loadImageFile = vi.hoisted(() => vi.fn());
-vi.mock('../loadImageFile', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../loadImageFile')>()),
-  loadImageFile,
-}));
+const worker = vi.hoisted(() => ({ holdPicture: vi.fn(), releasePicture: vi.fn(), renderScene: vi.fn() }));
+vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), ...worker }));
 
-// Each drawing: the result canvas, then the photo's layer. The layer's pixels read back are one pixel
-// of value 204 (0.8) in every channel, alpha 255.
+/** The worker's drawing, made here on a canvas of the page with the same routine, of the photo stand-in. */
+const PHOTO = { tag: 'photo' } as unknown as CanvasImageSource;
+async function renderInPage(scene: Scene, _pictureIds: number[], type: string) {
+  const canvas = document.createElement('canvas');
+  Object.assign(canvas, sceneSize(scene));
+  const context = canvas.getContext('2d');
+  if (context) drawScene(context, scene, [PHOTO]);
+  return encodeWidthAsText(canvas, type);
+}
+
+// Each drawing: the result canvas, then, for brightness or contrast, the photo's layer. The layer's
+// pixels read back are one pixel of value 204 (0.8) in every channel, alpha 255.
 interface Drawing {
   size: string;
   calls: string[];
@@ -29,6 +35,8 @@ beforeEach(() => {
     const drawing: Drawing = { size: `${canvas.width}x${canvas.height}`, calls: [] };
     drawings.push(drawing);
     return {
+      imageSmoothingEnabled: false,
+      imageSmoothingQuality: 'low',
       set fillStyle(value: string) {
         drawing.calls.push(`fill ${value}`);
       },
@@ -39,15 +47,16 @@ beforeEach(() => {
       putImageData: (pixels: { data: Uint8ClampedArray }) => putPixels.push(Array.from(pixels.data)),
     };
   });
-  encodeCanvas.mockImplementation(encodeWidthAsText);
+  stubObjectUrls();
+  worker.renderScene.mockReset().mockImplementation(renderInPage);
+  worker.holdPicture.mockReset();
   saveImage.mockReset();
-  loadImageFile.mockReset();
 });
 
 afterEach(() => vi.restoreAllMocks());
 
 async function load(width: number, height: number) {
-  loadImageFile.mockResolvedValueOnce(decodedPicture(width, height));
+  worker.holdPicture.mockResolvedValueOnce(heldPicture(width, height));
   const before = drawings.length;
   chooseInPicker(new File(['x'], 'me.jpg', { type: 'image/jpeg' }));
   await waitFor(() => expect(drawings.length).toBeGreaterThan(before));
@@ -73,10 +82,9 @@ describe('IdPhotoMaker', () => {
     render(<IdPhotoMaker />);
     await load(600, 800);
     expect(screen.getByText('更换照片')).toBeInTheDocument();
-    const [result, layer] = drawings.slice(-2);
-    expect(result).toEqual({ size: '295x413', calls: ['fill #ffffff', 'rect 0,0,295,413', 'draw layer 0,0'] });
-    expect(layer).toEqual({ size: '295x413', calls: ['draw photo -152.5,-193.5,600,800'] });
-    expect(encodeCanvas).toHaveBeenLastCalledWith(expect.objectContaining({ width: 295, height: 413 }), 'image/jpeg', 1);
+    expect(drawings.at(-1)).toEqual({ size: '295x413', calls: ['fill #ffffff', 'rect 0,0,295,413', 'draw photo -152.5,-193.5,600,800'] });
+    // Drawn in the worker from the photo it holds, encoded as JPEG at quality 1.
+    expect(worker.renderScene).toHaveBeenLastCalledWith(expect.objectContaining({ kind: 'id-photo', size: { width: 600, height: 800 } }), [7], 'image/jpeg', 1);
     expect(putPixels).toEqual([]);
     expect(screen.getByText('下载证件照').closest('button')).toBeEnabled();
   });
@@ -134,7 +142,7 @@ describe('IdPhotoMaker', () => {
     fireEvent.wheel(preview(), { deltaY: 10 });
     expect(zoom()).toBe('95%');
 
-    loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
+    worker.holdPicture.mockRejectedValueOnce(new Error('not a picture'));
     chooseInPicker(new File(['x'], 'bad.jpg'));
     expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
     expect(screen.queryByAltText('ID Photo Preview')).toBeNull();
@@ -151,8 +159,10 @@ describe('IdPhotoMaker', () => {
     render(<IdPhotoMaker />);
     await load(295, 413);
     fireEvent.click(screen.getByText('下载证件照'));
+    await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
     const options = saveImage.mock.calls[0][0];
-    expect(options.data).toMatch(/^data:image\/jpeg;base64,/);
+    expect(options.data).toBeInstanceOf(Blob);
+    expect(options.data.type).toBe('image/jpeg');
     expect(options.mimeType).toBe('image/jpg');
     expect(options.fileName).toMatch(/^Vexa证件照_\d{13}\.jpg$/);
   });

@@ -1,4 +1,4 @@
-import { type MouseEvent, type ReactElement, useCallback, useEffect, useRef, useState } from 'react';
+import { type MouseEvent, type ReactElement, useEffect, useMemo, useRef, useState } from 'react';
 import mousePointer2Node from 'lucide-node:mouse-pointer-2';
 import moveNode from 'lucide-node:move';
 import slidersVerticalNode from 'lucide-node:sliders-vertical';
@@ -8,21 +8,21 @@ import { createIcon } from '../../../shell/icons/createIcon';
 import { Camera } from '../../../shell/icons';
 import { Scissors } from '../../../shell/icons/shared/scissors';
 import { ToolCardHead } from '../../common/ToolCardHead';
-import { useEncodedResult } from '../encodedResult';
+import { useImageWorkers } from '../encodeImage';
 import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { PickAndSaveButtons } from '../PickAndSaveButtons';
 import { RangeInput } from '../SettingSlider';
 import { UploadZone } from '../UploadZone';
-import { usePictureLoader } from '../usePictureLoader';
+import type { IdPhotoScene } from '../sceneDrawing';
+import { useHeldPictureLoader } from '../usePictureLoader';
+import { useRenderedScene } from '../useRenderedScene';
 import {
-  applyBrightnessContrast,
   DEFAULT_ID_PHOTO_SETTINGS,
   type IdPhotoSettings,
   idPhotoFileName,
   PHOTO_SIZE_KEYS,
-  photoPlacement,
   photoSizes,
   SCALE_MIN,
   settingsForNewPhoto,
@@ -34,43 +34,6 @@ const MousePointer2 = createIcon('mouse-pointer-2', mousePointer2Node);
 const Move = createIcon('move', moveNode);
 const SlidersVertical = createIcon('sliders-vertical', slidersVerticalNode);
 const User = createIcon('user', userNode);
-
-function smoothCanvas(width: number, height: number): { canvas: HTMLCanvasElement; context: CanvasRenderingContext2D | null } {
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  // The pixels are read back after every change.
-  const context = canvas.getContext('2d', { willReadFrequently: true });
-  if (context) {
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = 'high';
-  }
-  return { canvas, context };
-}
-
-/**
- * The photo placed on a white canvas of the chosen size. Brightness and contrast act on the photo's own
- * layer only, computed on its pixels, so the white background stays white and the saved file shows what
- * the preview shows in every web view.
- */
-function drawIdPhoto(photo: HTMLImageElement, settings: IdPhotoSettings): HTMLCanvasElement | null {
-  const { w, h } = photoSizes[settings.size];
-  const result = smoothCanvas(w, h);
-  if (!result.context) return null;
-  result.context.fillStyle = '#ffffff';
-  result.context.fillRect(0, 0, w, h);
-  const layer = smoothCanvas(w, h);
-  if (!layer.context) return result.canvas;
-  const place = photoPlacement({ width: photo.naturalWidth, height: photo.naturalHeight }, settings);
-  layer.context.drawImage(photo, place.x, place.y, place.width, place.height);
-  if (settings.brightness !== 100 || settings.contrast !== 100) {
-    const pixels = layer.context.getImageData(0, 0, w, h);
-    applyBrightnessContrast(pixels.data, settings.brightness, settings.contrast);
-    layer.context.putImageData(pixels, 0, 0);
-  }
-  result.context.drawImage(layer.canvas, 0, 0);
-  return result.canvas;
-}
 
 const sliderLabelClass = 'mb-2 flex items-center gap-1.5 text-sm font-medium text-slate-700';
 
@@ -88,29 +51,28 @@ function FilterSlider({ label, value, onChange }: { label: string; value: number
 }
 
 export default function IdPhotoMaker(): ReactElement {
-  const [photo, setPhoto] = useState<HTMLImageElement | null>(null);
+  useImageWorkers();
   const [settings, setSettings] = useState<IdPhotoSettings>(DEFAULT_ID_PHOTO_SETTINGS);
   const [dragging, setDragging] = useState(false);
   const lastPointer = useRef({ x: 0, y: 0 });
   const change = (fields: Partial<IdPhotoSettings>) => setSettings((current) => ({ ...current, ...fields }));
 
-  const picker = usePictureLoader(
-    (loaded) => {
-      setPhoto(loaded);
-      setSettings(settingsForNewPhoto);
-    },
-    () => {
-      setDragging(false);
-      setPhoto(null);
-    },
-  );
+  // The photo stays decoded in the encoder's worker, where the ID photo is drawn after every change: the
+  // photo placed on white, brightness and contrast computed on its own layer's pixels, so the white
+  // stays white and the saved file is the drawing the preview shows.
+  const picker = useHeldPictureLoader(undefined, false, (held) => {
+    if (held) setSettings(settingsForNewPhoto);
+    else setDragging(false);
+  });
+  const photo = picker.picture;
+  const scene = useMemo((): IdPhotoScene | null => photo && { kind: 'id-photo', size: photo.size, settings }, [photo, settings]);
+  const pictureIds = useMemo(() => photo && [photo.pictureId], [photo]);
+  const result = useRenderedScene(scene, pictureIds, 'image/jpeg', 1);
 
-  const draw = useCallback(() => (photo ? drawIdPhoto(photo, settings) : null), [photo, settings]);
-  const result = useEncodedResult(photo ? draw : null, 'image/jpeg', 1);
-
-  const handleSave = () => {
-    if (!result) return;
-    void saveImage({ data: result, fileName: idPhotoFileName(Date.now()), mimeType: 'image/jpg' });
+  const handleSave = async () => {
+    if (!result.preview) return;
+    const data = await result.newest();
+    if (data) void saveImage({ data, fileName: idPhotoFileName(Date.now()), mimeType: 'image/jpg' });
   };
 
   // A wheel over the preview with a photo zooms and nothing else: scrolling the tool area as well (the
@@ -216,8 +178,8 @@ export default function IdPhotoMaker(): ReactElement {
           }}
           save={{
             label: '下载证件照',
-            onClick: handleSave,
-            disabled: !result,
+            onClick: () => void handleSave(),
+            disabled: !result.preview,
             className:
               'flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50',
           }}
@@ -242,10 +204,10 @@ export default function IdPhotoMaker(): ReactElement {
         >
           {photo ? (
             <>
-              {result && (
+              {result.preview && (
                 <div className="shadow-2xl ring-4 ring-white">
                   <img
-                    src={result}
+                    src={result.preview}
                     alt="ID Photo Preview"
                     draggable={false}
                     className="pointer-events-none block max-h-[50vh] w-auto lg:max-h-[70vh]"

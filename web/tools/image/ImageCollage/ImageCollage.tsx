@@ -4,7 +4,7 @@ import { ArrowDown } from '../../../shell/icons/shared/arrow-down';
 import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
 import { ImageIcon } from '../../../shell/icons/shared/image';
 import { ToolCardHead } from '../../common/ToolCardHead';
-import { IMAGE_ENCODING_FAILED_MESSAGE, picturePreview } from '../encodeImage';
+import { IMAGE_ENCODING_FAILED_MESSAGE, picturePreview, useImageWorkers } from '../encodeImage';
 import { loadImageFiles, readFileAsDataUrl } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
@@ -43,6 +43,7 @@ const LAYOUTS: readonly { value: CollageLayout; label: string; Icon: typeof Arro
 ];
 
 export default function ImageCollage(): ReactElement {
+  useImageWorkers();
   const [entries, setEntries] = useState<CollageEntry[]>([]);
   const [layout, setLayout] = useState<CollageLayout>('vertical');
   const [spacing, setSpacing] = useState(DEFAULT_SPACING);

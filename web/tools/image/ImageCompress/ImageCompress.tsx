@@ -6,7 +6,7 @@ import { ImageIcon } from '../../../shell/icons/shared/image';
 import { downloadViaLink } from '../../../shell/linkDownload';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
-import { picturePreview } from '../encodeImage';
+import { picturePreview, useImageWorkers } from '../encodeImage';
 import { PickAndSaveButtons } from '../PickAndSaveButtons';
 import { reencodeFile } from '../reencodeFile';
 import { RangeInput } from '../SettingSlider';
@@ -42,6 +42,7 @@ async function shownPicture(picture: Blob): Promise<Blob> {
 }
 
 export default function ImageCompress(): ReactElement {
+  useImageWorkers();
   const [file, setFile] = useState<File | null>(null);
   const [quality, setQuality] = useState(INITIAL_QUALITY);
   const [result, setResult] = useState<CompressedResult | null>(null);

@@ -8,6 +8,7 @@ import { Upload } from '../../../shell/icons/shared/upload';
 import type { ImageOutputType } from '../imageSignature';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
+import { useImageWorkers } from '../encodeImage';
 import { reencodeFile } from '../reencodeFile';
 import { UploadZone } from '../UploadZone';
 import { useImagePicker } from '../useImagePicker';
@@ -23,6 +24,7 @@ interface ConvertedResult {
 }
 
 export default function ImageConvert(): ReactElement {
+  useImageWorkers();
   const [file, setFile] = useState<File | null>(null);
   const [target, setTarget] = useState<ImageOutputType>(INITIAL_TARGET);
   const [busy, setBusy] = useState(false);

@@ -1,31 +1,22 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chooseInPicker, decodedPicture, stubCanvasContext } from '../../../testing/imageViews';
+import { chooseInPicker, heldPicture, stubObjectUrls } from '../../../testing/imageViews';
 import ImageCropper from './ImageCropper';
 
 const saveImage = vi.hoisted(() => vi.fn());
 vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
-const canvasToDataUrl = vi.hoisted(() => vi.fn());
-vi.mock('../encodedResult', () => ({ canvasToDataUrl }));
-const loadImageFile = vi.hoisted(() => vi.fn());
-vi.mock('../loadImageFile', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../loadImageFile')>()),
-  loadImageFile,
-}));
+const worker = vi.hoisted(() => ({ holdPicture: vi.fn(), releasePicture: vi.fn(), renderSceneBytes: vi.fn() }));
+vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), ...worker }));
 
-let drawImage: ReturnType<typeof vi.fn>;
-let canvasSizes: { width: number; height: number }[];
+const CROP_BYTES = new Uint8Array([0x89, 0x50, 0x4e, 0x47]).buffer;
+let urls: ReturnType<typeof stubObjectUrls>;
 
 beforeEach(() => {
-  drawImage = vi.fn();
-  canvasSizes = [];
-  stubCanvasContext((canvas) => {
-    canvasSizes.push({ width: canvas.width, height: canvas.height });
-    return { drawImage };
-  });
-  canvasToDataUrl.mockResolvedValue('data:image/png;base64,Q1JPUA==');
+  urls = stubObjectUrls();
+  worker.renderSceneBytes.mockReset().mockResolvedValue(CROP_BYTES);
   saveImage.mockReset();
-  loadImageFile.mockReset();
+  worker.holdPicture.mockReset();
+  worker.releasePicture.mockReset();
 });
 
 afterEach(() => vi.restoreAllMocks());
@@ -41,8 +32,8 @@ function layOut(width: number, height: number) {
   return shown;
 }
 
-async function showPicture(natural: [number, number], shown: [number, number]) {
-  loadImageFile.mockResolvedValueOnce(decodedPicture(...natural));
+async function showPicture(natural: [number, number], shown: [number, number], pictureId = 7) {
+  worker.holdPicture.mockResolvedValueOnce(heldPicture(...natural, pictureId));
   const before = screen.queryByAltText('Source');
   pick();
   // A new picture gets a new element.
@@ -115,11 +106,15 @@ describe('ImageCropper', () => {
 
     fireEvent.click(screen.getByText('下载结果'));
     await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
-    expect(drawImage).toHaveBeenCalledWith(expect.anything(), 500, 250, 1000, 750, 0, 0, 1000, 750);
-    expect(canvasSizes).toEqual([{ width: 1000, height: 750 }]);
-    expect(canvasToDataUrl).toHaveBeenCalledWith(expect.any(HTMLCanvasElement), 'image/png');
+    // Cut from the picture the worker holds, at its own resolution, and passed on as the worker's bytes.
+    expect(worker.renderSceneBytes).toHaveBeenCalledWith(
+      { kind: 'crop', size: { width: 4000, height: 3000 }, region: { sourceX: 500, sourceY: 250, sourceWidth: 1000, sourceHeight: 750, width: 1000, height: 750 } },
+      [7],
+      'image/png',
+      1,
+    );
     const options = saveImage.mock.calls[0][0];
-    expect(options).toMatchObject({ data: 'data:image/png;base64,Q1JPUA==', mimeType: 'image/png' });
+    expect(options).toMatchObject({ data: CROP_BYTES, mimeType: 'image/png' });
     expect(options.fileName).toMatch(/^Vexa裁剪_\d{13}\.png$/);
   });
 
@@ -134,12 +129,12 @@ describe('ImageCropper', () => {
     expect(screen.getByTestId('crop-box')).toHaveStyle({ left: '150px', top: '100px', width: '100px', height: '100px' });
     fireEvent.click(screen.getByText('下载结果'));
     await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
-    expect(drawImage).toHaveBeenCalledWith(expect.anything(), 1500, 1000, 1000, 1000, 0, 0, 1000, 1000);
+    expect(worker.renderSceneBytes.mock.calls[0][0].region).toMatchObject({ sourceX: 1500, sourceY: 1000, sourceWidth: 1000, sourceHeight: 1000 });
   });
 
   it('shows the message for a file that is not a picture, ends loading and offers nothing to save', async () => {
     render(<ImageCropper />);
-    loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
+    worker.holdPicture.mockRejectedValueOnce(new Error('not a picture'));
     pick(new File(['not a picture'], 'broken.png', { type: 'image/png' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
     expect(screen.queryByText('下载结果')).toBeNull();
@@ -151,7 +146,7 @@ describe('ImageCropper', () => {
     render(<ImageCropper />);
     await showPicture([300, 120], [300, 120]);
     expect(shownSize()).toBe('宽: 200高: 120');
-    loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
+    worker.holdPicture.mockRejectedValueOnce(new Error('not a picture'));
     pick();
     await screen.findByRole('alert');
     expect(screen.queryByAltText('Source')).toBeNull();
@@ -165,7 +160,7 @@ describe('ImageCropper', () => {
 
   it('offers the save only once the shown picture has loaded and ignores drags before that', async () => {
     render(<ImageCropper />);
-    loadImageFile.mockResolvedValueOnce(decodedPicture(1000, 1000));
+    worker.holdPicture.mockResolvedValueOnce(heldPicture(1000, 1000));
     pick();
     await screen.findByAltText('Source');
     expect(screen.getByText('下载结果')).toBeDisabled();
@@ -173,5 +168,17 @@ describe('ImageCropper', () => {
     fireEvent.mouseDown(screen.getByTestId('crop-box'), { clientX: 0, clientY: 0 });
     fireEvent.mouseMove(area(), { clientX: 50, clientY: 50 });
     expect(screen.getByTestId('crop-box')).toHaveStyle({ left: '0px', top: '0px' });
+  });
+
+  it('lets the worker drop each picture it no longer shows, and the shown copy\'s address with it', async () => {
+    const { unmount } = render(<ImageCropper />);
+    await showPicture([4000, 3000], [800, 600]);
+    expect(screen.getByAltText('Source')).toHaveAttribute('src', 'blob:1');
+    await showPicture([2000, 1000], [800, 400], 8);
+    expect(worker.releasePicture.mock.calls).toEqual([[7]]);
+    expect(urls.revoked).toEqual(['blob:1']);
+    unmount();
+    expect(worker.releasePicture.mock.calls).toEqual([[7], [8]]);
+    expect(urls.revoked).toEqual(['blob:1', 'blob:2']);
   });
 });

@@ -3,17 +3,17 @@ import { saveImage } from '../../../shell/HelperSave';
 import { Crop } from '../../../shell/icons';
 import { ImageIcon } from '../../../shell/icons/shared/image';
 import { ToolCardHead } from '../../common/ToolCardHead';
-import { type CropBox, type CropHandle, type Size } from '../CropBox';
+import { type CropBox, type CropHandle, naturalRegion, type Size } from '../CropBox';
 import { CropBoxOverlay, useCropDrag } from '../CropBoxOverlay';
-import { cropCanvas } from '../cropCanvas';
-import { canvasToDataUrl } from '../encodedResult';
+import { renderSceneBytes, useImageWorkers } from '../encodeImage';
 import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { PickAndSaveButtons } from '../PickAndSaveButtons';
 import { UploadZone } from '../UploadZone';
 import { useInnerSize } from '../useInnerSize';
-import { usePictureLoader } from '../usePictureLoader';
+import { useObjectUrl } from '../useObjectUrl';
+import { useHeldPictureLoader } from '../usePictureLoader';
 import { useShownPicture } from '../useShownPicture';
 import { cropFileName, firstCropBox, LOADING_BOX, moveCropBox, resizeCropBox } from './ImageCropper.logic';
 
@@ -23,44 +23,48 @@ function cropperRule(start: CropBox, handle: CropHandle | null, dx: number, dy: 
 
 const NO_SIZE: Size = { width: 0, height: 0 };
 
+/**
+ * The longer side of the copy shown to crop on, in CSS pixels: the work area is at most about this wide.
+ * The crop itself is taken from the picture at its own resolution, in the encoder's worker.
+ */
+const SHOWN_SIDE = 1200;
+
 export default function ImageCropper(): ReactElement {
-  // The decoded picture, and its data URL, the shown picture's source: read once, since the element
-  // works the address out afresh at every read, which for a photo's megabytes takes tens of milliseconds.
-  const [picture, setPicture] = useState<HTMLImageElement | null>(null);
-  const [source, setSource] = useState('');
+  useImageWorkers();
   // Counts the pictures taken, so that the same file picked again is shown (and measured) afresh.
   const [pictureCount, setPictureCount] = useState(0);
   const [box, setBox] = useState<CropBox>({ x: 0, y: 0, width: 100, height: 100 });
+  const [saving, setSaving] = useState(false);
   // A change of the displayed size ends a drag in progress.
   const shown = useShownPicture(setBox, firstCropBox, () => drag.end());
   const drag = useCropDrag(box, shown.loaded ? shown.displayed : NO_SIZE, cropperRule, setBox);
+  // The picture stays decoded in the worker; the page shows a copy the size of the work area, read once
+  // into an address, since the element works the address out afresh at every read.
+  const picker = useHeldPictureLoader(SHOWN_SIDE, true, (held) => {
+    drag.end();
+    shown.reset();
+    if (!held) return;
+    setBox(LOADING_BOX);
+    setPictureCount((count) => count + 1);
+  });
+  const picture = picker.picture;
+  const source = useObjectUrl(picture?.shown ?? null);
   // The picture is fitted to the room inside the work area, so that the whole box and its handles are
   // in sight without scrolling: sized to a share of the window instead, it overflowed a work area that
   // a small window leaves low (215 px at the program's 800 × 600 start size).
   const areaRef = useRef<HTMLDivElement>(null);
   const room = useInnerSize(areaRef, picture);
 
-  const picker = usePictureLoader(
-    (image) => {
-      drag.end();
-      shown.reset();
-      setBox(LOADING_BOX);
-      setPicture(image);
-      setSource(image.src);
-      setPictureCount((count) => count + 1);
-    },
-    () => {
-      drag.end();
-      shown.reset();
-      setPicture(null);
-    },
-  );
-
+  // The part the box frames, at the picture's own resolution, drawn and written as PNG in the worker and
+  // handed on as bytes: the page's thread never holds the picture or the crop.
   const handleSave = async () => {
-    if (!picture || !shown.loaded) return;
-    const region = shown.shownRegion(box);
-    const canvas = cropCanvas(picture, region.box, region.displayed);
-    const data = canvas && (await canvasToDataUrl(canvas, 'image/png'));
+    if (!picture || !shown.loaded || saving) return;
+    const shownRegion = shown.shownRegion(box);
+    const region = naturalRegion(shownRegion.box, shownRegion.displayed, picture.size);
+    if (!region) return;
+    setSaving(true);
+    const data = await renderSceneBytes({ kind: 'crop', size: picture.size, region }, [picture.pictureId], 'image/png', 1);
+    setSaving(false);
     if (data) void saveImage({ data, fileName: cropFileName(Date.now()), mimeType: 'image/png' });
   };
 
@@ -92,7 +96,8 @@ export default function ImageCropper(): ReactElement {
               ? {
                   label: '下载结果',
                   onClick: () => void handleSave(),
-                  disabled: !shown.loaded,
+                  disabled: !shown.loaded || saving,
+                  saving,
                   className:
                     'flex items-center gap-2 whitespace-nowrap rounded-lg bg-indigo-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-indigo-700 disabled:opacity-50 md:px-3 lg:px-4',
                 }
@@ -110,7 +115,7 @@ export default function ImageCropper(): ReactElement {
         {...drag.area}
       >
         {/* Centred by margins, not by the flex box, so that a picture larger than the area scrolls to every edge. */}
-        {picture ? (
+        {picture && source ? (
           <div className="relative m-auto max-w-full shrink-0">
             <img
               key={pictureCount}

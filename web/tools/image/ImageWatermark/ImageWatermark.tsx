@@ -4,7 +4,7 @@ import { createIcon } from '../../../shell/icons/createIcon';
 import { Type } from '../../../shell/icons';
 import { Upload } from '../../../shell/icons/shared/upload';
 import { ToolCardHead } from '../../common/ToolCardHead';
-import { IMAGE_ENCODING_FAILED_MESSAGE } from '../encodeImage';
+import { IMAGE_ENCODING_FAILED_MESSAGE, useImageWorkers } from '../encodeImage';
 import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
@@ -26,6 +26,7 @@ import {
 const LayoutTemplate = createIcon('layout-template', layoutTemplateNode);
 
 export default function ImageWatermark(): ReactElement {
+  useImageWorkers();
   const [picture, setPicture] = useState<ScenePicture | null>(null);
   const [settings, setSettings] = useState<WatermarkSettings>(DEFAULT_WATERMARK_SETTINGS);
   const change = (fields: Partial<WatermarkSettings>) => setSettings((current) => ({ ...current, ...fields }));
