@@ -41,3 +41,17 @@ export async function makePhoto(context: BrowserContext, width: number, height: 
     await page.close();
   }
 }
+
+/**
+ * `jpeg` with an EXIF segment after its start marker that gives the orientation `orientation` (1 to 8;
+ * 6: turned a quarter clockwise to be upright), as phone cameras write it.
+ */
+export function withOrientation(jpeg: Buffer, orientation: number): Buffer {
+  // TIFF header (little-endian), one IFD entry: tag 0x0112, type SHORT, count 1, the value; no next IFD.
+  const tiff = Buffer.from([0x49, 0x49, 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, orientation, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00]);
+  const payload = Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), tiff]);
+  const segment = Buffer.alloc(4);
+  segment.writeUInt16BE(0xffe1, 0);
+  segment.writeUInt16BE(payload.length + 2, 2);
+  return Buffer.concat([jpeg.subarray(0, 2), segment, payload, jpeg.subarray(2)]);
+}

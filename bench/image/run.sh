@@ -6,14 +6,20 @@
 #   page's thread, and names any run in the window whose longest task reached 200 ms.
 # - editing: keys typed into the watermark and slider steps of a nine-photo collage on 12-megapixel
 #   photos in the real window at 800 x 600: key to preview, the longest task, and save press to dialog.
+# - picking: a 12-megapixel phone photo (JPEG with EXIF orientation, and PNG) picked in each tool in the
+#   real window: the longest task until it is taken in, save press to dialog and the longest task until
+#   the file is written; a file cut short and a fake one, the time to their refusal; the collage's
+#   memory over five rounds of nine photos added and removed.
 #
-#   bench/image/run.sh [rounds]
+#   bench/image/run.sh [rounds] [encode|edit|pick ...]
 #
-# TOLLEN_BENCH_REPORT and TOLLEN_BENCH_REPORT_EDIT name files the two tables are written to as well.
+# TOLLEN_BENCH_REPORT, TOLLEN_BENCH_REPORT_EDIT and TOLLEN_BENCH_REPORT_PICK name files the three tables
+# are written to as well.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export TOLLEN_BINARY="${TOLLEN_BINARY:-$root/build/tollen}"
 export TOLLEN_WEB_DIST="${TOLLEN_WEB_DIST:-$root/build/web-dist}"
 export TOLLEN_BENCH_ROUNDS="${1:-3}"
+[ $# -gt 0 ] && shift
 cd "$root/web"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" npx vitest run --config ../bench/image/vitest.config.ts
+exec xvfb-run -a -s "-screen 0 1280x1024x24" npx vitest run --config ../bench/image/vitest.config.ts "$@"

@@ -1,0 +1,228 @@
+// Benchmark: each image tool in the real window (WebKitGTK) at 800 × 600 given a 12-megapixel phone
+// photo, as a JPEG with its orientation in EXIF (4000 × 3000 stored, 3000 × 4000 upright) and as a PNG,
+// then a file cut short and a text file named as a JPEG. For each: the longest task on the page's thread
+// (the longest gap of a heartbeat of back-to-back message tasks) from the pick to the picture taken in,
+// and, for the tools that save through the save dialog, from the save press to the dialog, and that
+// longest task from the pick until the file is written (the crop, the ID photo); the time from the pick
+// of a bad file to the tool's refusal. Last, the collage's memory: nine photos added and removed again
+// five times, the web process's resident memory after each removal and after leaving the tool.
+//
+//   bench/image/run.sh [rounds]
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { WebDriver } from 'selenium-webdriver';
+import { afterAll, beforeAll, it } from 'vitest';
+import { clickText } from '../../web/e2e/harness/actions';
+import { showWindowAt } from '../../web/e2e/harness/layout';
+import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage, webProcessesOf } from '../../web/e2e/harness/tollen';
+import { launchChromium } from '../../web/e2e/page/serve';
+import { makePhoto, withOrientation } from './photo';
+
+const ROUNDS = Number(process.env.TOLLEN_BENCH_ROUNDS ?? 3);
+const MEMORY_ROUNDS = 5;
+
+let app: TollenApp;
+let files: Record<'jpeg' | 'png' | 'cut' | 'fake', { bytes: Buffer; name: string; type: string }>;
+
+beforeAll(async () => {
+  const chromium = await launchChromium();
+  const jpeg = withOrientation(await makePhoto(chromium.context, 4000, 3000), 6);
+  const png = await makePhoto(chromium.context, 4000, 3000, 'image/png');
+  await chromium.close();
+  files = {
+    jpeg: { bytes: jpeg, name: 'phone.jpg', type: 'image/jpeg' },
+    png: { bytes: png, name: 'phone.png', type: 'image/png' },
+    cut: { bytes: jpeg.subarray(0, Math.floor(jpeg.length / 2)), name: 'cut.jpg', type: 'image/jpeg' },
+    fake: { bytes: Buffer.from('not a picture at all\n'.repeat(1000)), name: 'fake.jpg', type: 'image/jpeg' },
+  };
+  app = await launchTollen();
+  await waitForPage(app.driver);
+  await showWindowAt(app, 800, 600);
+});
+
+afterAll(async () => {
+  await app?.stop();
+});
+
+/** A heartbeat of message tasks keeping its longest gap, read by `longest`; started anew by each call. */
+const HEARTBEAT = `
+  const bench = { longest: 0, beating: true };
+  window.__bench = bench;
+  let last = performance.now();
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    const now = performance.now();
+    bench.longest = Math.max(bench.longest, now - last);
+    last = now;
+    if (bench.beating) channel.port2.postMessage(0);
+  };
+  channel.port2.postMessage(0);`;
+
+const longest = (driver: WebDriver) => driver.executeScript<number>('window.__bench.beating = false; return window.__bench.longest');
+
+/** Makes the files in the page first, so that the heartbeat counts the tool's work, not theirs. */
+async function stageFiles(driver: WebDriver, picked: (typeof files)[keyof typeof files], count = 1): Promise<void> {
+  await driver.executeScript(
+    `const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+     window.__benchFiles = Array.from({ length: arguments[3] }, (_, i) => new File([bytes], (i ? i + '-' : '') + arguments[1], { type: arguments[2] }));`,
+    picked.bytes.toString('base64'),
+    picked.name,
+    picked.type,
+    count,
+  );
+}
+
+const PICK = `
+  const input = document.querySelector('[data-testid="image-picker-input"]');
+  const transfer = new DataTransfer();
+  for (const file of window.__benchFiles) transfer.items.add(file);
+  delete window.__benchFiles;
+  input.files = transfer.files;
+  input.dispatchEvent(new Event('change', { bubbles: true }));`;
+
+async function openTool(driver: WebDriver, tool: string): Promise<void> {
+  await driver.get(`tollen://localhost/index.html?tool=${tool}`);
+  await waitFor(async () => driver.executeScript('return !!document.querySelector(\'[data-testid="image-picker-input"]\')'), 'the tool');
+}
+
+interface Tool {
+  id: string;
+  /** True once the picked picture is taken in (shown, or its result shown); none: refusals only. */
+  takenIn?: string;
+  /** The button that starts the work on a picked file, where one must be pressed. */
+  start?: string;
+  save?: string;
+}
+
+const shown = (alt: string) => `return !!document.querySelector('img[alt="${alt}"]')?.complete && document.querySelector('img[alt="${alt}"]').naturalWidth > 0`;
+// The refusal each tool shows: "无法读取该图片…", or the collage's "有 1 个文件无法作为图片读取…".
+const refusedShown = `return [...document.querySelectorAll('p, div, span')].some((e) => e.children.length === 0 && /无法读取|无法作为图片读取/.test(e.textContent))`;
+
+const TOOLS: Tool[] = [
+  { id: 'img-crop', takenIn: shown('Source'), save: '下载结果' },
+  { id: 'img-watermark', takenIn: shown('Preview'), save: '下载处理后的图片' },
+  { id: 'img-collage', takenIn: shown('Collage Preview'), save: '下载拼图' },
+  { id: 'id-photo', takenIn: shown('ID Photo Preview'), save: '下载证件照' },
+  { id: 'img-compress', takenIn: shown('Compressed') },
+  { id: 'img-convert', start: '开始转换' },
+];
+
+/** From the save press to the dialog; the file is then written to `path`, and the longest task until it is there. */
+async function saveThrough(driver: WebDriver, button: string, path: string): Promise<{ dialog: number; written: number }> {
+  const start = Date.now();
+  await clickText(driver, 'button', button);
+  await waitFor(async () => (await findWindows('Save File')).length > 0, 'the save dialog', 120_000);
+  const dialog = Date.now() - start;
+  await answerDialog({ title: 'Save File', text: path, key: 'Return' });
+  const written = await waitFor(
+    async () => {
+      try {
+        return readFileSync(path).length > 0 ? Date.now() - start : undefined;
+      } catch {
+        return undefined;
+      }
+    },
+    'the saved file',
+    120_000,
+  );
+  return { dialog, written };
+}
+
+interface PickRound {
+  longestPick: number;
+  dialog?: number;
+  longestToSaved?: number;
+}
+
+async function pickRound(tool: Tool & { takenIn: string }, file: keyof typeof files, round: number): Promise<PickRound> {
+  const { driver } = app;
+  await openTool(driver, tool.id);
+  await stageFiles(driver, files[file]);
+  await driver.executeScript(HEARTBEAT);
+  await driver.executeScript(PICK);
+  await waitFor(async () => driver.executeScript(tool.takenIn), `${tool.id} to take the ${file}`, 300_000);
+  const longestPick = await longest(driver);
+  if (!tool.save) return { longestPick };
+  await driver.executeScript(HEARTBEAT);
+  const { dialog } = await saveThrough(driver, tool.save, join(app.dirs.pictures, `${tool.id}-${file}-${round}.out`));
+  return { longestPick, dialog, longestToSaved: Math.max(longestPick, await longest(driver)) };
+}
+
+async function refusalMs(tool: Tool, file: 'cut' | 'fake'): Promise<number> {
+  const { driver } = app;
+  await openTool(driver, tool.id);
+  await stageFiles(driver, files[file]);
+  const start = Date.now();
+  await driver.executeScript(PICK);
+  if (tool.start) await clickText(driver, 'button', tool.start);
+  await waitFor(async () => driver.executeScript(refusedShown), `${tool.id} to refuse the ${file} file`, 120_000);
+  return Date.now() - start;
+}
+
+const memoryMiB = (pid: number) => {
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  return Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? NaN) / 1024;
+};
+
+/** The collage: nine photos added and all removed, `MEMORY_ROUNDS` times; the web process's memory after each. */
+async function memoryRounds(): Promise<number[]> {
+  const { driver } = app;
+  const [web] = webProcessesOf(app.pid);
+  await openTool(driver, 'img-collage');
+  const after: number[] = [];
+  for (let round = 0; round < MEMORY_ROUNDS; round++) {
+    await stageFiles(driver, files.jpeg, 9);
+    await driver.executeScript(PICK);
+    await waitFor(async () => driver.executeScript(shown('Collage Preview')), 'the collage of nine', 300_000);
+    await waitFor(async () => driver.executeScript("return document.querySelectorAll('img[alt=\"thumb\"]').length === 9"), 'nine thumbnails', 300_000);
+    while (await driver.executeScript<boolean>('return !!document.querySelector(\'button[title="删除"]\')')) {
+      await driver.executeScript('document.querySelector(\'button[title="删除"]\').click()');
+    }
+    // What the engine gives back it gives back once the page is quiet: a few seconds, then a collection.
+    await driver.sleep(3000);
+    after.push(memoryMiB(web));
+  }
+  await driver.get('tollen://localhost/index.html');
+  await waitForPage(driver);
+  await driver.sleep(3000);
+  after.push(memoryMiB(web));
+  return after;
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const cell = (values: (number | undefined)[]) => {
+  const known = values.filter((value): value is number => value !== undefined && !Number.isNaN(value));
+  return known.length === 0 ? '' : `${median(known).toFixed(0)} (${Math.max(...known).toFixed(0)})`;
+};
+
+it('takes 12-megapixel photos into each image tool, saves them and refuses bad files', { timeout: 3_600_000 }, async () => {
+  const picks: Record<string, PickRound[]> = {};
+  const refusals: Record<string, number[]> = {};
+  for (let round = 0; round < ROUNDS; round++) {
+    for (const tool of TOOLS) {
+      const { takenIn } = tool;
+      if (takenIn) for (const file of ['jpeg', 'png'] as const) (picks[`${tool.id} ${file}`] ??= []).push(await pickRound({ ...tool, takenIn }, file, round));
+      for (const file of ['cut', 'fake'] as const) (refusals[`${tool.id} ${file}`] ??= []).push(await refusalMs(tool, file));
+    }
+  }
+  const memory = await memoryRounds();
+  const lines = [
+    `photos: 4000 × 3000 JPEG with EXIF orientation 6, ${(files.jpeg.bytes.length / 1024 / 1024).toFixed(1)} MiB; PNG ${(files.png.bytes.length / 1024 / 1024).toFixed(1)} MiB; ` +
+      `the window at 800 × 600; ${ROUNDS} rounds; medians (worst in brackets)`,
+    '| tool | photo | longest task, pick to taken in, ms | save press to dialog ms | longest task, pick to saved file, ms |',
+    '|---|---|---|---|---|',
+  ];
+  for (const [key, rounds] of Object.entries(picks)) {
+    const [tool, file] = key.split(' ');
+    lines.push(`| ${tool} | ${file} | ${cell(rounds.map((r) => r.longestPick))} | ${cell(rounds.map((r) => r.dialog))} | ${cell(rounds.map((r) => r.longestToSaved))} |`);
+  }
+  lines.push('', '| tool | file cut short refused, ms | text file named .jpg refused, ms |', '|---|---|---|');
+  for (const tool of TOOLS) lines.push(`| ${tool.id} | ${cell(refusals[`${tool.id} cut`])} | ${cell(refusals[`${tool.id} fake`])} |`);
+  lines.push(
+    '',
+    `collage, nine photos added and removed ${MEMORY_ROUNDS} times: web process resident MiB after each removal ${memory.slice(0, -1).map((m) => m.toFixed(0)).join(', ')}; after leaving the tool ${memory.at(-1)?.toFixed(0)}`,
+  );
+  const report = lines.join('\n');
+  console.log(report);
+  if (process.env.TOLLEN_BENCH_REPORT_PICK) writeFileSync(process.env.TOLLEN_BENCH_REPORT_PICK, `${report}\n`);
+});
