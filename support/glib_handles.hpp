@@ -4,6 +4,9 @@
 
 #include <glib-object.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -129,6 +132,44 @@ private:
         gulong id = 0;
     };
     std::unique_ptr<Watch> watch_;
+};
+
+// A one-shot timeout on the main loop: `work` runs once after the delay, unless the timeout is stopped,
+// started again, or this handle dies first. `work` may start the timeout again.
+class Timeout {
+public:
+    Timeout() = default;
+    Timeout(const Timeout&) = delete;
+    Timeout& operator=(const Timeout&) = delete;
+    ~Timeout() { stop(); }
+
+    void start(std::chrono::milliseconds delay, std::move_only_function<void()> work) {
+        stop();
+        const auto milliseconds = std::max<std::chrono::milliseconds::rep>(delay.count(), 0);
+        id_ = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(milliseconds), &Timeout::fire,
+                                 new Pending{this, std::move(work)},
+                                 [](gpointer pending) { delete static_cast<Pending*>(pending); });
+    }
+    void stop() noexcept {
+        if (id_ != 0) {
+            g_source_remove(std::exchange(id_, 0));
+        }
+    }
+    [[nodiscard]] bool active() const noexcept { return id_ != 0; }
+
+private:
+    struct Pending {
+        Timeout* owner;
+        std::move_only_function<void()> work;
+    };
+    static gboolean fire(gpointer data) {
+        auto* pending = static_cast<Pending*>(data);
+        pending->owner->id_ = 0;
+        auto work = std::move(pending->work);
+        work();
+        return G_SOURCE_REMOVE;
+    }
+    guint id_ = 0;
 };
 
 }  // namespace tollen::support::glib

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "shell/bridge/bridge_protocol.hpp"
 #include "shell/bridge/compact_json.hpp"
@@ -102,6 +106,33 @@ TEST(RefusedCalls, KeepAtMostTheirCapacityAndNeverOneWithABody) {
         calls.clear();
         EXPECT_EQ(CountedCall::alive, 0);
     }
+}
+
+TEST(RefusedCalls, AreLetGoWhenTheirTimeHasComeAndOthersWhenThePageIsReplaced) {
+    using Clock = shell::RefusedCalls::Clock;
+    const Clock::time_point start{};
+    const auto hold = shell::RefusedCalls::request_hold;
+    std::vector<std::string> let_go;
+    shell::RefusedCalls calls;
+    const auto keep = [&](const std::string& name, std::optional<Clock::time_point> until) {
+        calls.hold(
+            std::make_shared<CountedCall>(), [&let_go, name] { let_go.push_back(name); }, false, until);
+    };
+    keep("message", std::nullopt);
+    keep("first request", start + hold);
+    keep("second request", start + hold + std::chrono::milliseconds(5));
+
+    EXPECT_EQ(calls.let_go_due(start), start + hold);
+    EXPECT_TRUE(let_go.empty());
+    EXPECT_EQ(calls.let_go_due(start + hold), start + hold + std::chrono::milliseconds(5));
+    EXPECT_EQ(let_go, std::vector<std::string>{"first request"});
+    EXPECT_EQ(calls.let_go_due(start + hold * 10), std::nullopt);
+    EXPECT_EQ(let_go, (std::vector<std::string>{"first request", "second request"}));
+    // A message of the channel stays until the page goes; dropping it lets nothing go.
+    EXPECT_EQ(calls.size(), 1U);
+    calls.clear();
+    EXPECT_EQ(let_go.size(), 2U);
+    EXPECT_EQ(CountedCall::alive, 0);
 }
 
 // JSON text of `count` random numbers from 0 to 255, the way a page sends bytes as a list.

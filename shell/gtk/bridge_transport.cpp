@@ -1,6 +1,7 @@
 #include "shell/gtk/bridge_transport.hpp"
 
 #include <array>
+#include <chrono>
 #include <string_view>
 #include <utility>
 
@@ -137,7 +138,19 @@ void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointe
                     g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "refused"));
                 webkit_uri_scheme_request_finish_error(held.get(), error.get());
             },
-            has_body);
+            has_body, RefusedCalls::Clock::now() + RefusedCalls::request_hold);
+        if (!transport->refusal_timer_.active()) {
+            transport->refusal_timer_.start(RefusedCalls::request_hold,
+                                            [transport] { transport->let_go_due_refusals(); });
+        }
+    }
+}
+
+void BridgeTransport::let_go_due_refusals() {
+    const auto now = RefusedCalls::Clock::now();
+    if (const auto next = refused_.let_go_due(now); next) {
+        refusal_timer_.start(std::chrono::ceil<std::chrono::milliseconds>(*next - now),
+                             [this] { let_go_due_refusals(); });
     }
 }
 

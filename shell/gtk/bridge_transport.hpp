@@ -14,8 +14,8 @@ namespace tollen::shell::gtk {
 // The page's way to the host: one request per call on the bridge scheme ("tollen-ipc"), and the web
 // view's message channel as the fallback. Both hand the call to the bridge endpoint and finish it on the
 // main thread when the reply arrives from whatever thread answered. A call the endpoint refuses for its
-// key gets no answer: a few are kept unfinished (see RefusedCalls), and all are let go when the page is
-// replaced.
+// key gets no answer (see RefusedCalls): a request ends as a failed load after the same short time, a
+// message of the channel stays unanswered until the page is replaced.
 class BridgeTransport {
 public:
     BridgeTransport(WebKitWebContext* context, WebKitUserContentManager* content, BridgeEndpoint& bridge,
@@ -32,6 +32,7 @@ private:
     static gboolean on_channel_message(WebKitUserContentManager* content, JSCValue* value,
                                        WebKitScriptMessageReply* reply, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    void let_go_due_refusals();
 
     [[nodiscard]] bridge::PageCaller caller() const;
     [[nodiscard]] bridge::PageCaller caller_of(const bridge::TransportRequest& request) const;
@@ -46,6 +47,7 @@ private:
     std::string window_label_;
     WebKitWebView* view_ = nullptr;
     RefusedCalls refused_;
+    support::glib::Timeout refusal_timer_;
     support::glib::SignalConnection channel_;
     support::glib::SignalConnection load_;
 };
