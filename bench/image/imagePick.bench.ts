@@ -37,6 +37,8 @@ beforeAll(async () => {
   };
   app = await launchTollen();
   await waitForPage(app.driver);
+  // Making a 27 MiB file in the page from its text takes a while on a busy machine.
+  await app.driver.manage().setTimeouts({ script: 600_000 });
   await showWindowAt(app, 800, 600);
 });
 
@@ -63,7 +65,9 @@ const longest = (driver: WebDriver) => driver.executeScript<number>('window.__be
 /** Makes the files in the page first, so that the heartbeat counts the tool's work, not theirs. */
 async function stageFiles(driver: WebDriver, picked: (typeof files)[keyof typeof files], count = 1): Promise<void> {
   await driver.executeScript(
-    `const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+    `const text = atob(arguments[0]);
+     const bytes = new Uint8Array(text.length);
+     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
      window.__benchFiles = Array.from({ length: arguments[3] }, (_, i) => new File([bytes], (i ? i + '-' : '') + arguments[1], { type: arguments[2] }));`,
     picked.bytes.toString('base64'),
     picked.name,

@@ -21,16 +21,21 @@ export const heldPicture = (width: number, height: number, pictureId = 7) => ({
 
 /**
  * Stands in for the page's object URLs, which the test environment lacks: each Blob gets "blob:1",
- * "blob:2", … in turn, and the addresses given back are listed in `revoked`, until `vi.restoreAllMocks()`.
+ * "blob:2", … in turn (kept in `blobs`), and the addresses given back are listed in `revoked`, until
+ * `vi.restoreAllMocks()`.
  */
-export function stubObjectUrls(): { revoked: string[] } {
-  let made = 0;
+export function stubObjectUrls(): { revoked: string[]; blobs: Map<string, Blob> } {
+  const blobs = new Map<string, Blob>();
   const revoked: string[] = [];
-  vi.spyOn(URL, 'createObjectURL').mockImplementation(() => `blob:${++made}`);
+  vi.spyOn(URL, 'createObjectURL').mockImplementation((blob) => {
+    const url = `blob:${blobs.size + 1}`;
+    blobs.set(url, blob as Blob);
+    return url;
+  });
   vi.spyOn(URL, 'revokeObjectURL').mockImplementation((url) => {
     revoked.push(url);
   });
-  return { revoked };
+  return { revoked, blobs };
 }
 
 /** Chooses `file` in the view's image picker, as the system's file chooser hands it over. */

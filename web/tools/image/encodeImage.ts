@@ -113,9 +113,7 @@ function postHold(
   target: LaneWorker,
   pictureId: number,
   file: Blob,
-  copySide?: number,
-  shown?: boolean,
-  blankToo?: boolean,
+  options: { copySide?: number; shownSide?: number; blankToo?: boolean } = {},
 ): Promise<Extract<WorkerEncodeReply, { bytes: unknown }>> {
   const id = nextRequestId++;
   return new Promise((resolve, reject) => {
@@ -124,7 +122,7 @@ function postHold(
       else reject(reply.unreadable ? new PictureUnreadableError(reply.error) : new Error(reply.error));
     });
     target.waiting.add(id);
-    target.worker.postMessage({ kind: 'hold', id, pictureId, file, copySide, shown, blankToo } satisfies WorkerEncodeRequest);
+    target.worker.postMessage({ kind: 'hold', id, pictureId, file, ...options } satisfies WorkerEncodeRequest);
   });
 }
 
@@ -305,30 +303,30 @@ export interface HeldPicture {
   size: Size;
   /** A copy scaled down to fit the side asked for (the picture itself where it is no larger). */
   copy?: ImageBitmap;
-  /** The copy encoded for an image element, when asked for. */
+  /** A copy encoded for an image element, when asked for. */
   shown?: Blob;
 }
 
 /**
  * Gives the scene worker `file` to keep decoded for `renderScene` (a large file as a Blob of pieces),
  * until `releasePicture`, and resolves once it is decoded with its size and, with `copySide`, a copy
- * scaled down to fit that many CSS pixels of this screen each way (with `shown`, also encoded for an
- * image element): the
+ * scaled down to fit that many CSS pixels of this screen each way, to draw from; with `shownSide`, one
+ * that size encoded for an image element: the
  * page never decodes or reads the picture itself. Rejects with `PictureUnreadableError` when the file is
  * no picture, or one the page's decoder refuses. Needs `encodesFilesOffThread`.
  */
-export async function holdPicture(file: Blob, copySide?: number, shown = false): Promise<HeldPicture> {
+export async function holdPicture(file: Blob, copySide?: number, shownSide?: number): Promise<HeldPicture> {
   const copy = await workerCopy(file);
   const target = laneWorker('render');
   const pictureId = nextPictureId++;
   heldFiles.set(pictureId, copy);
   let reply: Extract<WorkerEncodeReply, { bytes: unknown }>;
   try {
-    const side = copySide === undefined ? undefined : screenPixels(copySide);
-    reply = await postHold(target, pictureId, copy, side, shown);
+    const sides = { copySide: copySide === undefined ? undefined : screenPixels(copySide), shownSide: shownSide === undefined ? undefined : screenPixels(shownSide) };
+    reply = await postHold(target, pictureId, copy, sides);
     // Asked only here, as for an encoding: the worker's decoder gives a file cut short no pixels.
     if (reply.blank && !(await decodesAsPicture(file))) throw new PictureUnreadableError('The page cannot draw the picture');
-    if (reply.blank) reply = await postHold(laneWorker('render'), pictureId, copy, side, shown, true);
+    if (reply.blank) reply = await postHold(laneWorker('render'), pictureId, copy, { ...sides, blankToo: true });
   } catch (error) {
     releasePicture(pictureId);
     throw error instanceof PictureUnreadableError || !(error instanceof Error) ? error : new PictureUnreadableError(error.message);

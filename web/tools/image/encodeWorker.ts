@@ -51,13 +51,14 @@ export type WorkerEncodeRequest =
       /**
        * A picture to keep decoded here under `pictureId` for the scenes drawn later. The reply gives its
        * size and, with `copySide`, a copy scaled down to fit that many pixels each way (never enlarged),
-       * as a bitmap for the page to draw from and, with `shown`, encoded for an image element.
+       * as a bitmap for the page to draw from.
        */
       kind: 'hold';
       pictureId: number;
       file: Blob;
       copySide?: number;
-      shown?: boolean;
+      /** When given, the reply also holds a copy fitting `shownSide` × `shownSide`, encoded for an image element. */
+      shownSide?: number;
       /** Makes the copy of a picture that draws nothing as well (the page's decoder took it). */
       blankToo?: boolean;
     }
@@ -96,7 +97,7 @@ export type WorkerEncodeReply =
       preview?: ArrayBuffer;
       /** A held picture's natural size, upright. */
       size?: Size;
-      /** A held picture scaled down, when asked for. */
+      /** A held picture scaled down, when asked for; its encoded copy for showing is `preview`. */
       copy?: ImageBitmap;
     }
   | { id: number; error: string; /** The file could not be decoded as a picture. */ unreadable?: boolean };
@@ -248,10 +249,10 @@ async function hold(request: Extract<WorkerEncodeRequest, { kind: 'hold' }>): Pr
   }
   const size = { width: bitmap.width, height: bitmap.height };
   if (!request.blankToo && drawsNothing(bitmap)) return { bytes: new ArrayBuffer(0), size, blank: true };
-  if (request.copySide === undefined) return { bytes: new ArrayBuffer(0), size };
-  const canvas = scaledCanvas(bitmap, bitmap.width, bitmap.height, request.copySide);
-  const preview = request.shown ? await encodeCopy(canvas) : undefined;
-  return { bytes: new ArrayBuffer(0), size, copy: canvas.transferToImageBitmap(), preview };
+  const { copySide, shownSide } = request;
+  const preview = shownSide === undefined ? undefined : await encodeCopy(scaledCanvas(bitmap, bitmap.width, bitmap.height, shownSide));
+  const copy = copySide === undefined ? undefined : scaledCanvas(bitmap, bitmap.width, bitmap.height, copySide).transferToImageBitmap();
+  return { bytes: new ArrayBuffer(0), size, copy, preview };
 }
 
 async function encode(request: WorkerEncodeRequest): Promise<Encoded> {

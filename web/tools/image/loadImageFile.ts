@@ -1,5 +1,3 @@
-import { inTurn } from './inTurn';
-
 /** Shown inside an image tool when a picked or dropped file cannot be read or decoded as a picture. */
 export const IMAGE_UNREADABLE_MESSAGE = '无法读取该图片，请换一张图片试试';
 
@@ -61,15 +59,3 @@ export async function decodesAsPicture(file: Blob): Promise<boolean> {
 export async function loadImageFile(file: Blob): Promise<HTMLImageElement> {
   return decodeImage(await readFileAsDataUrl(file));
 }
-
-/**
- * `loadImageFile` for several files, a promise for each as `loadImageFile` gives. Files are read one at
- * a time (those of earlier calls first), each one's decoding starting as its read ends: the web view hands a read's data URL to
- * the page's thread in one piece (tens of milliseconds for a phone photo), and nine photos read at once
- * held it over half a second. The decoding, off the page's thread, still overlaps.
- */
-export function loadImageFiles(files: readonly Blob[]): Promise<HTMLImageElement>[] {
-  return files.map((file) => readInTurn(file).then(decodeImage));
-}
-
-const readInTurn = inTurn(readFileAsDataUrl);

@@ -1,6 +1,5 @@
 import { type ReactElement, useEffect, useRef, useState } from 'react';
 import { type HeldPicture, holdPicture, releasePicture } from './encodeImage';
-import { loadImageFile } from './loadImageFile';
 import { useImagePicker } from './useImagePicker';
 
 interface PictureLoader {
@@ -12,40 +11,6 @@ interface PictureLoader {
   unreadable: boolean;
 }
 
-/**
- * Picking one picture (or taking a dropped one) and decoding it: `onPicture` gets the decoded picture of
- * the newest pick only, so a slow earlier file never replaces a later one. A file that is not a picture
- * sets `unreadable`, for the tool to say so, and calls `onRefused`, for the tool to withdraw the earlier
- * picture and its result, which could otherwise be taken for the refused file's.
- */
-export function usePictureLoader(onPicture: (picture: HTMLImageElement, file: File) => void, onRefused: () => void): PictureLoader {
-  const [unreadable, setUnreadable] = useState(false);
-  const newestPick = useRef(0);
-  const onPictureRef = useRef(onPicture);
-  onPictureRef.current = onPicture;
-  const onRefusedRef = useRef(onRefused);
-  onRefusedRef.current = onRefused;
-
-  const picker = useImagePicker({
-    onFiles: ([file]) => {
-      const pick = ++newestPick.current;
-      loadImageFile(file).then(
-        (picture) => {
-          if (pick !== newestPick.current) return;
-          setUnreadable(false);
-          onPictureRef.current(picture, file);
-        },
-        () => {
-          if (pick !== newestPick.current) return;
-          setUnreadable(true);
-          onRefusedRef.current();
-        },
-      );
-    },
-  });
-  return { open: picker.open, input: picker.input, unreadable };
-}
-
 interface HeldPictureLoader extends PictureLoader {
   /** The newest picked picture, held decoded in the scene worker, or null before one (or after a refusal). */
   picture: HeldPicture | null;
@@ -53,13 +18,13 @@ interface HeldPictureLoader extends PictureLoader {
 
 /**
  * Picking one picture (or taking a dropped one) for the scene worker to keep decoded: the page gets its
- * size and, with `copySide`, a copy scaled down to fit that many CSS pixels each way (with `shown`, also
- * encoded for an image element, at `picture.shown`), never the picture itself, so that a phone photo never holds up the
+ * size and, with `copySide`, a copy scaled down to fit that many CSS pixels each way to draw from (with
+ * `shownSide`, one encoded for an image element, at `picture.shown`), never the picture itself, so that a phone photo never holds up the
  * page's thread. Only the newest pick is taken; a picture replaced, refused or left when the view goes
  * is let go in the worker. A file that is not a picture sets `unreadable` and withdraws the earlier
  * picture, whose result could otherwise be taken for the refused file's.
  */
-export function useHeldPictureLoader(copySide?: number, shown = false, onChange?: (picture: HeldPicture | null) => void): HeldPictureLoader {
+export function useHeldPictureLoader(copySide?: number, shownSide?: number, onChange?: (picture: HeldPicture | null) => void): HeldPictureLoader {
   const [picture, setPicture] = useState<HeldPicture | null>(null);
   const [unreadable, setUnreadable] = useState(false);
   const newestPick = useRef(0);
@@ -83,7 +48,7 @@ export function useHeldPictureLoader(copySide?: number, shown = false, onChange?
   const picker = useImagePicker({
     onFiles: ([file]) => {
       const pick = ++newestPick.current;
-      holdPicture(file, copySide, shown).then(
+      holdPicture(file, copySide, shownSide).then(
         (held) => {
           if (pick !== newestPick.current) {
             releasePicture(held.pictureId);

@@ -1,26 +1,23 @@
-// The result of the watermark and the collage: their scene redrawn after every change. A scene of up to
-// about a million pixels is drawn at full size and encoded on the page's thread, and that encoding is
-// both the preview and what is saved. A larger one (a phone photo has twelve million) took the page
-// 0.6 s a change for the watermark and about 7 s for a collage of nine, so that typing stalled: its
-// preview is drawn at about the size of the screen from copies of the pictures that size, at once, and
-// the full-size drawing is made in the encoder's worker when a save asks for it. Drawn ahead, whenever
-// the settings rested, each finished drawing stopped the page's thread as well: the web view stores a
-// Blob's bytes by way of the page's thread, even a Blob the worker's canvas makes (0.17 s for the 19 MB
-// JPEG of a collage of nine), which a key pressed then waited for.
+// The result of the watermark and the collage: their scene redrawn after every change. The pictures
+// stay decoded in the encoder's worker (holdPicture); the page has copies of them the size of the
+// screen, made there. A scene of up to about a million pixels whose pictures' copies are the pictures
+// themselves is drawn at full size and encoded on the page's thread, and that encoding is both the
+// preview and what is saved. Any other scene (a phone photo has twelve million pixels) is previewed at
+// about the size of the screen from the copies, at once, and drawn at full size in the worker when a save
+// asks for it. Drawn ahead, whenever the settings rested, each finished drawing stopped the page's thread:
+// the web view stores a Blob's bytes by way of the page's thread, even a Blob the worker's canvas makes
+// (0.17 s for the 19 MB JPEG of a collage of nine), which a key pressed then waited for.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { saveImage } from '../../shell/HelperSave';
-import { encodeCanvas, encodesFilesOffThread, holdPicture, nextTask, releasePicture, renderScene } from './encodeImage';
-import { readFileAsDataUrl } from './loadImageFile';
+import { encodeCanvas, type HeldPicture, renderSceneBytes } from './encodeImage';
 import { drawScene, type Scene, sceneSize } from './sceneDrawing';
+import { useObjectUrl } from './useObjectUrl';
 
-/** A picture of a scene: decoded for the page, and its file, which the worker decodes for itself. */
-export interface ScenePicture {
-  image: HTMLImageElement;
-  file: Blob;
-}
+/** A picture of a scene: held in the worker, with its copy for the page's preview. */
+export type ScenePicture = Pick<HeldPicture, 'pictureId' | 'size'> & { copy: CanvasImageSource & { width: number; height: number } };
 
 export interface SceneResult {
-  /** What the preview shows (a JPEG's address), or null while there is none. */
+  /** What the preview shows (a JPEG's object address), or null while there is none. */
   preview: string | null;
   /** A save waits for the full-size drawing of the newest settings. */
   saving: boolean;
@@ -39,7 +36,7 @@ export interface SceneResult {
 /** The largest scene drawn whole on the page's thread, in pixels. */
 const PAGE_DRAWN_PIXELS = 1 << 20;
 /** The longer side of the preview of a larger scene, and of the copies it is drawn from, in CSS pixels. */
-const PREVIEW_SIDE = 1024;
+export const PREVIEW_SIDE = 1024;
 
 const screenPixels = (side: number) => Math.round(side * Math.min(2, Math.max(1, globalThis.devicePixelRatio || 1)));
 
@@ -55,57 +52,21 @@ function sceneCanvas(scene: Scene, width: number, height: number): { canvas: HTM
   return { canvas, context };
 }
 
-/** Copies of pictures no larger than the preview needs, made once per picture. */
-const previewCopies = new WeakMap<HTMLImageElement, HTMLCanvasElement>();
-
-function previewCopy(image: HTMLImageElement): CanvasImageSource {
-  const scale = Math.min(1, screenPixels(PREVIEW_SIDE) / Math.max(image.naturalWidth, image.naturalHeight));
-  if (scale === 1) return image;
-  let copy = previewCopies.get(image);
-  if (!copy) {
-    copy = document.createElement('canvas');
-    copy.width = Math.max(1, Math.round(image.naturalWidth * scale));
-    copy.height = Math.max(1, Math.round(image.naturalHeight * scale));
-    const context = copy.getContext('2d');
-    if (!context) return image;
-    context.imageSmoothingQuality = 'high';
-    context.drawImage(image, 0, 0, copy.width, copy.height);
-    previewCopies.set(image, copy);
-  }
-  return copy;
-}
-
-/**
- * What the preview of `images` is drawn from, each picture's copy made where it is missing, one per
- * task: a phone photo's copy holds the page's thread a few tens of milliseconds, and the nine copies of
- * a collage made at once held it about 0.2 s.
- */
-async function previewSources(images: HTMLImageElement[]): Promise<CanvasImageSource[]> {
-  const sources: CanvasImageSource[] = [];
-  for (const image of images) {
-    const made = previewCopies.has(image);
-    const source = previewCopy(image);
-    sources.push(source);
-    if (!made && source !== image) await nextTask();
-  }
-  return sources;
-}
-
 /**
  * The render of the newest settings, run only when its result is wanted: asking replaces what was
  * asked for before, and `newest` runs the newest render (after the one under way, if any) and keeps its
  * result, unless it failed, until the next ask.
  */
-export class NewestRender {
+export class NewestRender<T = Blob> {
   private version = 0;
   /** The version of the newest render asked for; behind `version` once cleared. */
   private asked = 0;
-  private next: (() => Promise<Blob | null>) | null = null;
+  private next: (() => Promise<T | null>) | null = null;
   private running = false;
-  private done: { version: number; blob: Blob } | null = null;
-  private waiters: { version: number; resolve: (blob: Blob | null) => void }[] = [];
+  private done: { version: number; blob: T } | null = null;
+  private waiters: { version: number; resolve: (blob: T | null) => void }[] = [];
 
-  ask(render: () => Promise<Blob | null>): void {
+  ask(render: () => Promise<T | null>): void {
     this.asked = ++this.version;
     this.next = render;
     this.done = null;
@@ -120,15 +81,15 @@ export class NewestRender {
   }
 
   /** The result of the newest render asked for by now (or of a later one), once it is done. */
-  newest(): Promise<Blob | null> {
+  newest(): Promise<T | null> {
     if (this.asked !== this.version) return Promise.resolve(null);
     if (this.done && this.done.version >= this.asked) return Promise.resolve(this.done.blob);
-    const waiting = new Promise<Blob | null>((resolve) => this.waiters.push({ version: this.asked, resolve }));
+    const waiting = new Promise<T | null>((resolve) => this.waiters.push({ version: this.asked, resolve }));
     if (!this.running) void this.pump();
     return waiting;
   }
 
-  private settle(upTo: number, blob: Blob | null): void {
+  private settle(upTo: number, blob: T | null): void {
     const ready = this.waiters.filter((waiter) => waiter.version <= upTo);
     this.waiters = this.waiters.filter((waiter) => waiter.version > upTo);
     for (const waiter of ready) waiter.resolve(blob);
@@ -153,51 +114,26 @@ export class NewestRender {
   }
 }
 
+/** Whether every picture's copy is the picture itself, at its full size. */
+const copiesWhole = (pictures: readonly ScenePicture[]) =>
+  pictures.every(({ copy, size }) => copy.width === size.width && copy.height === size.height);
+
 /**
  * Draws `scene` (null: nothing to draw) from `pictures` after every change and encodes it as JPEG at
  * `quality`. Only the newest change's result is kept, since encodings finish later and may finish out
  * of order; a scene of null drops the result, so that an earlier one is never shown or saved.
  */
 export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], quality: number): SceneResult {
-  const [preview, setPreview] = useState<{ url: string; full: boolean } | null>(null);
+  const [preview, setPreview] = useState<{ blob: Blob; full: boolean } | null>(null);
   const newestPreview = useRef(0);
-  const renders = useRef(new NewestRender());
-  // By the picture's file, which stays while its entry changes otherwise.
-  const heldIds = useRef(new Map<Blob, Promise<number>>());
+  const renders = useRef(new NewestRender<ArrayBuffer | Blob>());
 
   const size = useMemo(() => scene && sceneSize(scene), [scene]);
-  const drawnInWorker = size !== null && size.width * size.height > PAGE_DRAWN_PIXELS && encodesFilesOffThread();
-
-  /** The number under which the worker keeps `picture` decoded, given to it first if need be. */
-  const heldId = (picture: ScenePicture): Promise<number> => {
-    let pictureId = heldIds.current.get(picture.file);
-    if (!pictureId) {
-      pictureId = holdPicture(picture.file).then((held) => held.pictureId);
-      heldIds.current.set(picture.file, pictureId);
-    }
-    return pictureId;
-  };
-
-  // The worker keeps the pictures of a large scene decoded while they are in it.
-  useEffect(() => {
-    if (!drawnInWorker) return;
-    const held = heldIds.current;
-    const files = new Set(pictures.map((picture) => picture.file));
-    for (const [file, pictureId] of held) {
-      if (files.has(file)) continue;
-      held.delete(file);
-      void pictureId.then(releasePicture, () => undefined);
-    }
-  }, [drawnInWorker, pictures]);
+  const drawnInWorker = size !== null && (size.width * size.height > PAGE_DRAWN_PIXELS || !copiesWhole(pictures));
 
   useEffect(() => {
-    const held = heldIds.current;
     const pending = renders.current;
-    return () => {
-      pending.clear();
-      for (const pictureId of held.values()) void pictureId.then(releasePicture, () => undefined);
-      held.clear();
-    };
+    return () => pending.clear();
   }, []);
 
   useEffect(() => {
@@ -207,19 +143,15 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
       setPreview(null);
       return;
     }
-    const show = (blob: Blob | null, full: boolean) =>
-      blob &&
-      readFileAsDataUrl(blob).then(
-        (url) => {
-          if (run === newestPreview.current) setPreview({ url, full });
-        },
-        () => undefined,
-      );
+    const show = (blob: Blob | null, full: boolean) => {
+      if (blob && run === newestPreview.current) setPreview({ blob, full });
+    };
+    const copies = pictures.map((picture) => picture.copy);
     if (!drawnInWorker) {
       renders.current.clear();
       const drawn = sceneCanvas(scene, size.width, size.height);
       if (!drawn) return;
-      drawScene(drawn.context, scene, pictures.map((picture) => picture.image));
+      drawScene(drawn.context, scene, copies);
       void encodeCanvas(drawn.canvas, 'image/jpeg', quality).then((blob) => show(blob, true));
       return;
     }
@@ -227,28 +159,24 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
     const drawn = sceneCanvas(scene, Math.max(1, Math.round(size.width * scale)), Math.max(1, Math.round(size.height * scale)));
     if (!drawn) return;
     drawn.context.imageSmoothingQuality = 'high';
-    void previewSources(pictures.map((picture) => picture.image)).then((sources) => {
-      if (run !== newestPreview.current) return;
-      drawScene(drawn.context, scene, sources);
-      return encodeCanvas(drawn.canvas, 'image/jpeg', quality).then((blob) => show(blob, false));
-    });
-    // The worker decodes the pictures now, so that a save only draws and encodes.
-    const pictureIds = Promise.all(pictures.map(heldId));
-    renders.current.ask(async () => renderScene(scene, await pictureIds, 'image/jpeg', quality));
-    // `heldId` reads only the ref.
+    drawScene(drawn.context, scene, copies);
+    void encodeCanvas(drawn.canvas, 'image/jpeg', quality).then((blob) => show(blob, false));
+    const pictureIds = pictures.map((picture) => picture.pictureId);
+    renders.current.ask(() => renderSceneBytes(scene, pictureIds, 'image/jpeg', quality));
   }, [scene, size, pictures, quality, drawnInWorker]);
 
   const [saving, setSaving] = useState(false);
   const [failedScene, setFailedScene] = useState<Scene | null>(null);
   const current = scene ? preview : null;
+  const url = useObjectUrl(current?.blob ?? null);
   const save = async (fileName: string) => {
     if (!current || saving || !scene) return;
     setSaving(true);
-    const data = current.full ? current.url : await renders.current.newest();
+    const data = current.full ? current.blob : await renders.current.newest();
     setSaving(false);
     // Null also when the scene went meanwhile; the failure is shown only while its scene is.
     setFailedScene(data ? null : scene);
     if (data) void saveImage({ data, fileName, mimeType: 'image/jpg' });
   };
-  return { preview: current?.url ?? null, saving, failed: scene !== null && failedScene === scene, save };
+  return { preview: current ? url : null, saving, failed: scene !== null && failedScene === scene, save };
 }

@@ -60,7 +60,7 @@ export default function IdPhotoMaker(): ReactElement {
   // The photo stays decoded in the encoder's worker, where the ID photo is drawn after every change: the
   // photo placed on white, brightness and contrast computed on its own layer's pixels, so the white
   // stays white and the saved file is the drawing the preview shows.
-  const picker = useHeldPictureLoader(undefined, false, (held) => {
+  const picker = useHeldPictureLoader(undefined, undefined, (held) => {
     if (held) setSettings(settingsForNewPhoto);
     else setDragging(false);
   });

@@ -1,40 +1,64 @@
-import { type ReactElement, useState } from 'react';
+import { type ReactElement, useEffect, useState } from 'react';
 import { Check, Crop, X } from '../../../shell/icons';
-import type { CropBox } from '../CropBox';
+import { type CropBox, naturalRegion } from '../CropBox';
 import { CropBoxOverlay, useCropDrag } from '../CropBoxOverlay';
-import { cropCanvas } from '../cropCanvas';
-import { encodeCanvas } from '../encodeImage';
-import { decodeImage, readFileAsDataUrl } from '../loadImageFile';
+import { encodeCanvas, type HeldPicture, holdPicture, renderScene } from '../encodeImage';
+import type { ScenePicture } from '../useSceneResult';
+import { PREVIEW_SIDE } from '../useSceneResult';
+import { useObjectUrl } from '../useObjectUrl';
 import { useShownPicture } from '../useShownPicture';
 import { dragCollageCropBox, firstCollageCropBox } from './ImageCollage.logic';
 
 interface CollageCropDialogProps {
-  /** The entry's current picture (after an earlier crop, the cropped one). */
-  picture: HTMLImageElement;
-  /** Its data URL. */
-  source: string;
-  /** Called with the cropped picture, decoded, its PNG file and its data URL. */
-  onConfirm: (cropped: HTMLImageElement, file: Blob, source: string) => void;
+  /** The entry's current picture (after an earlier crop, the cropped one), held in the worker. */
+  picture: ScenePicture;
+  /** The side of the thumbnail the cropped picture is given. */
+  thumbnailSide: number;
+  /** Called with the cropped picture, held in the worker in its place. */
+  onConfirm: (cropped: HeldPicture) => void;
   onCancel: () => void;
 }
 
-/** The collage's crop dialog over the whole window: the entry's picture with a crop box, cancel and confirm. */
-export function CollageCropDialog({ picture, source, onConfirm, onCancel }: CollageCropDialogProps): ReactElement {
+/** The picture's copy as a PNG (transparency kept), for the dialog's image element. */
+function useShownCopy(copy: ScenePicture['copy']): string | null {
+  const [png, setPng] = useState<Blob | null>(null);
+  useEffect(() => {
+    let current = true;
+    const canvas = document.createElement('canvas');
+    canvas.width = copy.width;
+    canvas.height = copy.height;
+    canvas.getContext('2d')?.drawImage(copy, 0, 0);
+    void encodeCanvas(canvas, 'image/png').then((blob) => {
+      if (current) setPng(blob);
+    });
+    return () => {
+      current = false;
+    };
+  }, [copy]);
+  return useObjectUrl(png);
+}
+
+/**
+ * The collage's crop dialog over the whole window: the entry's picture with a crop box, cancel and
+ * confirm. It shows the picture's copy; the crop is cut from the picture the worker holds, at the
+ * picture's own resolution, and the worker keeps the cropped picture in its place.
+ */
+export function CollageCropDialog({ picture, thumbnailSide, onConfirm, onCancel }: CollageCropDialogProps): ReactElement {
   const [box, setBox] = useState<CropBox>({ x: 0, y: 0, width: 0, height: 0 });
   const [applying, setApplying] = useState(false);
   const shown = useShownPicture(setBox, firstCollageCropBox, () => drag.end());
   const drag = useCropDrag(box, shown.loaded ? shown.displayed : { width: 0, height: 0 }, dragCollageCropBox, setBox);
+  const source = useShownCopy(picture.copy);
 
   const confirm = async () => {
     if (!shown.loaded || applying) return;
-    const region = shown.shownRegion(box);
-    const canvas = cropCanvas(picture, region.box, region.displayed);
-    if (!canvas) return;
+    const shownRegion = shown.shownRegion(box);
+    const region = naturalRegion(shownRegion.box, shownRegion.displayed, picture.size);
+    if (!region) return;
     setApplying(true);
-    const png = await encodeCanvas(canvas, 'image/png');
-    const dataUrl = png && (await readFileAsDataUrl(png).catch(() => null));
-    const cropped = dataUrl ? await decodeImage(dataUrl).catch(() => null) : null;
-    if (png && dataUrl && cropped) onConfirm(cropped, png, dataUrl);
+    const png = await renderScene({ kind: 'crop', size: picture.size, region }, [picture.pictureId], 'image/png', 1);
+    const cropped = png && (await holdPicture(png, PREVIEW_SIDE, thumbnailSide).catch(() => null));
+    if (cropped) onConfirm(cropped);
     else setApplying(false);
   };
 
@@ -56,6 +80,7 @@ export function CollageCropDialog({ picture, source, onConfirm, onCancel }: Coll
           {...drag.area}
         >
           <div className="relative m-auto max-w-full shrink-0">
+            {source && (
             <img
               ref={shown.ref}
               src={source}
@@ -64,6 +89,7 @@ export function CollageCropDialog({ picture, source, onConfirm, onCancel }: Coll
               onLoad={shown.handleLoad}
               className="pointer-events-none block max-h-[70vh] max-w-full"
             />
+            )}
             {shown.loaded && <CropBoxOverlay box={box} gridClassName="opacity-40" onPress={drag.press} />}
           </div>
         </div>

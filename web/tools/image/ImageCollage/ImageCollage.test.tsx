@@ -1,33 +1,31 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { stubCanvasContext } from '../../../testing/imageViews';
+import { stubCanvasContext, stubObjectUrls } from '../../../testing/imageViews';
 import { IMAGE_ENCODING_FAILED_MESSAGE } from '../encodeImage';
 import ImageCollage from './ImageCollage';
 
 const saveImage = vi.hoisted(() => vi.fn());
 vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
 const encodeCanvas = vi.hoisted(() => vi.fn());
-// The worker that draws large collages at full size, which jsdom lacks: off unless a test turns it on.
-const sceneWorker = vi.hoisted(() => ({
-  encodesFilesOffThread: vi.fn(),
-  holdPicture: vi.fn(),
-  releasePicture: vi.fn(),
-  renderScene: vi.fn(),
-}));
+// The worker that keeps the pictures and draws them at full size, which jsdom lacks.
+const sceneWorker = vi.hoisted(() => ({ holdPicture: vi.fn(), releasePicture: vi.fn(), renderScene: vi.fn(), renderSceneBytes: vi.fn() }));
 vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas, ...sceneWorker }));
-const loaders = vi.hoisted(() => ({ loadImageFiles: vi.fn(), decodeImage: vi.fn() }));
-vi.mock('../loadImageFile', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../loadImageFile')>()),
-  ...loaders,
-}));
 
-const picture = (name: string, width: number, height: number) =>
-  ({ src: `data:image/png;base64,${btoa(name)}`, naturalWidth: width, naturalHeight: height }) as HTMLImageElement;
+let nextPictureId = 1;
+let closedCopies: string[];
 
-// Files named "<w>x<h>.png" decode to a picture of that size; any other name does not decode.
-function decodeByName(file: File): Promise<HTMLImageElement> {
-  const size = /^(\d+)x(\d+)/.exec(file.name);
-  return size ? Promise.resolve(picture(file.name, Number(size[1]), Number(size[2]))) : Promise.reject(new Error('not a picture'));
+/**
+ * Files named "<w>x<h>.png" (or Blobs whose text is that) are taken in as a picture of that size, whose
+ * copy fits 1024 × 1024 and is named for it; any other name is refused.
+ */
+async function holdByName(file: Blob) {
+  const name = file instanceof File ? file.name : await file.text();
+  const size = /^(\d+)x(\d+)/.exec(name);
+  if (!size) throw new Error('not a picture');
+  const [width, height] = [Number(size[1]), Number(size[2])];
+  const scale = Math.min(1, 1024 / Math.max(width, height));
+  const copy = { name: scale === 1 ? name : `copy of ${name}`, width: Math.round(width * scale), height: Math.round(height * scale), close: () => closedCopies.push(name) };
+  return { pictureId: nextPictureId++, size: { width, height }, copy, shown: new Blob([`thumb of ${name}`]) };
 }
 
 interface Drawn {
@@ -48,9 +46,8 @@ beforeEach(() => {
       },
       fillRect: (...args: number[]) => record.calls.push(`rect ${args.join(',')}`),
       scale: (x: number, y: number) => record.calls.push(`scale ${x},${y}`),
-      // A picture by its name; a large one is drawn from a canvas copy of it.
-      drawImage: (image: HTMLImageElement, ...args: number[]) =>
-        record.calls.push(`draw ${image.src ? atob(image.src.split(',')[1]) : 'copy'} ${args.join(',')}`),
+      // A picture's copy by its name.
+      drawImage: (copy: { name: string }, ...args: number[]) => record.calls.push(`draw ${copy.name} ${args.join(',')}`),
     };
   });
   // The "JPEG" names the canvas it came from, so the preview shows which drawing it is.
@@ -58,13 +55,16 @@ beforeEach(() => {
     Promise.resolve(new Blob([`${canvas.width}x${canvas.height}`], { type })),
   );
   saveImage.mockReset();
-  sceneWorker.encodesFilesOffThread.mockReset().mockReturnValue(false);
-  sceneWorker.holdPicture.mockReset().mockResolvedValue(1);
+  nextPictureId = 1;
+  closedCopies = [];
+  urls = stubObjectUrls();
+  sceneWorker.holdPicture.mockReset().mockImplementation(holdByName);
   sceneWorker.releasePicture.mockReset();
   sceneWorker.renderScene.mockReset();
-  loaders.loadImageFiles.mockReset().mockImplementation((files: File[]) => files.map(decodeByName));
-  loaders.decodeImage.mockReset();
+  sceneWorker.renderSceneBytes.mockReset();
 });
+
+let urls: ReturnType<typeof stubObjectUrls>;
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -74,7 +74,7 @@ const add = (...names: string[]) =>
   });
 const preview = () => screen.findByAltText('Collage Preview');
 const previewText = async (expected: string) =>
-  waitFor(() => expect(atob(screen.getByAltText('Collage Preview').getAttribute('src')!.split(',')[1])).toBe(expected));
+  waitFor(async () => expect(await urls.blobs.get(screen.getByAltText('Collage Preview').getAttribute('src')!)!.text()).toBe(expected));
 
 describe('ImageCollage', () => {
   it('starts empty with nothing to save', () => {
@@ -122,7 +122,7 @@ describe('ImageCollage', () => {
     fireEvent.click(screen.getByText('下载拼图'));
     await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
     const options = saveImage.mock.calls[0][0];
-    expect(options.data).toMatch(/^data:image\/jpeg;base64,/);
+    expect(await (options.data as Blob).text()).toBe('40x30');
     expect(options.mimeType).toBe('image/jpg');
     expect(options.fileName).toMatch(/^Vexa拼图_\d{13}\.jpg$/);
     expect(encodeCanvas).toHaveBeenLastCalledWith(expect.any(HTMLCanvasElement), 'image/jpeg', 0.9);
@@ -142,22 +142,22 @@ describe('ImageCollage', () => {
   });
 
   it('draws a large collage at full size only for a save, and says so when that drawing fails', async () => {
-    sceneWorker.encodesFilesOffThread.mockReturnValue(true);
-    sceneWorker.renderScene.mockResolvedValueOnce(null).mockResolvedValueOnce(new Blob(['full'], { type: 'image/jpeg' }));
+    sceneWorker.renderSceneBytes.mockResolvedValueOnce(null).mockResolvedValueOnce(new Blob(['full'], { type: 'image/jpeg' }));
     render(<ImageCollage />);
     add('4000x3000.png', '4000x3000.png');
     await screen.findByAltText('Collage Preview');
+    expect(sceneWorker.holdPicture).toHaveBeenCalledTimes(2);
     fireEvent.change(screen.getByRole('slider'), { target: { value: '20' } });
-    await waitFor(() => expect(sceneWorker.holdPicture).toHaveBeenCalledTimes(2));
-    // Changes draw the preview only.
-    expect(sceneWorker.renderScene).not.toHaveBeenCalled();
+    // Changes draw the preview only, from the copies.
+    await waitFor(() => expect(drawn.at(-1)!.calls).toContain('draw copy of 4000x3000.png 0,3020,4000,3000'));
+    expect(sceneWorker.renderSceneBytes).not.toHaveBeenCalled();
 
     // A scene larger than the web view's canvases can be: nothing is saved, and the tool says so.
     fireEvent.click(screen.getByText('下载拼图'));
     expect(await screen.findByRole('alert')).toHaveTextContent(IMAGE_ENCODING_FAILED_MESSAGE);
     expect(saveImage).not.toHaveBeenCalled();
-    expect(sceneWorker.renderScene).toHaveBeenCalledOnce();
-    expect(sceneWorker.renderScene.mock.calls[0][0]).toMatchObject({ kind: 'collage', spacing: 20 });
+    expect(sceneWorker.renderSceneBytes).toHaveBeenCalledOnce();
+    expect(sceneWorker.renderSceneBytes.mock.calls[0].slice(0, 2)).toEqual([expect.objectContaining({ kind: 'collage', spacing: 20 }), [1, 2]]);
 
     // The next try that draws saves that drawing, and the notice goes.
     fireEvent.click(screen.getByText('下载拼图'));
@@ -166,12 +166,29 @@ describe('ImageCollage', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it('gives back what a removed picture held, and the rest when the tool closes', async () => {
+    const { unmount } = render(<ImageCollage />);
+    add('10x10.png', '20x20.png');
+    await preview();
+    const thumbs = screen.getAllByAltText('thumb').map((thumb) => thumb.getAttribute('src'));
+    fireEvent.click(screen.getAllByTitle('删除')[0]);
+    expect(sceneWorker.releasePicture.mock.calls).toEqual([[1]]);
+    expect(closedCopies).toEqual(['10x10.png']);
+    expect(urls.revoked).toContain(thumbs[0]);
+    unmount();
+    expect(sceneWorker.releasePicture.mock.calls).toEqual([[1], [2]]);
+    expect(closedCopies).toEqual(['10x10.png', '20x20.png']);
+    expect(urls.revoked).toContain(thumbs[1]);
+  });
+
   it('crops an entry in the dialog: 80 % centred, then the natural region replaces the entry', async () => {
     render(<ImageCollage />);
     add('1000x800.png');
     await previewText('1000x800');
     fireEvent.click(screen.getByTitle('裁剪'));
-    const source = screen.getByAltText('Crop Source');
+    // The dialog shows the picture's copy, made a PNG.
+    const source = await screen.findByAltText('Crop Source');
+    expect(encodeCanvas).toHaveBeenLastCalledWith(expect.objectContaining({ width: 1000, height: 800 }), 'image/png');
     Object.defineProperty(source, 'offsetWidth', { configurable: true, get: () => 500 });
     Object.defineProperty(source, 'offsetHeight', { configurable: true, get: () => 400 });
     fireEvent.load(source);
@@ -185,13 +202,19 @@ describe('ImageCollage', () => {
     fireEvent.mouseUp(area);
     expect(screen.getByTestId('crop-box')).toHaveStyle({ left: '0px', top: '40px', width: '460px', height: '320px' });
 
-    loaders.decodeImage.mockResolvedValueOnce(picture('cropped', 920, 640));
+    sceneWorker.renderScene.mockResolvedValueOnce(new Blob(['920x640'], { type: 'image/png' }));
     fireEvent.click(screen.getByText('确认裁剪'));
     await waitFor(() => expect(screen.queryByAltText('Crop Source')).toBeNull());
-    // The region (0, 80) 920 × 640 in natural pixels was drawn onto a canvas of that size.
-    expect(drawn.find((canvas) => canvas.width === 920)!.calls).toEqual(['draw 1000x800.png 0,80,920,640,0,0,920,640']);
-    expect(encodeCanvas).toHaveBeenCalledWith(expect.objectContaining({ width: 920, height: 640 }), 'image/png');
+    // The region (0, 80) 920 × 640 in natural pixels, cut in the worker from the picture it holds.
+    expect(sceneWorker.renderScene).toHaveBeenCalledWith(
+      { kind: 'crop', size: { width: 1000, height: 800 }, region: { sourceX: 0, sourceY: 80, sourceWidth: 920, sourceHeight: 640, width: 920, height: 640 } },
+      [1],
+      'image/png',
+      1,
+    );
     await previewText('920x640');
+    // The cropped picture takes the entry's place; the one it replaced is given back.
+    expect(sceneWorker.releasePicture.mock.calls).toEqual([[1]]);
   });
 
   it('leaves the entry as it was when the crop is cancelled', async () => {
@@ -200,11 +223,13 @@ describe('ImageCollage', () => {
     await previewText('100x100');
     for (const close of ['取消', '关闭']) {
       fireEvent.click(screen.getByTitle('裁剪'));
-      fireEvent.load(screen.getByAltText('Crop Source'));
+      fireEvent.load(await screen.findByAltText('Crop Source'));
       fireEvent.click(close === '取消' ? screen.getByText('取消') : screen.getByLabelText('关闭'));
       expect(screen.queryByAltText('Crop Source')).toBeNull();
     }
-    await waitFor(() => expect(screen.getByAltText('thumb')).toHaveAttribute('src', picture('100x100.png', 0, 0).src));
-    expect(loaders.decodeImage).not.toHaveBeenCalled();
+    const thumb = screen.getByAltText('thumb').getAttribute('src');
+    expect(await urls.blobs.get(thumb!)!.text()).toBe('thumb of 100x100.png');
+    expect(sceneWorker.renderScene).not.toHaveBeenCalled();
+    expect(sceneWorker.releasePicture).not.toHaveBeenCalled();
   });
 });

@@ -1,18 +1,17 @@
-import { type ReactElement, useMemo, useRef, useState } from 'react';
+import { type ReactElement, useEffect, useMemo, useRef, useState } from 'react';
 import { Crop, LayoutGrid, X } from '../../../shell/icons';
 import { ArrowDown } from '../../../shell/icons/shared/arrow-down';
 import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
 import { ImageIcon } from '../../../shell/icons/shared/image';
 import { ToolCardHead } from '../../common/ToolCardHead';
-import { IMAGE_ENCODING_FAILED_MESSAGE, picturePreview, useImageWorkers } from '../encodeImage';
-import { loadImageFiles, readFileAsDataUrl } from '../loadImageFile';
+import { type HeldPicture, holdPicture, IMAGE_ENCODING_FAILED_MESSAGE, releasePicture, useImageWorkers } from '../encodeImage';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { PickAndSaveButtons } from '../PickAndSaveButtons';
 import { SettingSlider } from '../SettingSlider';
 import type { CollageScene } from '../sceneDrawing';
 import { useImagePicker } from '../useImagePicker';
-import { type ScenePicture, useSceneResult } from '../useSceneResult';
+import { PREVIEW_SIDE, type ScenePicture, useSceneResult } from '../useSceneResult';
 import { CollageCropDialog } from './CollageCropDialog';
 import {
   type CollageLayout,
@@ -26,11 +25,27 @@ import {
 interface CollageEntry extends ScenePicture {
   /** Identifies the entry in the list while entries are removed or replaced. */
   id: number;
+  /** The copy the preview is drawn from. */
+  copy: ImageBitmap;
   /**
-   * The picture's data URL, read once: the element works the address out afresh at every read, which
-   * for a photo's megabytes takes tens of milliseconds, nine times over at every render.
+   * The thumbnail's object address, made once: the element works an address out afresh at every read.
+   * The thumbnail is a small copy made in the worker: the page draws a large picture scaled down to a
+   * thumbnail in a few hundred milliseconds at every repaint of the list.
    */
-  source: string;
+  thumbnail: string;
+}
+
+/** An entry for a picture the worker has taken in, its copy and its thumbnail's address. */
+function entryOf(id: number, held: HeldPicture): CollageEntry | null {
+  if (!held.copy || !held.shown) return null;
+  return { id, pictureId: held.pictureId, size: held.size, copy: held.copy, thumbnail: URL.createObjectURL(held.shown) };
+}
+
+/** Gives back what an entry held: its picture in the worker, its copy and its thumbnail's address. */
+function dropEntry(entry: CollageEntry): void {
+  releasePicture(entry.pictureId);
+  entry.copy.close();
+  URL.revokeObjectURL(entry.thumbnail);
 }
 
 /** The longer side of a thumbnail's picture, in CSS pixels. */
@@ -49,43 +64,58 @@ export default function ImageCollage(): ReactElement {
   const [spacing, setSpacing] = useState(DEFAULT_SPACING);
   const [cropId, setCropId] = useState<number | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
-  // Small copies for the thumbnails, by the entry's file; the picture itself only where the worker can
-  // make no copy. A grey box stands in until the copy is there: a phone photo's data URL given to an
-  // image element holds the page's thread about 40 ms (nine: 0.4 s), and the page draws it scaled down
-  // to a thumbnail in a few hundred milliseconds at every repaint of the list.
-  const [thumbnails, setThumbnails] = useState<ReadonlyMap<Blob, string>>(new Map());
   const nextId = useRef(1);
+
+  // Whatever is in the list when the tool closes is given back.
+  const shownEntries = useRef(entries);
+  shownEntries.current = entries;
+  const closed = useRef(false);
+  useEffect(() => {
+    closed.current = false;
+    return () => {
+      closed.current = true;
+      shownEntries.current.forEach(dropEntry);
+    };
+  }, []);
 
   const picker = useImagePicker({
     multiple: true,
     onFiles: (files) => {
-      // Each selection is its own batch, added when all of its files have been read, in the order in
-      // which they decoded; files that are not pictures are left out and counted.
+      // Each selection is its own batch, added when the worker has taken in all of its files, in the order
+      // in which they were taken in; files that are not pictures are left out and counted. The worker
+      // decodes them one at a time and keeps them; the page gets their sizes and copies.
       const batch: CollageEntry[] = [];
-      const reads = loadImageFiles(files).map((loaded, index) =>
-        loaded.then((image) => {
-          batch.push({ id: nextId.current++, image, file: files[index], source: image.src });
+      const holds = files.map((file) =>
+        holdPicture(file, PREVIEW_SIDE, THUMBNAIL_SIDE).then((held) => {
+          const entry = entryOf(nextId.current++, held);
+          if (!entry) {
+            releasePicture(held.pictureId);
+            throw new Error('The worker gave no copy');
+          }
+          batch.push(entry);
         }),
       );
-      void Promise.allSettled(reads).then((outcomes) => {
+      void Promise.allSettled(holds).then((outcomes) => {
+        if (closed.current) {
+          batch.forEach(dropEntry);
+          return;
+        }
         const unusable = outcomes.filter((outcome) => outcome.status === 'rejected').length;
         setNotice(unusable > 0 ? unusableFilesMessage(unusable) : null);
         if (batch.length > 0) setEntries((current) => [...current, ...batch]);
-        batch.forEach(makeThumbnail);
       });
     },
   });
 
-  const makeThumbnail = (entry: CollageEntry) =>
-    void picturePreview(entry.file, THUMBNAIL_SIDE)
-      .then((copy) => (copy ? readFileAsDataUrl(copy) : entry.source))
-      .catch(() => entry.source)
-      .then((thumbnail) => setThumbnails((current) => new Map(current).set(entry.file, thumbnail)));
+  const remove = (entry: CollageEntry) => {
+    dropEntry(entry);
+    setEntries((current) => current.filter((other) => other.id !== entry.id));
+  };
 
   const scene = useMemo(
     (): CollageScene | null =>
       entries.length > 0
-        ? { kind: 'collage', sizes: entries.map(({ image }) => ({ width: image.naturalWidth, height: image.naturalHeight })), layout, spacing }
+        ? { kind: 'collage', sizes: entries.map(({ size }) => size), layout, spacing }
         : null,
     [entries, layout, spacing],
   );
@@ -142,11 +172,7 @@ export default function ImageCollage(): ReactElement {
               <div className="grid grid-cols-3 gap-2">
                 {entries.map((entry) => (
                   <div key={entry.id} className="group relative aspect-square overflow-hidden rounded-lg border border-slate-200">
-                    {thumbnails.has(entry.file) ? (
-                      <img src={thumbnails.get(entry.file)} alt="thumb" className="h-full w-full object-cover" />
-                    ) : (
-                      <div className="h-full w-full animate-pulse bg-slate-100" />
-                    )}
+                    <img src={entry.thumbnail} alt="thumb" className="h-full w-full object-cover" />
                     <div className="absolute inset-0 hidden items-center justify-center gap-2 bg-black/40 group-hover:flex">
                       <button
                         type="button"
@@ -159,7 +185,7 @@ export default function ImageCollage(): ReactElement {
                       <button
                         type="button"
                         title="删除"
-                        onClick={() => setEntries((current) => current.filter((other) => other.id !== entry.id))}
+                        onClick={() => remove(entry)}
                         className="rounded-full bg-white p-1.5 text-slate-700 hover:text-red-500"
                       >
                         <X size={14} />
@@ -209,13 +235,17 @@ export default function ImageCollage(): ReactElement {
 
       {cropEntry && (
         <CollageCropDialog
-          picture={cropEntry.image}
-          source={cropEntry.source}
+          picture={cropEntry}
+          thumbnailSide={THUMBNAIL_SIDE}
           onCancel={() => setCropId(null)}
-          onConfirm={(cropped, file, source) => {
-            const replaced = { ...cropEntry, image: cropped, file, source };
+          onConfirm={(cropped) => {
+            const replaced = entryOf(cropEntry.id, cropped);
+            if (!replaced) {
+              releasePicture(cropped.pictureId);
+              return;
+            }
+            dropEntry(cropEntry);
             setEntries((current) => current.map((entry) => (entry.id === cropEntry.id ? replaced : entry)));
-            makeThumbnail(replaced);
             setCropId(null);
           }}
         />

@@ -40,7 +40,7 @@ export default function ImageCropper(): ReactElement {
   const drag = useCropDrag(box, shown.loaded ? shown.displayed : NO_SIZE, cropperRule, setBox);
   // The picture stays decoded in the worker; the page shows a copy the size of the work area, read once
   // into an address, since the element works the address out afresh at every read.
-  const picker = useHeldPictureLoader(SHOWN_SIDE, true, (held) => {
+  const picker = useHeldPictureLoader(undefined, SHOWN_SIDE, (held) => {
     drag.end();
     shown.reset();
     if (!held) return;

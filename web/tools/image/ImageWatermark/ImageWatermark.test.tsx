@@ -1,17 +1,13 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chooseInPicker, decodedPicture, encodeWidthAsText, stubCanvasContext } from '../../../testing/imageViews';
+import { chooseInPicker, encodeWidthAsText, heldPicture, stubCanvasContext, stubObjectUrls } from '../../../testing/imageViews';
 import ImageWatermark from './ImageWatermark';
 
 const saveImage = vi.hoisted(() => vi.fn());
 vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
 const encodeCanvas = vi.hoisted(() => vi.fn());
-vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas }));
-const loadImageFile = vi.hoisted(() => vi.fn());
-vi.mock('../loadImageFile', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../loadImageFile')>()),
-  loadImageFile,
-}));
+const holdPicture = vi.hoisted(() => vi.fn());
+vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas, holdPicture, releasePicture: vi.fn() }));
 
 // What the last drawing did, as text: the font and colour in force and every text drawn.
 let drawings: { size: string; font: string; fillStyle: string; calls: string[] }[];
@@ -35,18 +31,21 @@ beforeEach(() => {
       save: () => drawing.calls.push('save'),
       restore: () => drawing.calls.push('restore'),
       translate: (x: number, y: number) => drawing.calls.push(`translate ${x},${y}`),
+      scale: (x: number, y: number) => drawing.calls.push(`scale ${x},${y}`),
       rotate: (radians: number) => drawing.calls.push(`rotate ${Math.round((radians * 180) / Math.PI)}`),
     };
   });
   encodeCanvas.mockImplementation(encodeWidthAsText);
+  stubObjectUrls();
   saveImage.mockReset();
-  loadImageFile.mockReset();
+  holdPicture.mockReset();
 });
 
 afterEach(() => vi.restoreAllMocks());
 
 async function load(width: number, height: number) {
-  loadImageFile.mockResolvedValueOnce(decodedPicture(width, height));
+  // A picture no larger than its copy: the page draws it whole.
+  holdPicture.mockResolvedValueOnce(heldPicture(width, height));
   const before = drawings.length;
   chooseInPicker(new File(['x'], 'p.png', { type: 'image/png' }));
   await waitFor(() => expect(drawings.length).toBeGreaterThan(before));
@@ -125,7 +124,8 @@ describe('ImageWatermark', () => {
     fireEvent.click(screen.getByText('下载处理后的图片'));
     await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
     const options = saveImage.mock.calls[0][0];
-    expect(options.data).toMatch(/^data:image\/jpeg;base64,/);
+    expect(options.data).toBeInstanceOf(Blob);
+    expect(options.data.type).toBe('image/jpeg');
     expect(options.mimeType).toBe('image/jpg');
     expect(options.fileName).toMatch(/^Vexa水印-\d{13}\.jpg$/);
     expect(encodeCanvas).toHaveBeenLastCalledWith(expect.any(HTMLCanvasElement), 'image/jpeg', 0.9);
@@ -135,7 +135,7 @@ describe('ImageWatermark', () => {
     render(<ImageWatermark />);
     await load(1000, 600);
     fireEvent.change(screen.getByPlaceholderText('输入文字...'), { target: { value: 'Kept' } });
-    loadImageFile.mockRejectedValueOnce(new Error('not a picture'));
+    holdPicture.mockRejectedValueOnce(new Error('not a picture'));
     chooseInPicker(new File(['x'], 'bad.png'));
     expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
     expect(screen.queryByAltText('Preview')).toBeNull();

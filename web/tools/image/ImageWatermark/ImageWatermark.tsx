@@ -12,8 +12,8 @@ import { PickAndSaveButtons } from '../PickAndSaveButtons';
 import { SettingSlider } from '../SettingSlider';
 import type { WatermarkScene } from '../sceneDrawing';
 import { UploadZone } from '../UploadZone';
-import { usePictureLoader } from '../usePictureLoader';
-import { type ScenePicture, useSceneResult } from '../useSceneResult';
+import { useHeldPictureLoader } from '../usePictureLoader';
+import { PREVIEW_SIDE, type ScenePicture, useSceneResult } from '../useSceneResult';
 import {
   DEFAULT_WATERMARK_SETTINGS,
   sizesForPicture,
@@ -27,21 +27,19 @@ const LayoutTemplate = createIcon('layout-template', layoutTemplateNode);
 
 export default function ImageWatermark(): ReactElement {
   useImageWorkers();
-  const [picture, setPicture] = useState<ScenePicture | null>(null);
   const [settings, setSettings] = useState<WatermarkSettings>(DEFAULT_WATERMARK_SETTINGS);
   const change = (fields: Partial<WatermarkSettings>) => setSettings((current) => ({ ...current, ...fields }));
 
-  const picker = usePictureLoader(
-    (image, file) => {
-      setPicture({ image, file });
-      change(sizesForPicture(image.naturalWidth));
-    },
-    () => setPicture(null),
-  );
+  // The picture stays decoded in the encoder's worker; the page previews from its copy the size of the
+  // screen, and the worker draws the full size when it is saved.
+  const picker = useHeldPictureLoader(PREVIEW_SIDE, undefined, (held) => {
+    if (held) change(sizesForPicture(held.size.width));
+  });
+  const held = picker.picture;
+  const picture = useMemo((): ScenePicture | null => (held?.copy ? { pictureId: held.pictureId, size: held.size, copy: held.copy } : null), [held]);
 
   const scene = useMemo(
-    (): WatermarkScene | null =>
-      picture && { kind: 'watermark', size: { width: picture.image.naturalWidth, height: picture.image.naturalHeight }, settings },
+    (): WatermarkScene | null => picture && { kind: 'watermark', size: picture.size, settings },
     [picture, settings],
   );
   const pictures = useMemo(() => (picture ? [picture] : []), [picture]);
