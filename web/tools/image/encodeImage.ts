@@ -129,6 +129,9 @@ function postHold(
 /** A file that the worker could not decode as a picture. */
 export class PictureUnreadableError extends Error {}
 
+/** A file that neither the worker's decoder nor the page's can draw: a picture cut short, for one. */
+export class PictureRefusedError extends PictureUnreadableError {}
+
 function runInWorker(job: WorkerJob, transfer: Transferable[] = [], lane: Lane = 'encode'): Promise<Extract<WorkerEncodeReply, { bytes: unknown }>> {
   const id = nextRequestId++;
   return new Promise((resolve, reject) => {
@@ -267,14 +270,16 @@ export async function encodeFile(file: Blob, type: ImageOutputType, quality: num
   let reply: Awaited<ReturnType<typeof runInWorker>>;
   try {
     const copy = await workerCopy(file);
-    reply = await runInWorker({ kind: 'file', type, quality, file: copy, background, previewSide: previewSide && screenPixels(previewSide) });
+    const job = { kind: 'file', type, quality, file: copy, background, previewSide: previewSide && screenPixels(previewSide) } as const;
+    reply = await runInWorker(job);
+    // Asked only here: the page's decoder holds the page's thread for a large file (0.7 s for a 28 MB PNG).
+    if (reply.blank && !(await decodesAsPicture(file))) throw new PictureRefusedError('The page cannot draw the picture');
+    if (reply.blank) reply = await runInWorker({ ...job, blankToo: true });
   } catch (error) {
     if (error instanceof PictureUnreadableError) throw error;
     console.error('Encoding failed:', error);
     return null;
   }
-  // Asked only here: the page's decoder holds the page's thread for a large file (0.7 s for a 28 MB PNG).
-  if (reply.blank && !(await decodesAsPicture(file))) throw new PictureUnreadableError('The page cannot draw the picture');
   const blob = await typedBlob(reply.bytes, type);
   if (!blob) return null;
   return reply.preview ? { blob, preview: pictureBlob(reply.preview) } : { blob };
@@ -325,7 +330,7 @@ export async function holdPicture(file: Blob, copySide?: number, shownSide?: num
     const sides = { copySide: copySide === undefined ? undefined : screenPixels(copySide), shownSide: shownSide === undefined ? undefined : screenPixels(shownSide) };
     reply = await postHold(target, pictureId, copy, sides);
     // Asked only here, as for an encoding: the worker's decoder gives a file cut short no pixels.
-    if (reply.blank && !(await decodesAsPicture(file))) throw new PictureUnreadableError('The page cannot draw the picture');
+    if (reply.blank && !(await decodesAsPicture(file))) throw new PictureRefusedError('The page cannot draw the picture');
     if (reply.blank) reply = await postHold(laneWorker('render'), pictureId, copy, { ...sides, blankToo: true });
   } catch (error) {
     releasePicture(pictureId);

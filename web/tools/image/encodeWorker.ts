@@ -38,6 +38,8 @@ export type WorkerEncodeRequest =
       background?: string;
       /** When given, the reply also holds the result scaled down to fit `previewSide` × `previewSide`. */
       previewSide?: number;
+      /** Encodes a picture that draws nothing as well (the page's decoder took it); else it is only named blank. */
+      blankToo?: boolean;
     }
   | {
       id: number;
@@ -189,7 +191,12 @@ async function preview(request: Extract<WorkerEncodeRequest, { kind: 'preview' }
 
 async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }>): Promise<Encoded> {
   const bitmap = await decodeFile(request.file);
-  const blank = drawsNothing(bitmap);
+  // A picture that draws nothing (a file cut short, as this decoder gives it) is not encoded until the
+  // page's decoder has taken it: it is most likely refused, and a phone photo's encoding took seconds.
+  if (!request.blankToo && drawsNothing(bitmap)) {
+    bitmap.close();
+    return { bytes: new ArrayBuffer(0), blank: true };
+  }
   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
   // Its pixels are read back for WebP and BMP: a canvas kept in memory, drawn 1:1 without filtering,
   // reads back several times faster in the web view.
@@ -206,13 +213,13 @@ async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }
   let bytes: ArrayBuffer | Blob;
   if (type === 'image/jpeg') bytes = await canvas.convertToBlob({ type, quality });
   else bytes = await encodePixels(type, quality, canvas.width, canvas.height, context.getImageData(0, 0, canvas.width, canvas.height).data);
-  if (previewSide === undefined) return { bytes, blank };
+  if (previewSide === undefined) return { bytes };
   // A lossless result looks as the canvas does; a lossy one is decoded, so its preview shows the loss.
-  if (type === 'image/png' || type === 'image/bmp') return { bytes, blank, preview: await scaledCopy(canvas, canvas.width, canvas.height, previewSide) };
+  if (type === 'image/png' || type === 'image/bmp') return { bytes, preview: await scaledCopy(canvas, canvas.width, canvas.height, previewSide) };
   const result = await createImageBitmap(bytes instanceof Blob ? bytes : new Blob([bytes], { type }));
   const preview = await scaledCopy(result, result.width, result.height, previewSide);
   result.close();
-  return { bytes, blank, preview };
+  return { bytes, preview };
 }
 
 /** The held pictures, decoded or being decoded. */

@@ -1,4 +1,4 @@
-import { encodeCanvas, type EncodedFile, encodeFile, encodesFilesOffThread, IMAGE_ENCODING_FAILED_MESSAGE } from './encodeImage';
+import { encodeCanvas, type EncodedFile, encodeFile, encodesFilesOffThread, IMAGE_ENCODING_FAILED_MESSAGE, PictureRefusedError } from './encodeImage';
 import type { ImageOutputType } from './imageSignature';
 import { IMAGE_UNREADABLE_MESSAGE, loadImageFile } from './loadImageFile';
 import { drawOnNaturalCanvas } from './naturalCanvas';
@@ -28,7 +28,9 @@ export async function reencodeFile(file: Blob, type: ImageOutputType, quality: n
   if (encodesFilesOffThread()) {
     // A file the worker cannot use goes to the page, whose decoder draws what the worker's cannot (an
     // SVG) and refuses, as in every tool, what it cannot draw (a file cut short).
-    const encoded = await encodeFile(file, type, quality, background, previewSide).catch(() => null);
+    const encoded = await encodeFile(file, type, quality, background, previewSide).catch((error: unknown) => (error instanceof PictureRefusedError ? error : null));
+    // Neither decoder draws it: refused at once, not read and decoded on the page again.
+    if (encoded instanceof PictureRefusedError) return { failure: IMAGE_UNREADABLE_MESSAGE };
     if (encoded) return encoded;
   }
   return reencodeInPage(file, type, quality, background);
