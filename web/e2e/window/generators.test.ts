@@ -1,7 +1,7 @@
 // The content generators in the real window at its start size and a larger one: each tool's choices
 // and result on screen together, the greeting's and the quote's marks where they belong, and the quote
 // card's ornaments clear of its buttons. The quote comes from a stand-in service on 127.0.0.1.
-import { By, type WebDriver } from 'selenium-webdriver';
+import { By, Key, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { jokeList } from '../../tools/generators/RandomJoke/RandomJoke.content';
 import { clickWhenReady, openFromSidebar } from '../harness/actions';
@@ -150,5 +150,44 @@ describe('the generators at the window\'s sizes', () => {
     for (const ornament of await eachBox(driver, 'main .lucide-quote')) {
       expect.soft(buttons.some((button) => overlap(ornament, button)), 'a quote ornament behind a button').toBe(false);
     }
+  });
+
+  it('refuses random numbers with the minimum above the maximum: a message under the fields, the button off', async () => {
+    const { driver } = suite.app;
+    await resizeWindow(suite.app, 1280, 800);
+    await driver.get('tollen://localhost/index.html');
+    await waitForPage(driver);
+    await openFromSidebar(driver, '随机数生成');
+    const field = (label: string) =>
+      waitFor(async () => (await driver.findElements(By.xpath(`//label[span[text()="${label}"]]//input`)))[0], label);
+    const typeNumber = async (label: string, text: string) => {
+      const input = await field(label);
+      await input.click();
+      await input.sendKeys(Key.chord(Key.CONTROL, 'a'));
+      await input.sendKeys(text);
+      await waitFor(async () => (await input.getAttribute('value')) === text, `${label} ${text}`);
+    };
+    const button = () => driver.findElement(By.xpath('//button[normalize-space()="开始生成"]'));
+    const refusal = () =>
+      driver.executeScript<string | null>('return document.querySelector(\'main [role="alert"]\')?.textContent ?? null');
+
+    await typeNumber('最小值', '3');
+    // At 1,280 × 800 the subtitle wraps beside the settings; its last character keeps company.
+    const [last, beforeLast] = await characterBoxes(driver, 'main h2 + p', [0, 1]);
+    expect.soft(sameLine(last, beforeLast), '"码" on the line of "机"').toBe(true);
+    await typeNumber('最大值', '1');
+    await typeNumber('生成数量', '1000');
+    await waitFor(async () => (await refusal()) === '最小值不能大于最大值', 'the refusal under the fields');
+    expect(await (await button()).isEnabled()).toBe(false);
+    expect(await driver.findElements(By.css('main li'))).toHaveLength(0);
+
+    await typeNumber('最小值', '1');
+    await waitFor(async () => (await refusal()) === null && (await (await button()).isEnabled()), 'the button on again');
+    await (await button()).click();
+    await waitFor(async () => (await driver.findElements(By.css('main li div.flex-wrap > span'))).length === 1000, '1000 numbers');
+    const drawn = await driver.executeScript<string[]>(
+      'return Array.from(document.querySelectorAll("main li div.flex-wrap > span"), (chip) => chip.textContent)',
+    );
+    expect(new Set(drawn)).toEqual(new Set(['1']));
   });
 });

@@ -64,7 +64,9 @@ export function tidiedFieldText(text: string, value: number): string {
 /**
  * Why the range settings cannot be drawn, or null when they can. The bounds must be whole numbers no
  * larger in size than 2^53 − 1, where every whole number is a double: then every value lies between
- * them and a unique draw always ends. The count is capped at `MAX_COUNT`.
+ * them and a unique draw always ends. The minimum may not lie above the maximum: the span would be
+ * negative, and the values would fall strictly between the two without a word. The count is capped at
+ * `MAX_COUNT`.
  */
 export function rangeRefusal({ minimum, maximum, count }: RangeSettings): string | null {
   const bounds = [minimum, maximum];
@@ -72,6 +74,7 @@ export function rangeRefusal({ minimum, maximum, count }: RangeSettings): string
     return `最小值和最大值须在 ±${Number.MAX_SAFE_INTEGER} 之间`;
   }
   if (bounds.some((bound) => !Number.isInteger(bound))) return '最小值和最大值须为整数';
+  if (minimum > maximum) return '最小值不能大于最大值';
   if (Math.ceil(count) > MAX_COUNT) return `生成数量最多 ${MAX_COUNT} 个`;
   return null;
 }

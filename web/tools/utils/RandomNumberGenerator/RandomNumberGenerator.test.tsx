@@ -66,10 +66,14 @@ describe('RandomNumberGenerator', () => {
     expect(cards().map(values)).toEqual([['1']]);
   });
 
-  it('refuses bounds it cannot draw from with a message and a disabled button', () => {
+  it.each([
+    ['a fractional bound', [['最大值', '2.5']], '最小值和最大值须为整数'],
+    ['the minimum above the maximum', [['最小值', '3'], ['最大值', '1'], ['生成数量', '1000']], '最小值不能大于最大值'],
+  ])('refuses %s with a message under the fields and a disabled button', (_, entries, message) => {
     render(<RandomNumberGenerator />);
-    type('最大值', '2.5');
-    expect(screen.getByRole('alert').textContent).toBe('最小值和最大值须为整数');
+    for (const [label, text] of entries) type(label, text);
+    expect(screen.getByRole('alert').textContent).toBe(message);
+    expect(screen.getByRole('button', { name: '开始生成' })).toBeDisabled();
     generate();
     expect(cards()).toEqual([]);
     expect(stored()).toEqual([]);

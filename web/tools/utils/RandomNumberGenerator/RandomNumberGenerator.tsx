@@ -120,7 +120,8 @@ export default function RandomNumberGenerator(): ReactElement {
             tileClassName="rounded-xl bg-indigo-100 p-2 text-indigo-600"
             title="随机数生成"
             subtitle="生成指定范围的随机数或固定位数的随机码"
-            subtitleClassName="text-xs text-slate-500"
+            // Balanced where it wraps (beside the settings at 1,280 px), so that no character stands alone.
+            subtitleClassName="text-balance text-xs text-slate-500"
             className="mb-6 flex items-center gap-3 md:col-start-1 md:mb-4 lg:mb-6"
           />
 
