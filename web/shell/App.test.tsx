@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
+import { toolCatalogue } from './catalogue';
 import { SIDEBAR_FOLDS_KEY } from './storageKeys';
 
 // A tool with state, to see whether its view is kept or made afresh.
@@ -19,6 +20,15 @@ function startAt(path: string) {
   const startLength = window.history.length;
   render(<App />);
   return { pushed: () => window.history.length - startLength };
+}
+
+/**
+ * The text `text` of the tool `id` once its module has loaded: the wait is for the module itself, then for
+ * the render it allows, never a bet on how fast a module loads on a busy machine.
+ */
+async function shownOnceLoaded(id: string, text: string) {
+  await act(() => toolCatalogue.find((tool) => tool.id === id)!.component.preload());
+  return screen.findByText(text);
 }
 
 // Role queries are slow over the whole frame in jsdom, so buttons are found by their visible label.
@@ -56,7 +66,7 @@ describe('App navigation', () => {
   it('opens a tool named in the URL and marks it active', async () => {
     startAt('/?tool=password-gen');
     expect(screen.getByText('加载工具模块...')).toBeInTheDocument();
-    expect(await screen.findByText('count 0')).toBeInTheDocument();
+    expect(await shownOnceLoaded('password-gen', 'count 0')).toBeInTheDocument();
     expect(heading('密码生成')).toBeInTheDocument();
     expect(activeEntries()).toEqual(['密码生成']);
   });
@@ -65,7 +75,7 @@ describe('App navigation', () => {
     const history = startAt('/?lang=zh&x=%20y');
     fireEvent.click(entry('密码生成'));
     expect(search()).toBe('?lang=zh&x=%20y&tool=password-gen');
-    fireEvent.click(await screen.findByText('count 0'));
+    fireEvent.click(await shownOnceLoaded('password-gen', 'count 0'));
 
     fireEvent.click(entry('密码生成'));
     expect(screen.getByText('count 1')).toBeInTheDocument();
@@ -82,7 +92,7 @@ describe('App navigation', () => {
   it('moves back to a tool with fresh state and no second load, and forward again', async () => {
     const history = startAt('/');
     fireEvent.click(within(document.querySelector('main')!).getByText('密码生成'));
-    fireEvent.click(await screen.findByText('count 0'));
+    fireEvent.click(await shownOnceLoaded('password-gen', 'count 0'));
     fireEvent.click(entry('首页概览'));
     expect(history.pushed()).toBe(2);
 
@@ -117,11 +127,38 @@ describe('App navigation', () => {
     expect(aside.className).toContain('-translate-x-full');
     expect(search()).toBe('');
 
+    // The tool's module is loaded first, so that its view is drawn in the render that shows it, however
+    // long the load takes on a busy machine.
+    await toolCatalogue.find((tool) => tool.id === 'lottery-tool')!.component.preload();
     fireEvent.click(screen.getByLabelText('打开菜单'));
     fireEvent.click(entry('随机彩票'));
     expect(aside.className).toContain('-translate-x-full');
     expect(search()).toBe('?tool=lottery-tool');
-    await screen.findByText('选择类型并生成号码');
+    expect(screen.getByText('选择类型并生成号码')).toBeInTheDocument();
+  });
+
+  it('moves the focus into a tool chosen in the page, not into one the URL or the history shows', async () => {
+    startAt('/?tool=password-gen');
+    const toolArea = () => document.querySelector('main > section');
+    expect(toolArea()).not.toBeNull();
+    expect(document.activeElement).toBe(document.body);
+
+    fireEvent.click(entry('随机彩票'));
+    expect(document.activeElement).toBe(toolArea());
+    expect(toolArea()!.getAttribute('aria-label')).toBe('随机彩票');
+    // Chosen again while shown: the focus goes back into it.
+    entry('随机彩票').focus();
+    fireEvent.click(entry('随机彩票'));
+    expect(document.activeElement).toBe(toolArea());
+
+    fireEvent.click(entry('首页概览'));
+    fireEvent.click(within(document.querySelector('main')!).getByText('密码生成'));
+    expect(document.activeElement).toBe(toolArea());
+    expect(toolArea()!.getAttribute('aria-label')).toBe('密码生成');
+
+    entry('随机彩票').focus();
+    await goBack();
+    expect(document.activeElement).toBe(entry('随机彩票'));
   });
 });
 

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, type ReactElement } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactElement } from 'react';
 import { toolCatalogue } from './catalogue';
 import { Dashboard } from './Dashboard';
 import { ContactDialog, PrivacyDialog } from './Dialogs';
@@ -19,10 +19,20 @@ export function App(): ReactElement {
   const [privacyOpen, setPrivacyOpen] = useState(false);
   const [contactOpen, setContactOpen] = useState(false);
 
+  // A tool chosen in the page (sidebar or overview) takes the focus once it is shown, so that the next Tab
+  // reaches its first control and a screen reader names it; a view shown by the URL or the history does not.
+  const [toolChoices, setToolChoices] = useState(0);
+  const toolArea = useRef<HTMLElement>(null);
+
   const selectTool = useCallback((viewId: string) => {
     setActiveToolId(viewId);
+    setToolChoices((count) => count + 1);
     window.history.pushState({}, '', urlForView(window.location.href, viewId));
   }, []);
+
+  useEffect(() => {
+    if (toolChoices > 0) toolArea.current?.focus({ preventScroll: true });
+  }, [toolChoices]);
 
   useEffect(() => {
     const onHistoryMove = () => setActiveToolId(viewIdFromSearch(window.location.search));
@@ -81,9 +91,15 @@ export function App(): ReactElement {
           {activeToolId === DASHBOARD ? (
             <Dashboard tools={toolCatalogue} onSelectTool={selectTool} />
           ) : ActiveView ? (
-            <div key={activeToolId} className="min-h-full p-4 md:p-8">
+            <section
+              key={activeToolId}
+              ref={toolArea}
+              tabIndex={-1}
+              aria-label={activeTool?.name}
+              className="min-h-full p-4 outline-none md:p-8"
+            >
               <ActiveView />
-            </div>
+            </section>
           ) : (
             <NotFoundPage onBack={() => selectTool(DASHBOARD)} />
           )}

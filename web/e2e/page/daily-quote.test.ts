@@ -4,7 +4,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { fallbackQuotes } from '../../tools/generators/DailyQuote/DailyQuote.content';
 import { refusedAddress, startStandInQuoteService, type StandInAnswer, type StandInQuoteService } from '../harness/quoteStandIn';
-import { keepScreenshot, usePageTestSession } from './serve';
+import { keepScreenshot, toolModuleLoaded, usePageTestSession } from './serve';
 
 const session = usePageTestSession({ beforeAll, afterAll }, { clipboard: true });
 const RECORD_KEY = 'vexa_daily_quote_v2';
@@ -63,6 +63,7 @@ async function openQuote(options: { address?: string; stored?: string | null; cl
     );
   }
   await page.goto(`${session.site.origin}/?tool=daily-quote`);
+  await toolModuleLoaded(page);
   return { page, errors };
 }
 

@@ -139,7 +139,10 @@ export async function launchChromium(options: { userDataDir?: string } = {}): Pr
   };
 }
 
-/** Opens `path` of `site` in a new tab of the given size and waits until the frame has drawn. */
+/**
+ * Opens `path` of `site` in a new tab of the given size and waits until the frame has drawn and a tool the
+ * path names has its module (`toolModuleLoaded`): no test bets on how fast a module loads.
+ */
 export async function openPage(
   context: BrowserContext,
   site: ServedSite,
@@ -149,8 +152,17 @@ export async function openPage(
   const page = await context.newPage();
   await page.setViewportSize(viewport);
   await page.goto(site.origin + path);
-  await page.locator('aside').waitFor();
+  await toolModuleLoaded(page);
   return page;
+}
+
+/**
+ * Waits, without a time limit of its own, until the frame is drawn and the tool it shows has its module:
+ * the loading view, drawn in the frame's first render, is gone.
+ */
+export async function toolModuleLoaded(page: Page): Promise<void> {
+  await page.locator('aside').waitFor({ timeout: 0 });
+  await page.getByText('加载工具模块...').waitFor({ state: 'detached', timeout: 0 });
 }
 
 /**

@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import type { Dialog, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { STAND_IN_JPEG, startQrStandIn, type QrStandIn } from '../harness/qrStandIn';
-import { keepScreenshot, openPage, usePageTestSession } from './serve';
+import { keepScreenshot, openPage, toolModuleLoaded, usePageTestSession } from './serve';
 
 const session = usePageTestSession({ beforeAll, afterAll }, { clipboard: true });
 
@@ -194,6 +194,7 @@ describe('QR code', () => {
       (window as unknown as { __tollenStandInServices: unknown }).__tollenStandInServices = { qrImage: origin };
     }, service.origin);
     await page.goto(`${session.site.origin}/?tool=qrcode-gen`);
+    await toolModuleLoaded(page);
     await page.getByRole('heading', { name: '二维码生成器' }).waitFor();
     return page;
   }

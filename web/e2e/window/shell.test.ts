@@ -2,9 +2,9 @@
 // bridge, the GTK save dialog and the file write, and the fold state kept across a restart.
 import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { By } from 'selenium-webdriver';
+import { By, Key } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { clickWhenReady } from '../harness/actions';
+import { clickWhenReady, openFromSidebar } from '../harness/actions';
 import { formatOf } from '../harness/imageFiles';
 import { builtModule } from '../harness/pageSetup';
 import { answerDialog, isNotBlank, launchTollen, type TollenApp, waitFor, windowScreenshot } from '../harness/tollen';
@@ -107,6 +107,29 @@ describe('the tool shell in the real window', () => {
       mkdirSync(folder, { recursive: true });
       writeFileSync(join(folder, `window-${heading}.png`), Buffer.from(screenshot, 'base64'));
     }
+  });
+
+  it.each([['祝福语'], ['图片水印']])('moves the focus into %s opened from the sidebar: Tab reaches its first control', async (name) => {
+    await showPage(app, '', /^Tollen - /);
+    await openFromSidebar(app.driver, name);
+    // The tool's area, named by the tool, has the focus.
+    await waitFor(
+      () => app.driver.executeScript<boolean>(
+        'const area = document.activeElement; return area?.matches("main > section") && area.getAttribute("aria-label") === arguments[0];',
+        name,
+      ),
+      `the focus in the area of ${name}`,
+    );
+    await app.driver.actions().sendKeys(Key.TAB).perform();
+    // The first control of the tool a Tab can reach: there, enabled, drawn and in the tab order.
+    await waitFor(
+      () => app.driver.executeScript<boolean>(`
+        const area = document.querySelector('main > section');
+        const first = [...area.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')].find(
+          (control) => control.tabIndex >= 0 && !control.disabled && control.getClientRects().length > 0);
+        return first !== undefined && document.activeElement === first;`),
+      `the focus on the first control of ${name}`,
+    );
   });
 
   it('saves a PNG data URL through the save dialog, adding the extension to a bare name', async () => {
