@@ -1,3 +1,4 @@
+import { act, createEvent, fireEvent } from '@testing-library/react';
 import { vi } from 'vitest';
 
 export interface FakeClipboard {
@@ -21,4 +22,20 @@ export function installFakeClipboard(initialText = ''): FakeClipboard {
   };
   Object.defineProperty(navigator, 'clipboard', { value: clipboard, configurable: true });
   return clipboard;
+}
+
+/**
+ * Pastes `text` into `field` as the engine starts a paste (a paste event with the text as its plain
+ * clipboard data) and returns the event, to see whether the view took the paste in itself.
+ */
+export function pasteInto(field: HTMLElement, text: string): Event {
+  const paste = createEvent.paste(field, { clipboardData: { getData: () => text } });
+  fireEvent(field, paste);
+  return paste;
+}
+
+/** Lets a paste that a text panel took in itself go in: the frame it waits for, then its timer. */
+export function letPasteIn(): void {
+  act(() => vi.advanceTimersToNextFrame());
+  act(() => vi.advanceTimersByTime(1));
 }

@@ -9,6 +9,7 @@ import { Clipboard } from '../../../shell/icons';
 import { CircleAlert } from '../../../shell/icons/shared/circle-alert';
 import { Scissors } from '../../../shell/icons/shared/scissors';
 import { ClearAllButton, HistoryList } from '../../common/HistoryList';
+import { BusySign, useLargePaste } from '../../common/BusySign';
 import { TextPanel } from '../../common/TextPanel';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import {
@@ -39,6 +40,8 @@ function StorageNote({ className }: { className: string }): ReactElement {
 
 export default function ClipboardManager(): ReactElement {
   const [fieldText, setFieldText] = useState('');
+  // A large paste shows the busy sign until its text is in.
+  const paste = useLargePaste(true);
   const history = useLocalHistory<ClipboardRecord>({
     storageKey: CLIPBOARD_HISTORY_KEY,
     loadErrorLog: LOAD_ERROR_LOG,
@@ -81,9 +84,14 @@ export default function ClipboardManager(): ReactElement {
           subtitle="临时保存文本，本地持久化存储"
           subtitleClassName="text-xs text-slate-500"
         />
+        {paste.busy && <BusySign className="mb-2 text-indigo-600" />}
         <TextPanel
           value={fieldText}
-          onTextChange={setFieldText}
+          onTextChange={(text) => {
+            setFieldText(text);
+            paste.arrived();
+          }}
+          onLargePaste={paste.begin}
           placeholder="在此输入文本，或点击下方按钮粘贴..."
           className="mb-4 min-h-[8rem] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 text-sm outline-none focus:ring-2 focus:ring-indigo-500 xl:min-h-[200px]"
         />

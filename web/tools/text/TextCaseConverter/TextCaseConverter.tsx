@@ -5,6 +5,7 @@ import { createIcon } from '../../../shell/icons/createIcon';
 import { Type } from '../../../shell/icons';
 import { ArrowDown } from '../../../shell/icons/shared/arrow-down';
 import { CopyButton } from '../../common/CopyButton';
+import { BusySign, useLargePaste } from '../../common/BusySign';
 import { TextPanel } from '../../common/TextPanel';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { caseModeButtons, convertCase } from './TextCaseConverter.logic';
@@ -14,6 +15,8 @@ const RotateCcw = createIcon('rotate-ccw', rotateCcwNode);
 export default function TextCaseConverter(): ReactElement {
   const [inputText, setInputText] = useState('');
   const [resultText, setResultText] = useState('');
+  // A large paste shows the busy sign until its text is in.
+  const paste = useLargePaste(true);
   const { copied, copy } = useCopyFeedback();
 
   const clear = () => {
@@ -37,13 +40,20 @@ export default function TextCaseConverter(): ReactElement {
             the input and the result are both on screen. */}
         <div className="flex flex-1 flex-col gap-4 lg:gap-6">
           <div className="flex flex-1 flex-col">
-            <label htmlFor="text-case-input" className="mb-2 text-xs font-bold text-slate-500">
-              输入文本
-            </label>
+            <div className="mb-2 flex items-center gap-3">
+              <label htmlFor="text-case-input" className="text-xs font-bold text-slate-500">
+                输入文本
+              </label>
+              {paste.busy && <BusySign className="text-indigo-600" />}
+            </div>
             <TextPanel
               id="text-case-input"
               value={inputText}
-              onTextChange={setInputText}
+              onTextChange={(text) => {
+                setInputText(text);
+                paste.arrived();
+              }}
+              onLargePaste={paste.begin}
               placeholder="在此输入或粘贴需要转换的文本..."
               className="h-24 w-full resize-none lg:h-40 rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-sm leading-relaxed outline-none focus:ring-2 focus:ring-indigo-500"
             />

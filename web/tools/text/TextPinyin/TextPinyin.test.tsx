@@ -1,7 +1,7 @@
-import { act, createEvent, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { pinyin } from 'pinyin-pro';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../../../testing/clipboard';
+import { installFakeClipboard, letPasteIn, pasteInto } from '../../../testing/clipboard';
 import TextPinyin from './TextPinyin';
 import { toPinyin } from './TextPinyin.logic';
 
@@ -96,15 +96,12 @@ describe('TextPinyin', () => {
     render(<TextPinyin />);
     const working = () => screen.queryByRole('status')?.textContent ?? null;
     const pasted = '中国，hello\r\n'.repeat(12_000);
-    const paste = createEvent.paste(input(), { clipboardData: { getData: () => pasted } });
-    fireEvent(input(), paste);
     // Said before the text goes in, so that it is drawn before the seconds that takes.
-    expect(paste.defaultPrevented).toBe(true);
+    expect(pasteInto(input(), pasted).defaultPrevented).toBe(true);
     expect(working()).toBe('处理中...');
     expect(input().value).toBe('');
 
-    act(() => vi.advanceTimersToNextFrame());
-    act(() => vi.advanceTimersByTime(1));
+    letPasteIn();
     const taken = pasted.replace(/\r\n/g, '\n');
     expect(input().value).toBe(taken);
     expect(working()).toBe('处理中...');

@@ -2,6 +2,7 @@ import { memo, useEffect, useRef, useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { Languages, X } from '../../../shell/icons';
 import { CopyButton } from '../../common/CopyButton';
+import { BusySign } from '../../common/BusySign';
 import { LARGE_PASTE_LENGTH, TextPanel } from '../../common/TextPanel';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { runInSlices } from '../../common/runInSlices';
@@ -152,10 +153,7 @@ export default function TextPinyin(): ReactElement {
           <div className="mb-4 flex items-center gap-3">
             <h3 className="text-sm font-bold text-slate-700">转换结果</h3>
             {working && (
-              <span role="status" className="flex items-center gap-1.5 text-xs text-emerald-600">
-                <span className="h-3 w-3 animate-spin rounded-full border-2 border-emerald-200 border-t-emerald-600" />
-                处理中...
-              </span>
+              <BusySign className="text-emerald-600" />
             )}
           </div>
           {/* Its own scroll box, whose size its content does not change: a key press in the text area then

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeClipboard } from '../../../testing/clipboard';
+import { installFakeClipboard, letPasteIn, pasteInto } from '../../../testing/clipboard';
 import WordCount from './WordCount';
 
 const editor = () => screen.getByPlaceholderText('在此输入或粘贴需要统计的文本...') as HTMLTextAreaElement;
@@ -76,5 +76,24 @@ describe('WordCount', () => {
     await act(async () => {});
     expect(clipboard.writeText).toHaveBeenCalledWith('abc');
     expect(copyIconName()).toBe('lucide-check');
+  });
+
+  it('says that it is working from the start of a large paste until the pasted text is counted', () => {
+    render(<WordCount />);
+    const working = () => screen.queryByRole('status')?.textContent ?? null;
+    const pasted = '中国，hello 12\r\n'.repeat(10_000);
+    // Said before the text goes in, so that it is drawn before the seconds that takes.
+    expect(pasteInto(editor(), pasted).defaultPrevented).toBe(true);
+    expect(working()).toBe('处理中...');
+    expect(shownTotal()).toBe('0');
+
+    letPasteIn();
+    expect(editor().value).toBe(pasted.replace(/\r\n/g, '\n'));
+    expect(shownTotal()).toBe(String(12 * 10_000));
+    expect(working()).toBeNull();
+
+    // Typing shows no sign.
+    type('abc');
+    expect(working()).toBeNull();
   });
 });

@@ -4,6 +4,7 @@ import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { createIcon } from '../../../shell/icons/createIcon';
 import { TextAlignStart, X } from '../../../shell/icons';
 import { CopyButton } from '../../common/CopyButton';
+import { BusySign, useLargePaste } from '../../common/BusySign';
 import { TextPanel } from '../../common/TextPanel';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { computeTextStats } from './WordCount.logic';
@@ -23,6 +24,12 @@ export default function WordCount(): ReactElement {
   // The figures follow the text: a key press is drawn first, and the count of a long text comes after.
   const countedText = useDeferredValue(inputText);
   const stats = useMemo(() => computeTextStats(countedText), [countedText]);
+  // A large paste shows the busy sign until its text is in and counted.
+  const paste = useLargePaste(countedText === inputText);
+  const changeText = (text: string) => {
+    setInputText(text);
+    paste.arrived();
+  };
 
   const tiles: StatTile[] = [
     {
@@ -78,10 +85,11 @@ export default function WordCount(): ReactElement {
               title="字数统计"
             />
             <div className="flex items-center gap-2">
+              {paste.busy && <BusySign className="text-blue-600" />}
               <button
                 type="button"
                 title="清空"
-                onClick={() => setInputText('')}
+                onClick={() => changeText('')}
                 className="rounded-lg p-2 text-slate-400 transition-colors hover:bg-slate-50 hover:text-slate-600"
               >
                 <X size={18} />
@@ -99,7 +107,8 @@ export default function WordCount(): ReactElement {
           </div>
           <TextPanel
             value={inputText}
-            onTextChange={setInputText}
+            onTextChange={changeText}
+            onLargePaste={paste.begin}
             placeholder="在此输入或粘贴需要统计的文本..."
             className="min-h-[6rem] w-full flex-1 resize-none rounded-xl border border-slate-200 bg-slate-50 p-4 font-mono text-base leading-relaxed outline-none focus:ring-2 focus:ring-blue-500 lg:min-h-[200px]"
           />
