@@ -34,8 +34,9 @@ void open_in_browser(WebKitNavigationAction* action) {
 
 }  // namespace
 
-ExternalLinks::ExternalLinks(WebKitWebView* view, std::string start_address)
+ExternalLinks::ExternalLinks(WebKitWebView* view, std::string start_address, PageFrames& frames)
     : start_address_(std::move(start_address)),
+      frames_(frames),
       create_(view, "create", G_CALLBACK(&ExternalLinks::on_create), this),
       policy_(view, "decide-policy", G_CALLBACK(&ExternalLinks::on_decide_policy), this),
       failed_(view, "load-failed", G_CALLBACK(&ExternalLinks::on_load_failed), this),
@@ -47,13 +48,18 @@ GtkWidget* ExternalLinks::on_create(WebKitWebView*, WebKitNavigationAction* acti
 }
 
 gboolean ExternalLinks::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                         WebKitPolicyDecisionType type, gpointer) {
+                                         WebKitPolicyDecisionType type, gpointer self) {
+    auto& frames = static_cast<ExternalLinks*>(self)->frames_;
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         // Only here does WebKit say which frame a load is for: a page of another origin never replaces ours.
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
         WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
-        if (webkit_response_policy_decision_is_main_frame_main_resource(response) == FALSE ||
-            is_own(request != nullptr ? webkit_uri_request_get_uri(request) : nullptr)) {
+        const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response) == FALSE) {
+            frames.frame_loaded(uri != nullptr ? uri : "");
+            return FALSE;
+        }
+        if (is_own(uri)) {
             return FALSE;
         }
         webkit_policy_decision_ignore(decision);
@@ -87,7 +93,11 @@ gboolean ExternalLinks::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* u
 }
 
 void ExternalLinks::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-    if (event != WEBKIT_LOAD_COMMITTED || is_own(webkit_web_view_get_uri(view))) {
+    if (event != WEBKIT_LOAD_COMMITTED) {
+        return;
+    }
+    static_cast<ExternalLinks*>(self)->frames_.page_replaced();
+    if (is_own(webkit_web_view_get_uri(view))) {
         return;
     }
     // A load without a response (about:blank) passes the response check: it ran none of our start

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/gtk/compat.hpp"
+#include "shell/page_frames.hpp"
 #include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
@@ -17,10 +18,11 @@ namespace tollen::shell::gtk {
 // - the main frame never shows a page of another origin: its response is refused before anything of it
 //   is drawn or runs, a failed load of such an address shows no error page, and should a page without a
 //   response (about:blank) still get in, the start page is loaded again.
-// Frames of another origin inside our page may load; they get neither the bridge nor its key.
+// Frames of another origin inside our page may load; they get neither the bridge nor its key. Whether
+// one is in the page is kept in PageFrames: every frame's response, every new page.
 class ExternalLinks {
 public:
-    ExternalLinks(WebKitWebView* view, std::string start_address);
+    ExternalLinks(WebKitWebView* view, std::string start_address, PageFrames& frames);
 
 private:
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
@@ -31,6 +33,7 @@ private:
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
     std::string start_address_;
+    PageFrames& frames_;
     support::glib::SignalConnection create_;
     support::glib::SignalConnection policy_;
     support::glib::SignalConnection failed_;

@@ -1,5 +1,6 @@
 #include "shell/gtk/main_window.hpp"
 
+#include <iostream>
 #include <string>
 
 #include "shell/bridge/bridge_protocol.hpp"
@@ -125,7 +126,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
         self->automation_.emplace(self->context_.get(), self->web_view_.get(),
                                   configuration.product_name.c_str(), setup.context.package.version);
     }
-    self->external_links_.emplace(self->web_view_.get(), self->start_address_);
+    self->external_links_.emplace(self->web_view_.get(), self->start_address_, self->frames_);
     self->transport_->attach(self->web_view_.get());
 
     name_program_for_the_desktop(configuration.identifier);
@@ -175,7 +176,16 @@ void MainWindow::on_close_request(WebKitWebView*, gpointer self) {
     gtk_widget_destroy(static_cast<MainWindow*>(self)->window_.get());
 }
 
-gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                           gpointer self) {
+    // A request does not say which frame asks: while a frame of another origin is in the page, the
+    // request may be that frame's, and nothing is granted.
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!static_cast<MainWindow*>(self)->frames_.permissions_are_ours(uri != nullptr ? uri : "")) {
+        std::cerr << "tollen: refused a permission request that may not be our page's\n";
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
     // The page reads the clipboard only when the user clicks for it.
     if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
         webkit_permission_request_allow(request);
@@ -186,10 +196,11 @@ gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionReque
 
 void MainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                            gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    window->frames_.page_replaced();
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
         return;
     }
-    auto* window = static_cast<MainWindow*>(self);
     switch (window->recovery_.on_page_ended(PageRecovery::Clock::now())) {
         case PageRecovery::Action::Reload:
             // A new web process draws the page again, at the address it showed (always one of ours).

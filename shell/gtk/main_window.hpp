@@ -10,6 +10,7 @@
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/external_links.hpp"
+#include "shell/page_frames.hpp"
 #include "shell/page_recovery.hpp"
 #include "shell/shell.hpp"
 #include "support/glib_handles.hpp"
@@ -52,6 +53,7 @@ private:
     std::string package_name_;
     std::string start_address_;
     PageRecovery recovery_;
+    PageFrames frames_;
     support::glib::GObjectPtr<WebKitWebContext> context_;
     support::glib::GObjectPtr<WebKitUserContentManager> content_;
     support::glib::GObjectPtr<GtkWidget> window_;

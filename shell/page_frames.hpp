@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+namespace tollen::shell {
+
+// Whose frames the view's page holds, and what follows from it. A frame of another origin inside our
+// page (a web address or a data address, put there however) may neither read the clipboard nor take
+// any other permission. WebKitGTK does not say which frame asks for a permission, only which frame a
+// response is for; so the page counts
+// as ours only while no frame of another origin has received a response since the page itself was
+// loaded. Names no GTK type.
+class PageFrames {
+public:
+    // The main frame shows a new document, or the process that drew the page ended: every frame of the
+    // page went with it.
+    void page_replaced() { foreign_frame_ = false; }
+    // A frame inside the page (not the main frame) received a response for `uri`.
+    void frame_loaded(std::string_view uri);
+
+    // True while every frame is ours and the view shows our page (`page_uri`): only then are permission
+    // requests answered as our page's.
+    [[nodiscard]] bool permissions_are_ours(std::string_view page_uri) const;
+
+private:
+    bool foreign_frame_ = false;
+};
+
+}  // namespace tollen::shell

@@ -1,0 +1,54 @@
+#include "shell/page_frames.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tollen::shell {
+namespace {
+
+constexpr const char* page = "tollen://localhost/index.html?tool=clipboard-tool";
+
+TEST(PageFrames, PermissionsAreOursUntilAFrameOfAnotherOriginLoads) {
+    PageFrames frames;
+    EXPECT_TRUE(frames.permissions_are_ours(page));
+
+    // Frames of our own origin change nothing.
+    frames.frame_loaded("tollen://localhost/index.html");
+    EXPECT_TRUE(frames.permissions_are_ours(page));
+
+    // Our page makes no frames: one of its own object URL or a srcdoc frame counts as another origin's.
+    const char* const foreign_frames[] = {
+        "http://127.0.0.1:8000/frame",
+        "data:text/html,<p>x</p>",
+        "blob:http://127.0.0.1:8000/1b4e28ba-2fa1-11d2-883f-0016d3cca427",
+        "blob:tollen://localhost/1b4e28ba-2fa1-11d2-883f-0016d3cca427",
+        "about:srcdoc",
+        "tollen://localhost.evil/",
+        "tollen://localhost:8080/",
+        "",
+    };
+    for (const char* frame : foreign_frames) {
+        SCOPED_TRACE(frame);
+        frames.page_replaced();
+        frames.frame_loaded(frame);
+        EXPECT_FALSE(frames.permissions_are_ours(page));
+        // Another frame of ours does not make the page ours again; only a new page does.
+        frames.frame_loaded("tollen://localhost/index.html");
+        EXPECT_FALSE(frames.permissions_are_ours(page));
+    }
+    frames.page_replaced();
+    EXPECT_TRUE(frames.permissions_are_ours(page));
+}
+
+TEST(PageFrames, PermissionsAreOursOnlyWhileTheViewShowsOurPage) {
+    const PageFrames frames;
+    for (const char* shown :
+         {"about:blank", "http://127.0.0.1:8000/", "data:text/html,x", "", "tollen://localhost"}) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(frames.permissions_are_ours(shown), std::string(shown) == "tollen://localhost");
+    }
+}
+
+}  // namespace
+}  // namespace tollen::shell
