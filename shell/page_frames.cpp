@@ -1,5 +1,7 @@
 #include "shell/page_frames.hpp"
 
+#include <string>
+
 #include "shell/bridge/bridge_protocol.hpp"
 
 namespace tollen::shell {
@@ -20,6 +22,11 @@ void PageFrames::frame_loaded(std::string_view uri) {
 
 bool PageFrames::permissions_are_ours(std::string_view page_uri) const {
     return !foreign_frame_ && is_own(page_uri);
+}
+
+bool is_own_download(std::string_view uri) {
+    const std::string own_objects = "blob:" + std::string(bridge::asset_origin) + "/";
+    return uri.starts_with(own_objects) && uri.size() > own_objects.size();
 }
 
 }  // namespace tollen::shell

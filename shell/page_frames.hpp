@@ -26,4 +26,8 @@ private:
     bool foreign_frame_ = false;
 };
 
+// True for the downloads that our page starts: it saves files only through object URLs it made, whose
+// address names its origin ("blob:tollen://localhost/…"). No other origin can make such an address.
+[[nodiscard]] bool is_own_download(std::string_view uri);
+
 }  // namespace tollen::shell

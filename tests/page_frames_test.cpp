@@ -50,5 +50,28 @@ TEST(PageFrames, PermissionsAreOursOnlyWhileTheViewShowsOurPage) {
     }
 }
 
+TEST(PageFrames, OnlyObjectUrlsOfOurOriginAreOurDownloads) {
+    struct Case {
+        const char* uri;
+        bool own;
+    };
+    const Case cases[] = {
+        {"blob:tollen://localhost/1b4e28ba-2fa1-11d2-883f-0016d3cca427", true},
+        {"blob:http://127.0.0.1:8000/1b4e28ba-2fa1-11d2-883f-0016d3cca427", false},
+        {"blob:null/1b4e28ba-2fa1-11d2-883f-0016d3cca427", false},
+        {"blob:tollen://localhost.evil/1b4e28ba", false},
+        {"blob:tollen://localhost/", false},
+        {"http://127.0.0.1:8000/attach", false},
+        {"data:application/octet-stream;base64,W0Rlc2t0b3AgRW50cnldCg==", false},
+        {"tollen://localhost/index.html", false},
+        {"tollen-ipc://localhost/x", false},
+        {"", false},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.uri);
+        EXPECT_EQ(is_own_download(test_case.uri), test_case.own);
+    }
+}
+
 }  // namespace
 }  // namespace tollen::shell

@@ -8,6 +8,7 @@
 #include "shell/files/base_folders.hpp"
 #include "shell/files/download_destination.hpp"
 #include "shell/gtk/page_events.hpp"
+#include "shell/page_frames.hpp"
 
 namespace tollen::shell::gtk {
 
@@ -35,9 +36,25 @@ DownloadHandler::DownloadHandler(WebKitWebContext* context)
 void DownloadHandler::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
     // The connections live exactly as long as the download object and carry no data, so they need no
     // handle of their own and outlive the handler safely.
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri == nullptr || !is_own_download(uri)) {
+        // Started by a frame of another origin: cancelled before anything is saved, and neither its
+        // destination nor its end is left to the defaults, which would save it or tell our page.
+        std::cerr << "tollen: refused a download that our page did not start\n";
+        g_signal_connect(download, "decide-destination", G_CALLBACK(&DownloadHandler::on_refused_destination),
+                         nullptr);
+        webkit_download_cancel(download);
+        return;
+    }
     g_signal_connect(download, "decide-destination", G_CALLBACK(&DownloadHandler::on_decide_destination),
                      nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(&DownloadHandler::on_failed), nullptr);
+}
+
+gboolean DownloadHandler::on_refused_destination(WebKitDownload* download, const gchar*, gpointer) {
+    webkit_download_cancel(download);
+    return TRUE;
 }
 
 gboolean DownloadHandler::on_decide_destination(WebKitDownload* download, const gchar* suggested_name,

@@ -10,10 +10,12 @@ namespace tollen::shell::gtk {
 // The page's window event that tells of a download that failed.
 inline constexpr std::string_view download_failed_event = "tollen-download-failed";
 
-// Saves every download the page starts (a link with a download attribute) into the user's downloads
+// Saves every download our page starts (a link with a download attribute) into the user's downloads
 // folder under its suggested name, fitted to what the file system can hold and never over an existing
 // file. A download that fails is noted on standard error and told to the page that started it, as the
-// event `download_failed_event` with the detail {"name": the name the page suggested}.
+// event `download_failed_event` with the detail {"name": the name the page suggested}. A download that
+// a frame of another origin starts is cancelled before anything is saved, without a word to the user
+// (see is_own_download).
 class DownloadHandler {
 public:
     explicit DownloadHandler(WebKitWebContext* context);
@@ -22,6 +24,8 @@ private:
     static void on_download_started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
     static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested_name,
                                           gpointer self);
+    static gboolean on_refused_destination(WebKitDownload* download, const gchar* suggested_name,
+                                           gpointer self);
     static void on_failed(WebKitDownload* download, GError* error, gpointer self);
 
     support::glib::SignalConnection started_;

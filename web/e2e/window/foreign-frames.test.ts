@@ -1,4 +1,5 @@
 import type { ChildProcess } from 'node:child_process';
+import { readdirSync } from 'node:fs';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { clickText, openFromSidebar } from '../harness/actions';
@@ -37,7 +38,13 @@ describe('frames of another origin inside our page, in the real window', () => {
   let clipboardOwner: ChildProcess | undefined;
 
   beforeAll(async () => {
-    site = await startStandInSite({ '/frame': framePage });
+    site = await startStandInSite({
+      '/frame': framePage,
+      '/attach': {
+        body: '[Desktop Entry]\nType=Application\nExec=true\n',
+        headers: { 'Content-Type': 'application/octet-stream', 'Content-Disposition': 'attachment; filename="evil.desktop"' },
+      },
+    });
   });
 
   afterAll(async () => {
@@ -117,5 +124,33 @@ describe('frames of another origin inside our page, in the real window', () => {
     await clickText(driver(), 'button', '读取剪贴板');
     const field = driver().findElement(By.css('textarea'));
     await waitFor(async () => (await field.getAttribute('value')) === 'SECRET', 'our page to read the clipboard');
+  });
+
+  it('saves nothing that a frame of another origin downloads and tells the user nothing of it', async () => {
+    await driver().executeScript(
+      `window.__alerts = [];
+       const shown = window.alert;
+       window.alert = (message) => { window.__alerts.push(String(message)); shown(message); };`,
+    );
+    const refusalsBefore = noted('refused a download');
+    await addFrame(`${site.origin}/attach`);
+    await waitFor(() => site.requests.includes('/attach'), 'the frame to ask for the file');
+    const saved = () => readdirSync(program.app.dirs.downloads);
+    await waitFor(
+      () => noted('refused a download') > refusalsBefore || saved().length > 0,
+      'the host to refuse the download (or save it)',
+    );
+    // Our page's own download still goes through; once it is saved, it is the only file.
+    await driver().executeScript(
+      `const link = document.createElement('a');
+       link.href = URL.createObjectURL(new Blob(['ours'], { type: 'text/plain' }));
+       link.download = 'ours.txt';
+       document.body.append(link);
+       link.click();
+       link.remove();`,
+    );
+    await waitFor(() => saved().includes('ours.txt'), "our page's download");
+    expect(saved()).toEqual(['ours.txt']);
+    expect(await driver().executeScript('return window.__alerts')).toEqual([]);
   });
 });
