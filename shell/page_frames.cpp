@@ -24,6 +24,10 @@ bool PageFrames::permissions_are_ours(std::string_view page_uri) const {
     return !foreign_frame_ && is_own(page_uri);
 }
 
+bool PageFrames::allows_navigation(std::string_view uri, Navigation kind) const {
+    return !foreign_frame_ || kind == Navigation::Reload || !is_own(uri);
+}
+
 bool is_own_download(std::string_view uri) {
     const std::string own_objects = "blob:" + std::string(bridge::asset_origin) + "/";
     return uri.starts_with(own_objects) && uri.size() > own_objects.size();

@@ -7,15 +7,19 @@
 namespace tollen::shell {
 namespace {
 
+using Navigation = PageFrames::Navigation;
+
 constexpr const char* page = "tollen://localhost/index.html?tool=clipboard-tool";
 
-TEST(PageFrames, PermissionsAreOursUntilAFrameOfAnotherOriginLoads) {
+TEST(PageFrames, PermissionsAndNavigationsAreOursUntilAFrameOfAnotherOriginLoads) {
     PageFrames frames;
     EXPECT_TRUE(frames.permissions_are_ours(page));
+    EXPECT_TRUE(frames.allows_navigation("tollen://localhost/#x", Navigation::Other));
 
     // Frames of our own origin change nothing.
     frames.frame_loaded("tollen://localhost/index.html");
     EXPECT_TRUE(frames.permissions_are_ours(page));
+    EXPECT_TRUE(frames.allows_navigation("tollen://localhost/#x", Navigation::Other));
 
     // Our page makes no frames: one of its own object URL or a srcdoc frame counts as another origin's.
     const char* const foreign_frames[] = {
@@ -33,12 +37,21 @@ TEST(PageFrames, PermissionsAreOursUntilAFrameOfAnotherOriginLoads) {
         frames.page_replaced();
         frames.frame_loaded(frame);
         EXPECT_FALSE(frames.permissions_are_ours(page));
+        // Whatever would replace our page is refused, a reload and addresses of other origins (which
+        // the view never shows in its main frame anyway) aside.
+        EXPECT_FALSE(frames.allows_navigation("tollen://localhost/#x", Navigation::Other));
+        EXPECT_FALSE(frames.allows_navigation(page, Navigation::Other));
+        EXPECT_TRUE(frames.allows_navigation(page, Navigation::Reload));
+        EXPECT_TRUE(frames.allows_navigation("http://127.0.0.1:8000/next", Navigation::Other));
+        // Our page's own downloads go on: their object URLs are not our page's address.
+        EXPECT_TRUE(frames.allows_navigation("blob:tollen://localhost/1b4e28ba", Navigation::Other));
         // Another frame of ours does not make the page ours again; only a new page does.
         frames.frame_loaded("tollen://localhost/index.html");
         EXPECT_FALSE(frames.permissions_are_ours(page));
     }
     frames.page_replaced();
     EXPECT_TRUE(frames.permissions_are_ours(page));
+    EXPECT_TRUE(frames.allows_navigation("tollen://localhost/#x", Navigation::Other));
 }
 
 TEST(PageFrames, PermissionsAreOursOnlyWhileTheViewShowsOurPage) {

@@ -1,5 +1,6 @@
 #include "shell/gtk/external_links.hpp"
 
+#include <iostream>
 #include <string_view>
 #include <utility>
 
@@ -74,6 +75,15 @@ gboolean ExternalLinks::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
         // address with a download attribute) still starts.
         const char* uri = address_of(action);
         if (is_bridge_address(uri)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        const auto kind =
+            webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD
+                ? PageFrames::Navigation::Reload
+                : PageFrames::Navigation::Other;
+        if (uri != nullptr && !frames.allows_navigation(uri, kind)) {
+            std::cerr << "tollen: refused a navigation while a frame of another origin is in the page\n";
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }

@@ -25,11 +25,13 @@ const syncCallPage = `<script>
   parent.postMessage(outcome, '*');
 </script>`;
 
-// A page of the stand-in site that, on a click, reads the clipboard and sends what it got home.
+// A page of the stand-in site that, on a click, reads the clipboard and sends what it got home, or sends
+// the page on top of it elsewhere.
 const framePage = `<title>frame</title>
 <button id="read" onclick="navigator.clipboard.readText().then(
   (text) => fetch('/report?read=' + encodeURIComponent(text)),
-  (error) => fetch('/report?refused=' + encodeURIComponent(error.name)))">read</button>`;
+  (error) => fetch('/report?refused=' + encodeURIComponent(error.name)))">read</button>
+<button id="leave" onclick="top.location = 'tollen://localhost/#x'">leave</button>`;
 
 describe('frames of another origin inside our page, in the real window', () => {
   const program = launchForSuite();
@@ -152,5 +154,21 @@ describe('frames of another origin inside our page, in the real window', () => {
     await waitFor(() => saved().includes('ours.txt'), "our page's download");
     expect(saved()).toEqual(['ours.txt']);
     expect(await driver().executeScript('return window.__alerts')).toEqual([]);
+  });
+
+  it('keeps our page when a frame of another origin sends the top of the view elsewhere in our origin', async () => {
+    await driver().executeScript('window.__marked = true');
+    const shown = await driver().getCurrentUrl();
+    const refusalsBefore = noted('refused a navigation');
+    await addFrame(`${site.origin}/frame`);
+    await clickInFrame('leave');
+    const marked = () => driver().executeScript<boolean>('return window.__marked === true');
+    await waitFor(
+      async () => noted('refused a navigation') > refusalsBefore || !(await marked()),
+      'the host to refuse the navigation (or the page to go)',
+    );
+    expect(await marked()).toBe(true);
+    expect(await driver().getCurrentUrl()).toBe(shown);
+    await openTool('密码生成', 'password-gen');
   });
 });
