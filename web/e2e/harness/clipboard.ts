@@ -4,6 +4,7 @@
  *
  *   const owner = await ownClipboard('text');   // offered until owner is ended
  *   await waitFor(async () => (await readClipboard()) === 'copied', 'the copy');
+ *   await endClipboardOwner(owner);
  */
 import { type ChildProcess, execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -34,4 +35,12 @@ export async function ownClipboard(text: string): Promise<ChildProcess> {
   owner.stdin?.end(text);
   await waitFor(async () => (await readClipboard()) === text, 'the X clipboard to hold the text', 10_000);
   return owner;
+}
+
+/** Ends an owner that ownClipboard started, if it still runs, and waits until it has gone. */
+export async function endClipboardOwner(owner: ChildProcess | undefined): Promise<void> {
+  if (!owner || owner.exitCode !== null || owner.signalCode !== null) return;
+  const ended = new Promise((resolve) => owner.once('exit', resolve));
+  owner.kill('SIGTERM');
+  await ended;
 }

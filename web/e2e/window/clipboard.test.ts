@@ -4,7 +4,7 @@ import type { ChildProcess } from 'node:child_process';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { clickText } from '../harness/actions';
-import { ownClipboard } from '../harness/clipboard';
+import { endClipboardOwner, ownClipboard } from '../harness/clipboard';
 import { launchTollen, type TollenApp, waitFor } from '../harness/tollen';
 
 const STORAGE_KEY = 'vexa_clipboard_history_v1';
@@ -25,12 +25,7 @@ describe('the clipboard keeper in the real window', () => {
 
   afterAll(async () => {
     await app?.stop();
-    const owner = clipboardOwner;
-    if (owner && owner.exitCode === null && owner.signalCode === null) {
-      const ended = new Promise((resolve) => owner.once('exit', resolve));
-      owner.kill('SIGTERM');
-      await ended;
-    }
+    await endClipboardOwner(clipboardOwner);
   });
 
   it('reads the X clipboard, saves the text and finds the record after a restart', async () => {

@@ -3,7 +3,7 @@ import { readdirSync } from 'node:fs';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { clickText, openFromSidebar } from '../harness/actions';
-import { ownClipboard } from '../harness/clipboard';
+import { endClipboardOwner, ownClipboard } from '../harness/clipboard';
 import { type StandInSite, startStandInSite } from '../harness/standInSite';
 import { launchForSuite } from '../harness/suite';
 import { waitFor, waitForPage } from '../harness/tollen';
@@ -51,12 +51,7 @@ describe('frames of another origin inside our page, in the real window', () => {
 
   afterAll(async () => {
     await site?.close();
-    const owner = clipboardOwner;
-    if (owner && owner.exitCode === null && owner.signalCode === null) {
-      const ended = new Promise((resolve) => owner.once('exit', resolve));
-      owner.kill('SIGTERM');
-      await ended;
-    }
+    await endClipboardOwner(clipboardOwner);
   });
 
   const noted = (text: string) => program.app.stderr().split(text).length - 1;
