@@ -1,8 +1,9 @@
+import { execFileSync } from 'node:child_process';
 import type { WebDriver } from 'selenium-webdriver';
 import { decodePng, encodePng } from './png';
 
-// Fixtures and checks for the image tools' results: the format the first bytes show and the pixel size
-// the file's own header states, read independently of the page's code.
+// Fixtures and checks for the image tools' results: the format the first bytes show, the pixel size
+// the file's own header states and a decoded pixel, read independently of the page's code.
 
 export type ImageFormat = 'jpeg' | 'png' | 'webp' | 'bmp';
 
@@ -58,6 +59,21 @@ export function pictureSize(bytes: Buffer): { width: number; height: number } {
       throw new Error('not a picture of the four formats');
   }
 }
+
+/**
+ * Red, green and blue (0–255) of the pixel at (x, y) of an encoded picture, decoded by ImageMagick's
+ * `identify` (a format without transparency shows what it stores; a transparent one, its colour alone).
+ */
+export function decodedPixel(bytes: Buffer, x: number, y: number): [number, number, number] {
+  const channel = (name: string) => `%[fx:round(255*p{${x},${y}}.${name})]`;
+  const text = execFileSync('identify', ['-format', ['r', 'g', 'b'].map(channel).join(','), '-'], { input: bytes, encoding: 'utf8' });
+  const values = text.trim().split(',').map(Number);
+  if (values.length !== 3 || values.some((value) => !Number.isInteger(value))) throw new Error(`identify gave ${JSON.stringify(text)}`);
+  return values as [number, number, number];
+}
+
+/** The largest difference between two colours in any one channel. */
+export const colourDistance = (a: readonly number[], b: readonly number[]) => Math.max(...a.map((value, i) => Math.abs(value - b[i])));
 
 /** Blue, green, red of a pixel of a bottom-up 24-bit BMP, counted from the top-left. */
 export function bmpPixel(bytes: Buffer, x: number, y: number): [number, number, number] {

@@ -2,7 +2,7 @@ import { existsSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { bmpPixel, formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
+import { bmpPixel, colourDistance, decodedPixel, formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
 import { encodePng } from '../harness/png';
 import { chooseOption, clickText, pickFiles } from '../harness/actions';
 import { onScreen, showWindowAt } from '../harness/layout';
@@ -149,6 +149,24 @@ describe('image compression and conversion in the real window', () => {
       expect(pictureSize(bytes)).toEqual({ width: WIDTH, height: HEIGHT });
     }
     expect(files[0].equals(files[1])).toBe(true);
+  });
+
+  it('compresses a PNG with transparency to a JPEG that is white where the PNG was transparent', async () => {
+    await openTool(app.driver, 'img-compress');
+    // Opaque on its left half, transparent on its right.
+    await pick(app.driver, 'clear.png', 'image/png', samplePng(80, 60));
+    await clickText(app.driver, 'button', '下载图片');
+    const [bytes] = await waitForDownload(app, /^clear_compressed\.jpg$/);
+    expect(formatOf(bytes)).toBe('jpeg');
+    for (const [x, y, colour] of [
+      [79, 0, [255, 255, 255]],
+      [79, 59, [255, 255, 255]],
+      // The opaque half keeps its colours: red and green grow with x and y, blue is 128.
+      [0, 0, [0, 0, 128]],
+    ] as const) {
+      const pixel = decodedPixel(bytes, x, y);
+      expect(colourDistance(pixel, colour), `(${x}, ${y}) is ${pixel.join(', ')}`).toBeLessThanOrEqual(12);
+    }
   });
 
   it.each([

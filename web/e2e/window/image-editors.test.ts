@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, Origin, type WebDriver } from 'selenium-webdriver';
 import { describe, expect, it } from 'vitest';
-import { formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
+import { colourDistance, decodedPixel, formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
 import { decodePng } from '../harness/png';
 import { clickText, pickFiles } from '../harness/actions';
 import { launchForSuite } from '../harness/suite';
@@ -24,12 +24,12 @@ const clickButton = (driver: WebDriver, text: string) => clickText(driver, 'butt
 const textOf = (driver: WebDriver, testId: string) =>
   driver.executeScript<string | null>(`return document.querySelector('[data-testid="${testId}"]')?.textContent ?? null`);
 
-// The file the program wrote, once it is there whole (its header states a size).
+// The file the program wrote, once it is there whole (its header states a size, a JPEG has its end).
 const savedFile = (path: string) =>
   waitFor(() => {
     const bytes = readFileSync(path);
     pictureSize(bytes);
-    return bytes;
+    return formatOf(bytes) !== 'jpeg' || bytes.readUInt16BE(bytes.length - 2) === 0xffd9 ? bytes : undefined;
   }, `the file ${path}`);
 
 /**
@@ -191,6 +191,33 @@ describe('the cropper and the ID photo in the real window', () => {
        context.fillText(${JSON.stringify(typed)}, 4000 - context.measureText(${JSON.stringify(typed)}).width - 80, 3000 - 80);`,
     );
     expect(saved.equals(reference)).toBe(true);
+  });
+
+  // The smaller picture is drawn and encoded on the page, the larger one in the encoder's worker.
+  it.each([
+    [400, 300],
+    [1600, 1200],
+  ])('stamps a %i × %i PNG with transparency and saves a JPEG that is white where the PNG was transparent', async (width, height) => {
+    const { driver } = tollen.app;
+    await openTool(driver, 'img-watermark');
+    // Opaque on its left half, transparent on its right; the text goes bottom right.
+    await pick(driver, 'clear.png', samplePng(width, height));
+    await waitFor(async () => (await driver.findElements(By.css('img[alt="Preview"]'))).length > 0, 'the preview');
+    await clickButton(driver, '下载处理后的图片');
+    const chosen = join(tollen.app.dirs.pictures, `clear-${width}.jpg`);
+    await answerDialog({ title: 'Save File', text: chosen, key: 'Return' });
+    const saved = await savedFile(chosen);
+    expect(formatOf(saved)).toBe('jpeg');
+    expect(pictureSize(saved)).toEqual({ width, height });
+    for (const [x, y, colour] of [
+      [width - 1, 0, [255, 255, 255]],
+      [width / 2 + 8, height / 2, [255, 255, 255]],
+      // The opaque half keeps its colours: red and green grow with x and y, blue is 128.
+      [0, 0, [0, 0, 128]],
+    ] as const) {
+      const pixel = decodedPixel(saved, x, y);
+      expect(colourDistance(pixel, colour), `(${x}, ${y}) is ${pixel.join(', ')}`).toBeLessThanOrEqual(12);
+    }
   });
 
   it('saves a large collage drawn off the page as the full-size JPEG at 0.9 of its drawing', async () => {

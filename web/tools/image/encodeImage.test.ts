@@ -48,4 +48,36 @@ describe('encodeCanvas', () => {
     expect(isOutputType(type)).toBe(true);
     expect(await encodeCanvas(fakeCanvas(0, 5).canvas, type)).toBeNull();
   });
+
+  // The canvas's own JPEG encoder writes transparent pixels black: white goes behind them first. PNG
+  // keeps its transparency.
+  it.each([
+    ['image/jpeg', [0xff, 0xd8, 0xff], ['save', 'transform 1,0,0,1,0,0', 'fill #ffffff destination-over 0,0,5,4', 'restore', 'encode image/jpeg']],
+    ['image/png', [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], ['encode image/png']],
+  ])('paints white behind a canvas written as %s only where the format has no transparency', async (type, head, steps) => {
+    const done: string[] = [];
+    const context = {
+      canvas: { width: 5, height: 4 },
+      fillStyle: '',
+      globalCompositeOperation: 'source-over',
+      globalAlpha: 1,
+      save: () => done.push('save'),
+      restore: () => done.push('restore'),
+      setTransform: (...matrix: number[]) => done.push(`transform ${matrix.join(',')}`),
+      fillRect(...rect: number[]) {
+        done.push(`fill ${this.fillStyle} ${this.globalCompositeOperation} ${rect.join(',')}`);
+      },
+    };
+    const canvas = {
+      width: 5,
+      height: 4,
+      getContext: () => context,
+      toBlob(callback: (blob: Blob) => void, encoded: string) {
+        done.push(`encode ${encoded}`);
+        callback(new Blob([new Uint8Array(head)], { type: encoded }));
+      },
+    } as unknown as HTMLCanvasElement;
+    expect(await encodeCanvas(canvas, type, 0.9)).not.toBeNull();
+    expect(done).toEqual(steps);
+  });
 });

@@ -8,6 +8,7 @@ import type { PixelOutputType, WorkerEncodeReply, WorkerEncodeRequest } from './
 import { type ImageOutputType, sniffImageType } from './imageSignature';
 import { decodesAsPicture } from './loadImageFile';
 import type { Scene } from './sceneDrawing';
+import { paintWhiteBehind } from './whiteBehind';
 
 export { type ImageOutputType, sniffImageType } from './imageSignature';
 
@@ -259,18 +260,18 @@ export interface EncodedFile {
 }
 
 /**
- * Decodes `file`, draws it unscaled on a canvas of its natural size (on `background` when given) and
- * encodes that as `type` at `quality`, all in the worker, so the page's thread never handles the
- * picture's pixels; with `previewSide`, also the result scaled down to fit that many CSS pixels each
- * way. Resolves with bytes whose first bytes show `type`, or null when the encoder gave none; rejects
+ * Decodes `file`, draws it unscaled on a canvas of its natural size and encodes that as `type` at
+ * `quality` (a format without transparency with white behind the picture), all in the worker, so the
+ * page's thread never handles the picture's pixels; with `previewSide`, also the result scaled down to
+ * fit that many CSS pixels each way. Resolves with bytes whose first bytes show `type`, or null when the encoder gave none; rejects
  * with `PictureUnreadableError` when the file is no picture, or one the page's decoder refuses. Needs
  * `encodesFilesOffThread`.
  */
-export async function encodeFile(file: Blob, type: ImageOutputType, quality: number, background?: string, previewSide?: number): Promise<EncodedFile | null> {
+export async function encodeFile(file: Blob, type: ImageOutputType, quality: number, previewSide?: number): Promise<EncodedFile | null> {
   let reply: Awaited<ReturnType<typeof runInWorker>>;
   try {
     const copy = await workerCopy(file);
-    const job = { kind: 'file', type, quality, file: copy, background, previewSide: previewSide && screenPixels(previewSide) } as const;
+    const job = { kind: 'file', type, quality, file: copy, previewSide: previewSide && screenPixels(previewSide) } as const;
     reply = await runInWorker(job);
     // Asked only here: the page's decoder holds the page's thread for a large file (0.7 s for a 28 MB PNG).
     if (reply.blank && !(await decodesAsPicture(file))) throw new PictureRefusedError('The page cannot draw the picture');
@@ -378,10 +379,16 @@ export async function renderSceneBytes(scene: Scene, pictureIds: number[], type:
  * Encodes what `canvas` shows as `type` ("image/jpeg", "image/png", "image/webp" or "image/bmp") at
  * `quality` (0 to 1; JPEG and WebP only). Resolves with the encoded bytes, whose first bytes always show
  * that format, or with null when there is no data: another type, an empty canvas or a failed encoder.
+ * JPEG and BMP show white where the canvas is transparent; for JPEG it is painted on `canvas` itself.
  */
 export async function encodeCanvas(canvas: HTMLCanvasElement, type: string, quality?: number): Promise<Blob | null> {
   if (!isOutputType(type) || canvas.width === 0 || canvas.height === 0) return null;
   try {
+    if (type === 'image/jpeg') {
+      const context = canvas.getContext('2d');
+      if (!context) return null;
+      paintWhiteBehind(context);
+    }
     // PNG goes through the canvas only where no worker can be had.
     if (type === 'image/jpeg' || (type === 'image/png' && typeof Worker !== 'function')) {
       const blob = await canvasToBlob(canvas, type, quality);

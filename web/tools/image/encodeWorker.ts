@@ -10,6 +10,7 @@ import { inTurn } from './inTurn';
 import { encodePng } from './pngWriter';
 import type { Size } from './CropBox';
 import { drawScene, type Scene, sceneSize } from './sceneDrawing';
+import { paintWhiteBehind } from './whiteBehind';
 
 /** The formats the worker writes from pixels: all but JPEG, which the canvas writes well. */
 export type PixelOutputType = Exclude<ImageOutputType, 'image/jpeg'>;
@@ -34,8 +35,6 @@ export type WorkerEncodeRequest =
       /** From 0 to 1; JPEG and WebP only. */
       quality: number;
       file: Blob;
-      /** Painted under the picture when given. */
-      background?: string;
       /** When given, the reply also holds the result scaled down to fit `previewSide` × `previewSide`. */
       previewSide?: number;
       /** Encodes a picture that draws nothing as well (the page's decoder took it); else it is only named blank. */
@@ -113,6 +112,13 @@ async function encodePixels(type: PixelOutputType, quality: number, width: numbe
   // Method 3 of libwebp's 0 (fastest) to 6 (smallest): the speed-for-size trade-off that browsers' own
   // canvas WebP encoders make, one step faster than libwebp's default.
   return encodeWebp(image, { quality: Math.round(Math.min(1, Math.max(0, quality)) * 100), method: 3 });
+}
+
+/** What `canvas` holds, encoded as `type` at `quality`; a JPEG with white behind its transparent pixels. */
+async function encodeDrawn(canvas: OffscreenCanvas, context: OffscreenCanvasRenderingContext2D, type: ImageOutputType, quality: number): Promise<ArrayBuffer | Blob> {
+  if (type !== 'image/jpeg') return encodePixels(type, quality, canvas.width, canvas.height, context.getImageData(0, 0, canvas.width, canvas.height).data);
+  paintWhiteBehind(context);
+  return canvas.convertToBlob({ type, quality });
 }
 
 async function decodeFile(file: Blob): Promise<ImageBitmap> {
@@ -203,16 +209,10 @@ async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }
   const context = canvas.getContext('2d', { willReadFrequently: true });
   if (!context) throw new Error('The worker gives no 2D context');
   context.imageSmoothingEnabled = false;
-  if (request.background !== undefined) {
-    context.fillStyle = request.background;
-    context.fillRect(0, 0, canvas.width, canvas.height);
-  }
   context.drawImage(bitmap, 0, 0);
   bitmap.close();
   const { type, quality, previewSide } = request;
-  let bytes: ArrayBuffer | Blob;
-  if (type === 'image/jpeg') bytes = await canvas.convertToBlob({ type, quality });
-  else bytes = await encodePixels(type, quality, canvas.width, canvas.height, context.getImageData(0, 0, canvas.width, canvas.height).data);
+  const bytes = await encodeDrawn(canvas, context, type, quality);
   if (previewSide === undefined) return { bytes };
   // A lossless result looks as the canvas does; a lossy one is decoded, so its preview shows the loss.
   if (type === 'image/png' || type === 'image/bmp') return { bytes, preview: await scaledCopy(canvas, canvas.width, canvas.height, previewSide) };
@@ -238,9 +238,7 @@ async function render(request: Extract<WorkerEncodeRequest, { kind: 'render' }>)
   const context = canvas.getContext('2d', { willReadFrequently: request.type !== 'image/jpeg' });
   if (!context) throw new Error('The worker gives no 2D context');
   drawScene(context, request.scene, pictures);
-  const { type, quality } = request;
-  if (type === 'image/jpeg') return { bytes: await canvas.convertToBlob({ type, quality }) };
-  return { bytes: await encodePixels(type, quality, width, height, context.getImageData(0, 0, width, height).data) };
+  return { bytes: await encodeDrawn(canvas, context, request.type, request.quality) };
 }
 
 async function hold(request: Extract<WorkerEncodeRequest, { kind: 'hold' }>): Promise<Encoded> {

@@ -73,9 +73,8 @@ export default function ImageCompress(): ReactElement {
     setBusy(true);
     setResult(null);
     setFailure(null);
-    // Nothing is painted under the picture.
     const type = compressionType(file.type, quality);
-    void reencodeFile(file, type, quality, undefined, PREVIEW_SIDE).then((outcome) => {
+    void reencodeFile(file, type, quality, PREVIEW_SIDE).then((outcome) => {
       if (run !== latestRun.current) return;
       if ('blob' in outcome) setResult({ blob: outcome.blob, fileName: compressedFileName(file.name, type), shown: outcome.preview ?? outcome.blob });
       else setFailure(outcome.failure);

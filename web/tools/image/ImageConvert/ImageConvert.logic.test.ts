@@ -2,12 +2,12 @@ import { describe, expect, it } from 'vitest';
 import { convertedFileName, targetFormatOf, targetFormats } from './ImageConvert.logic';
 
 describe('targetFormats', () => {
-  it('offers the four formats in order, white under JPEG and BMP only', () => {
-    expect(targetFormats.map((format) => [format.value, format.label, format.ext, format.whiteBackground])).toEqual([
-      ['image/jpeg', 'JPG / JPEG', 'jpg', true],
-      ['image/png', 'PNG', 'png', false],
-      ['image/webp', 'WEBP', 'webp', false],
-      ['image/bmp', 'BMP', 'bmp', true],
+  it('offers the four formats in order', () => {
+    expect(targetFormats.map((format) => [format.value, format.label, format.ext])).toEqual([
+      ['image/jpeg', 'JPG / JPEG', 'jpg'],
+      ['image/png', 'PNG', 'png'],
+      ['image/webp', 'WEBP', 'webp'],
+      ['image/bmp', 'BMP', 'bmp'],
     ]);
   });
 

@@ -7,15 +7,13 @@ export interface TargetFormat {
   label: string;
   /** The download's extension. */
   ext: string;
-  /** Whether white is painted under the picture first (formats without transparency). */
-  whiteBackground: boolean;
 }
 
 export const targetFormats: readonly TargetFormat[] = [
-  { value: 'image/jpeg', label: 'JPG / JPEG', ext: 'jpg', whiteBackground: true },
-  { value: 'image/png', label: 'PNG', ext: 'png', whiteBackground: false },
-  { value: 'image/webp', label: 'WEBP', ext: 'webp', whiteBackground: false },
-  { value: 'image/bmp', label: 'BMP', ext: 'bmp', whiteBackground: true },
+  { value: 'image/jpeg', label: 'JPG / JPEG', ext: 'jpg' },
+  { value: 'image/png', label: 'PNG', ext: 'png' },
+  { value: 'image/webp', label: 'WEBP', ext: 'webp' },
+  { value: 'image/bmp', label: 'BMP', ext: 'bmp' },
 ];
 
 export const INITIAL_TARGET: ImageOutputType = 'image/jpeg';

@@ -4,8 +4,7 @@ import ImageConvert from './ImageConvert';
 
 // The view's states and conversions, with the decoding and the encoder stood in for.
 const encoder = vi.hoisted(() => ({
-  calls: [] as { type: string; quality: number | undefined; background: string | undefined; settle: (blob: Blob | null) => void }[],
-  background: undefined as string | undefined,
+  calls: [] as { type: string; quality: number | undefined; settle: (blob: Blob | null) => void }[],
 }));
 const loader = vi.hoisted(() => ({ fails: false, loads: 0 }));
 
@@ -17,17 +16,12 @@ vi.mock('../loadImageFile', async (importOriginal) => ({
     return { naturalWidth: 4, naturalHeight: 3 };
   }),
 }));
-vi.mock('../naturalCanvas', () => ({
-  drawOnNaturalCanvas: vi.fn((_image: unknown, background?: string) => {
-    encoder.background = background;
-    return { width: 4, height: 3 };
-  }),
-}));
+vi.mock('../naturalCanvas', () => ({ drawOnNaturalCanvas: vi.fn(() => ({ width: 4, height: 3 })) }));
 vi.mock('../encodeImage', async (importOriginal) => ({
   ...(await importOriginal<object>()),
   encodeCanvas: vi.fn(
     (_canvas: unknown, type: string, quality?: number) =>
-      new Promise<Blob | null>((settle) => encoder.calls.push({ type, quality, background: encoder.background, settle })),
+      new Promise<Blob | null>((settle) => encoder.calls.push({ type, quality, settle })),
   ),
 }));
 
@@ -68,11 +62,11 @@ describe('ImageConvert', () => {
   });
 
   it.each([
-    ['image/jpeg', 'JPG / JPEG', 'jpg', '#FFFFFF'],
-    ['image/png', 'PNG', 'png', undefined],
-    ['image/webp', 'WEBP', 'webp', undefined],
-    ['image/bmp', 'BMP', 'bmp', '#FFFFFF'],
-  ])('converts to %s and offers "下载 %s" as converted_<ms>.%s', async (value, label, ext, background) => {
+    ['image/jpeg', 'JPG / JPEG', 'jpg'],
+    ['image/png', 'PNG', 'png'],
+    ['image/webp', 'WEBP', 'webp'],
+    ['image/bmp', 'BMP', 'bmp'],
+  ])('converts to %s and offers "下载 %s" as converted_<ms>.%s', async (value, label, ext) => {
     render(<ImageConvert />);
     pick([file('sunset.png')]);
     fireEvent.change(screen.getByRole('combobox'), { target: { value } });
@@ -80,7 +74,7 @@ describe('ImageConvert', () => {
     expect(screen.getByTestId('convert-busy')).toBeInTheDocument();
     expect(screen.getByTestId('convert-busy').closest('button')).toBeDisabled();
     await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
-    expect(encoder.calls[0]).toMatchObject({ type: value, quality: 0.92, background });
+    expect(encoder.calls[0]).toMatchObject({ type: value, quality: 0.92 });
     await settle(0, value);
     expect(screen.getByText('转换成功！')).toBeInTheDocument();
     const link = screen.getByRole('link', { name: `下载 ${label}` });

@@ -62,8 +62,7 @@ export default function ImageConvert(): ReactElement {
     setBusy(true);
     setFailure(null);
     const format = targetFormatOf(target);
-    // Formats without transparency get white under the picture.
-    void reencodeFile(file, format.value, CONVERT_QUALITY, format.whiteBackground ? '#FFFFFF' : undefined).then((outcome) => {
+    void reencodeFile(file, format.value, CONVERT_QUALITY).then((outcome) => {
       if (run !== latestRun.current) return;
       if ('blob' in outcome) setResult({ blob: outcome.blob, format, fileName: convertedFileName(format, Date.now()) });
       else {
