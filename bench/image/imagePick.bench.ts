@@ -168,16 +168,22 @@ const memoryMiB = (pid: number) => {
   return Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? NaN) / 1024;
 };
 
-/** The collage: nine photos added and all removed, `MEMORY_ROUNDS` times; the web process's memory after each. */
-async function memoryRounds(): Promise<number[]> {
+/**
+ * The collage: nine photos added and all removed, `MEMORY_ROUNDS` times; the web process's memory after
+ * each, and from each pick to the first preview of the nine.
+ */
+async function memoryRounds(): Promise<{ after: number[]; firstPreview: number[] }> {
   const { driver } = app;
   const [web] = webProcessesOf(app.pid);
   await openTool(driver, 'img-collage');
   const after: number[] = [];
+  const firstPreview: number[] = [];
   for (let round = 0; round < MEMORY_ROUNDS; round++) {
     await stageFiles(driver, files.jpeg, 9);
+    const start = Date.now();
     await driver.executeScript(PICK);
     await waitFor(async () => driver.executeScript(shown('Collage Preview')), 'the collage of nine', 300_000);
+    firstPreview.push(Date.now() - start);
     await waitFor(async () => driver.executeScript("return document.querySelectorAll('img[alt=\"thumb\"]').length === 9"), 'nine thumbnails', 300_000);
     while (await driver.executeScript<boolean>('return !!document.querySelector(\'button[title="删除"]\')')) {
       await driver.executeScript('document.querySelector(\'button[title="删除"]\').click()');
@@ -190,7 +196,7 @@ async function memoryRounds(): Promise<number[]> {
   await waitForPage(driver);
   await driver.sleep(3000);
   after.push(memoryMiB(web));
-  return after;
+  return { after, firstPreview };
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -209,7 +215,7 @@ it('takes 12-megapixel photos into each image tool, saves them and refuses bad f
       for (const file of ['cut', 'fake'] as const) (refusals[`${tool.id} ${file}`] ??= []).push(await refusalMs(tool, file));
     }
   }
-  const memory = await memoryRounds();
+  const { after: memory, firstPreview } = await memoryRounds();
   const lines = [
     `photos: 4000 × 3000 JPEG with EXIF orientation 6, ${(files.jpeg.bytes.length / 1024 / 1024).toFixed(1)} MiB; PNG ${(files.png.bytes.length / 1024 / 1024).toFixed(1)} MiB; ` +
       `the window at 800 × 600; ${ROUNDS} rounds; medians (worst in brackets)`,
@@ -225,6 +231,7 @@ it('takes 12-megapixel photos into each image tool, saves them and refuses bad f
   lines.push(
     '',
     `collage, nine photos added and removed ${MEMORY_ROUNDS} times: web process resident MiB after each removal ${memory.slice(0, -1).map((m) => m.toFixed(0)).join(', ')}; after leaving the tool ${memory.at(-1)?.toFixed(0)}`,
+    `collage, pick of nine photos to the first preview: ${cell(firstPreview)} ms`,
   );
   const report = lines.join('\n');
   console.log(report);

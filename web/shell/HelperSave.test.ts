@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DOWNLOAD_URL_LIFETIME_MS } from './linkDownload';
-import { getPlatform, saveFailedMessage, saveImage, toBytes, type SaveOptions } from './HelperSave';
+import { getPlatform, saveFailedMessage, saveImage, toBytes, type SaveRequest } from './HelperSave';
 
 type Handler = (args: unknown, options?: { headers?: Record<string, string> }) => Promise<unknown>;
 
@@ -26,7 +26,7 @@ const refuse = (text: string): Handler => async () => {
   throw text;
 };
 
-async function save(options: Partial<SaveOptions>) {
+async function save(options: Partial<SaveRequest>) {
   const onSuccess = vi.fn();
   const onError = vi.fn();
   await saveImage({ data: PNG_DATA_URL, fileName: 'Vexa裁剪_1700000000000.png', onSuccess, onError, ...options });
@@ -74,6 +74,52 @@ describe('toBytes', () => {
 });
 
 describe('saveImage through the save dialog', () => {
+  describe('with data still being made', () => {
+    /** Data that is made when `make` is called. */
+    function later() {
+      let make!: (data: Blob | ArrayBuffer | null) => void;
+      const data = new Promise<Blob | ArrayBuffer | null>((resolve) => {
+        make = resolve;
+      });
+      return { data, make };
+    }
+
+    it('opens the dialog at once, filtered for the type named, and writes the bytes once made', async () => {
+      fakeHost('linux', { 'plugin:dialog|save': answer('/tmp/crop.png'), 'plugin:fs|write_file': answer(null) });
+      const { data, make } = later();
+      const onSuccess = vi.fn();
+      const saved = saveImage({ data, fileName: 'crop.png', mimeType: 'image/png', onSuccess });
+      await vi.waitFor(() => expect(calls).toHaveLength(1));
+      expect((calls[0].args as { options: { filters: unknown } }).options.filters).toEqual([{ name: 'Images', extensions: SIX }]);
+      expect(written()).toBeUndefined();
+      make(new Uint8Array(PNG_BYTES).buffer);
+      await saved;
+      expect([...(written()!.args as Uint8Array)]).toEqual(PNG_BYTES);
+      expect(onSuccess).toHaveBeenCalledOnce();
+    });
+
+    it.each([
+      ['could not be made', null],
+      ['is not of the type named', new Uint8Array([0xff, 0xd8, 0xff, 0xe0]).buffer],
+    ])('writes nothing and says so when the picture %s', async (_, made) => {
+      fakeHost('linux', { 'plugin:dialog|save': answer('/tmp/crop.png'), 'plugin:fs|write_file': answer(null) });
+      const { onSuccess, onError, errorMessage } = await save({ data: Promise.resolve(made), mimeType: 'image/png' });
+      expect(written()).toBeUndefined();
+      expect(onSuccess).not.toHaveBeenCalled();
+      expect(onError).toHaveBeenCalledOnce();
+      expect(errorMessage()).toBe('The picture could not be made');
+    });
+
+    it('downloads the bytes once made on a page without a host', async () => {
+      const link = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => undefined);
+      URL.createObjectURL = vi.fn(() => 'blob:x');
+      URL.revokeObjectURL = vi.fn();
+      const { onSuccess } = await save({ data: Promise.resolve(new Blob([new Uint8Array(PNG_BYTES)])) });
+      expect(link).toHaveBeenCalledOnce();
+      expect(onSuccess).toHaveBeenCalledOnce();
+    });
+  });
+
   it.each([
     ['linux', SIX],
     ['windows', SIX],

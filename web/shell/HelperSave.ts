@@ -4,9 +4,9 @@
 // What the bridge does only for other platforms is kept apart, in platform_rules/otherPlatformSaves.ts.
 import { downloadViaLink } from './linkDownload';
 import { otherPlatformSave } from './platform_rules/otherPlatformSaves';
-import { DEFAULT_MIME_TYPE, isArrayBuffer, isBlob, reportOutcome, SAVE_CANCELLED, type SaveOptions, saveWithDialog } from './saveDialog';
+import { DEFAULT_MIME_TYPE, isArrayBuffer, isBlob, madeData, reportOutcome, SAVE_CANCELLED, type SaveOptions, type SaveRequest, saveWithDialog } from './saveDialog';
 
-export { extensionOfData, imageFilter, type SaveOptions, saveWithDialog, toBytes } from './saveDialog';
+export { extensionOfData, imageFilter, type SaveOptions, type SaveRequest, saveWithDialog, toBytes } from './saveDialog';
 
 let platformModule: Promise<typeof import('./platform')> | undefined;
 
@@ -56,14 +56,23 @@ function alertUnlessCancelled(error: unknown): void {
  * Saves an image through the host and reports the outcome through `onSuccess` / `onError`; without an
  * `onError`, a failure other than a cancel is told to the user through the page's alert. On "linux" the
  * native save dialog offers "Images" (png, jpg, jpeg, gif, webp, bmp) and the host writes the bytes
- * unchanged; on a page without a host the data is downloaded. The promise never rejects (unless a
- * callback throws); callers need not await it.
+ * unchanged; on a page without a host the data is downloaded. Data still being made is awaited after
+ * the dialog (see `saveWithDialog`). The promise never rejects (unless a callback throws); callers need
+ * not await it.
  */
-export async function saveImage(given: SaveOptions): Promise<void> {
-  const options = { ...given, onError: given.onError ?? alertUnlessCancelled };
+export async function saveImage(given: SaveRequest): Promise<void> {
+  const request = { ...given, onError: given.onError ?? alertUnlessCancelled };
   const platform = await getPlatform();
   console.log('Platform:', platform);
-  if (platform === 'linux') return saveWithDialog(options, true);
+  if (platform === 'linux') return saveWithDialog(request, true);
+  // The other paths take the bytes first.
+  let options: SaveOptions;
+  try {
+    options = await madeData(request);
+  } catch (error) {
+    request.onError(error);
+    return;
+  }
   const otherPlatform = otherPlatformSave(platform);
   return otherPlatform ? otherPlatform(options) : saveViaDownload(options);
 }

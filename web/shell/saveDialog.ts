@@ -5,7 +5,7 @@ import { nextTask } from '../tools/image/encodeImage';
 import { sniffImageType } from '../tools/image/imageSignature';
 import { hostSaveDialog, hostWriteFile, type DialogFilter } from './host';
 
-/** What `saveImage` saves. */
+/** What `saveImage` saves once its data is there. */
 export interface SaveOptions {
   /** The content: a Blob, an ArrayBuffer, a data URL ("data:…;base64,…") or text saved as UTF-8. */
   data: Blob | ArrayBuffer | string;
@@ -17,6 +17,22 @@ export interface SaveOptions {
   onSuccess?: () => void;
   /** Called when the attempt ends without a file: "Save cancelled", "Unsupported data type", or the host's error. */
   onError?: (error: unknown) => void;
+}
+
+/**
+ * What `saveImage` is given: the options, their data possibly still being made (a picture drawn and
+ * encoded off the page's thread). The save dialog opens at once and the data is awaited once a place is
+ * chosen; it resolving with null (the picture could not be made) ends the save with an error.
+ */
+export type SaveRequest = Omit<SaveOptions, 'data'> & { data: SaveOptions['data'] | Promise<SaveOptions['data'] | null> };
+
+export const PICTURE_NOT_MADE = 'The picture could not be made';
+
+/** `request`'s data once it is made: the options as the paths that need the bytes first take them. */
+export async function madeData(request: SaveRequest): Promise<SaveOptions> {
+  const data = await request.data;
+  if (data === null) throw new Error(PICTURE_NOT_MADE);
+  return { ...request, data };
 }
 
 export const DEFAULT_MIME_TYPE = 'image/png';
@@ -102,7 +118,7 @@ export async function toBytes(data: unknown): Promise<Uint8Array> {
  * Runs one save attempt: a failure anywhere in `attempt` goes to `onError` and ends it; otherwise
  * `onSuccess` is called once it has finished.
  */
-export async function reportOutcome(options: SaveOptions, attempt: () => Promise<unknown>): Promise<void> {
+export async function reportOutcome(options: Pick<SaveOptions, 'onSuccess' | 'onError'>, attempt: () => Promise<unknown>): Promise<void> {
   try {
     await attempt();
   } catch (error) {
@@ -126,8 +142,20 @@ export async function chooseAndWrite(bytes: Uint8Array, options: SaveOptions, wi
 
 /**
  * The dialog path: convert the data before any dialog opens, let the user pick a place in the native
- * save dialog (six extensions where `withBmp`), write the bytes there.
+ * save dialog (six extensions where `withBmp`), write the bytes there. Data still being made is not
+ * waited for: the dialog opens at once, its filter led by the extension of `mimeType`, and the bytes
+ * are written once made, if they hold that format (a drawing that takes seconds is made while the user
+ * chooses the place).
  */
-export function saveWithDialog(options: SaveOptions, withBmp: boolean): Promise<void> {
-  return reportOutcome(options, async () => chooseAndWrite(await toBytes(options.data), options, withBmp));
+export function saveWithDialog(options: SaveRequest, withBmp: boolean): Promise<void> {
+  return reportOutcome(options, async () => {
+    if (!(options.data instanceof Promise)) return chooseAndWrite(await toBytes(options.data), { ...options, data: options.data }, withBmp);
+    const mimeType = options.mimeType ?? DEFAULT_MIME_TYPE;
+    const path = await hostSaveDialog(options.fileName, imageFilter(withBmp, EXTENSION_OF_TYPE[mimeType.toLowerCase()] ?? null));
+    if (path === null) throw new Error(SAVE_CANCELLED);
+    const bytes = await toBytes((await madeData(options)).data);
+    if (extensionOfData(bytes, mimeType) !== EXTENSION_OF_TYPE[mimeType.toLowerCase()]) throw new Error(PICTURE_NOT_MADE);
+    await hostWriteFile(path, bytes);
+    return path;
+  });
 }

@@ -161,8 +161,9 @@ describe('IdPhotoMaker', () => {
     fireEvent.click(screen.getByText('下载证件照'));
     await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
     const options = saveImage.mock.calls[0][0];
-    expect(options.data).toBeInstanceOf(Blob);
-    expect(options.data.type).toBe('image/jpeg');
+    const data = await options.data;
+    expect(data).toBeInstanceOf(Blob);
+    expect(data.type).toBe('image/jpeg');
     expect(options.mimeType).toBe('image/jpg');
     expect(options.fileName).toMatch(/^Vexa证件照_\d{13}\.jpg$/);
   });

@@ -69,10 +69,9 @@ export default function IdPhotoMaker(): ReactElement {
   const pictureIds = useMemo(() => photo && [photo.pictureId], [photo]);
   const result = useRenderedScene(scene, pictureIds, 'image/jpeg', 1);
 
-  const handleSave = async () => {
-    if (!result.preview) return;
-    const data = await result.newest();
-    if (data) void saveImage({ data, fileName: idPhotoFileName(Date.now()), mimeType: 'image/jpg' });
+  // The dialog opens at once; the drawing of the newest settings is written once made.
+  const handleSave = () => {
+    if (result.preview) void saveImage({ data: result.newest(), fileName: idPhotoFileName(Date.now()), mimeType: 'image/jpg' });
   };
 
   // A wheel over the preview with a photo zooms and nothing else: scrolling the tool area as well (the
@@ -178,7 +177,7 @@ export default function IdPhotoMaker(): ReactElement {
           }}
           save={{
             label: '下载证件照',
-            onClick: () => void handleSave(),
+            onClick: handleSave,
             disabled: !result.preview,
             className:
               'flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50',

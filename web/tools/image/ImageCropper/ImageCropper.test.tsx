@@ -114,7 +114,10 @@ describe('ImageCropper', () => {
       1,
     );
     const options = saveImage.mock.calls[0][0];
-    expect(options).toMatchObject({ data: CROP_BYTES, mimeType: 'image/png' });
+    // Handed on while being made: the save dialog need not wait for it.
+    expect(options.data).toBeInstanceOf(Promise);
+    expect(await options.data).toBe(CROP_BYTES);
+    expect(options.mimeType).toBe('image/png');
     expect(options.fileName).toMatch(/^Vexa裁剪_\d{13}\.png$/);
   });
 

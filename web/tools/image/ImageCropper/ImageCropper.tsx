@@ -56,16 +56,17 @@ export default function ImageCropper(): ReactElement {
   const room = useInnerSize(areaRef, picture);
 
   // The part the box frames, at the picture's own resolution, drawn and written as PNG in the worker and
-  // handed on as bytes: the page's thread never holds the picture or the crop.
-  const handleSave = async () => {
+  // handed on as bytes: the page's thread never holds the picture or the crop. The save dialog opens at
+  // once; the crop is written once made.
+  const handleSave = () => {
     if (!picture || !shown.loaded || saving) return;
     const shownRegion = shown.shownRegion(box);
     const region = naturalRegion(shownRegion.box, shownRegion.displayed, picture.size);
     if (!region) return;
     setSaving(true);
-    const data = await renderSceneBytes({ kind: 'crop', size: picture.size, region }, [picture.pictureId], 'image/png', 1);
-    setSaving(false);
-    if (data) void saveImage({ data, fileName: cropFileName(Date.now()), mimeType: 'image/png' });
+    const data = renderSceneBytes({ kind: 'crop', size: picture.size, region }, [picture.pictureId], 'image/png', 1);
+    void data.finally(() => setSaving(false));
+    void saveImage({ data, fileName: cropFileName(Date.now()), mimeType: 'image/png' });
   };
 
   // As high as the tool area (the window less the shell's header and padding, see ImageCompress), so that
@@ -95,7 +96,7 @@ export default function ImageCropper(): ReactElement {
             picture
               ? {
                   label: '下载结果',
-                  onClick: () => void handleSave(),
+                  onClick: handleSave,
                   disabled: !shown.loaded || saving,
                   saving,
                   className:
