@@ -6,7 +6,7 @@ import { downloadViaLink } from './linkDownload';
 import { otherPlatformSave } from './platform_rules/otherPlatformSaves';
 import { DEFAULT_MIME_TYPE, isArrayBuffer, isBlob, madeData, reportOutcome, SAVE_CANCELLED, type SaveOptions, type SaveRequest, saveWithDialog } from './saveDialog';
 
-export { extensionOfData, imageFilter, type SaveOptions, type SaveRequest, saveWithDialog, toBytes } from './saveDialog';
+export { extensionOfData, imageFilter, PICTURE_NOT_MADE, type SaveOptions, type SaveRequest, saveWithDialog, toBytes } from './saveDialog';
 
 let platformModule: Promise<typeof import('./platform')> | undefined;
 
@@ -45,9 +45,11 @@ export function saveFailedMessage(reason: string): string {
   return `保存失败，文件未能保存：${reason}`;
 }
 
-// The outcome for a caller that gave no `onError`: a cancel is the user's own choice and says nothing;
-// any other failure is told through the page's alert (the host's message box), never swallowed.
-function alertUnlessCancelled(error: unknown): void {
+/**
+ * The outcome for a caller that gave no `onError`: a cancel is the user's own choice and says nothing;
+ * any other failure is told through the page's alert (the host's message box), never swallowed.
+ */
+export function reportSaveFailure(error: unknown): void {
   const reason = error instanceof Error ? error.message : String(error);
   if (reason !== SAVE_CANCELLED) window.alert(saveFailedMessage(reason));
 }
@@ -61,7 +63,7 @@ function alertUnlessCancelled(error: unknown): void {
  * not await it.
  */
 export async function saveImage(given: SaveRequest): Promise<void> {
-  const request = { ...given, onError: given.onError ?? alertUnlessCancelled };
+  const request = { ...given, onError: given.onError ?? reportSaveFailure };
   const platform = await getPlatform();
   console.log('Platform:', platform);
   if (platform === 'linux') return saveWithDialog(request, true);

@@ -8,7 +8,7 @@
 // the web view stores a Blob's bytes by way of the page's thread, even a Blob the worker's canvas makes
 // (0.17 s for the 19 MB JPEG of a collage of nine), which a key pressed then waited for.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { saveImage } from '../../shell/HelperSave';
+import { PICTURE_NOT_MADE, reportSaveFailure, saveImage } from '../../shell/HelperSave';
 import { encodeCanvas, type HeldPicture, renderSceneBytes } from './encodeImage';
 import { drawScene, type Scene, sceneSize } from './sceneDrawing';
 import { useObjectUrl } from './useObjectUrl';
@@ -171,12 +171,22 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
   const url = useObjectUrl(current?.blob ?? null);
   const save = async (fileName: string) => {
     if (!current || saving || !scene) return;
+    if (current.full) {
+      setFailedScene(null);
+      void saveImage({ data: current.blob, fileName, mimeType: 'image/jpg' });
+      return;
+    }
+    // The save dialog opens at once; the full-size drawing, seconds for a collage of phone photos, is
+    // made meanwhile and written once made.
     setSaving(true);
-    const data = current.full ? current.blob : await renders.current.newest();
-    setSaving(false);
-    // Null also when the scene went meanwhile; the failure is shown only while its scene is.
-    setFailedScene(data ? null : scene);
-    if (data) void saveImage({ data, fileName, mimeType: 'image/jpg' });
+    const data = renders.current.newest();
+    void data.then((made) => {
+      setSaving(false);
+      // Null also when the scene went meanwhile; the failure is shown only while its scene is.
+      setFailedScene(made ? null : scene);
+    });
+    // A drawing that could not be made is told by the tool's own notice.
+    void saveImage({ data, fileName, mimeType: 'image/jpg', onError: (error) => (error instanceof Error && error.message === PICTURE_NOT_MADE ? undefined : reportSaveFailure(error)) });
   };
   return { preview: current ? url : null, saving, failed: scene !== null && failedScene === scene, save };
 }

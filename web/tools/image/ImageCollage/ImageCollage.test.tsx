@@ -5,7 +5,7 @@ import { IMAGE_ENCODING_FAILED_MESSAGE } from '../encodeImage';
 import ImageCollage from './ImageCollage';
 
 const saveImage = vi.hoisted(() => vi.fn());
-vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
+vi.mock('../../../shell/HelperSave', async (importOriginal) => ({ ...(await importOriginal<object>()), saveImage }));
 const encodeCanvas = vi.hoisted(() => vi.fn());
 // The worker that keeps the pictures and draws them at full size, which jsdom lacks.
 const sceneWorker = vi.hoisted(() => ({ holdPicture: vi.fn(), releasePicture: vi.fn(), renderScene: vi.fn(), renderSceneBytes: vi.fn() }));
@@ -152,18 +152,25 @@ describe('ImageCollage', () => {
     await waitFor(() => expect(drawn.at(-1)!.calls).toContain('draw copy of 4000x3000.png 0,3020,4000,3000'));
     expect(sceneWorker.renderSceneBytes).not.toHaveBeenCalled();
 
-    // A scene larger than the web view's canvases can be: nothing is saved, and the tool says so.
+    // A scene larger than the web view's canvases can be: the save gets no picture, and the tool says so
+    // itself rather than through the save's failure message. The save is handed the drawing while it is
+    // made, so that its dialog need not wait.
     fireEvent.click(screen.getByText('下载拼图'));
     expect(await screen.findByRole('alert')).toHaveTextContent(IMAGE_ENCODING_FAILED_MESSAGE);
-    expect(saveImage).not.toHaveBeenCalled();
+    expect(saveImage).toHaveBeenCalledOnce();
+    const failed = saveImage.mock.calls[0][0];
+    expect(await failed.data).toBeNull();
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+    failed.onError(new Error('The picture could not be made'));
+    expect(alert).not.toHaveBeenCalled();
     expect(sceneWorker.renderSceneBytes).toHaveBeenCalledOnce();
     expect(sceneWorker.renderSceneBytes.mock.calls[0].slice(0, 2)).toEqual([expect.objectContaining({ kind: 'collage', spacing: 20 }), [1, 2]]);
 
     // The next try that draws saves that drawing, and the notice goes.
     fireEvent.click(screen.getByText('下载拼图'));
-    await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
-    expect(await (saveImage.mock.calls[0][0].data as Blob).text()).toBe('full');
-    expect(screen.queryByRole('alert')).toBeNull();
+    await waitFor(() => expect(saveImage).toHaveBeenCalledTimes(2));
+    expect(await ((await saveImage.mock.calls[1][0].data) as Blob).text()).toBe('full');
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
   });
 
   it('gives back what a removed picture held, and the rest when the tool closes', async () => {
