@@ -172,10 +172,12 @@ const memoryMiB = (pid: number) => {
  * The collage: nine photos added and all removed, `MEMORY_ROUNDS` times; the web process's memory after
  * each, and from each pick to the first preview of the nine.
  */
-async function memoryRounds(): Promise<{ after: number[]; firstPreview: number[] }> {
+async function memoryRounds(): Promise<{ before: number; after: number[]; firstPreview: number[] }> {
   const { driver } = app;
   const [web] = webProcessesOf(app.pid);
   await openTool(driver, 'img-collage');
+  await driver.sleep(3000);
+  const before = memoryMiB(web);
   const after: number[] = [];
   const firstPreview: number[] = [];
   for (let round = 0; round < MEMORY_ROUNDS; round++) {
@@ -196,7 +198,7 @@ async function memoryRounds(): Promise<{ after: number[]; firstPreview: number[]
   await waitForPage(driver);
   await driver.sleep(3000);
   after.push(memoryMiB(web));
-  return { after, firstPreview };
+  return { before, after, firstPreview };
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -208,14 +210,15 @@ const cell = (values: (number | undefined)[]) => {
 it('takes 12-megapixel photos into each image tool, saves them and refuses bad files', { timeout: 3_600_000 }, async () => {
   const picks: Record<string, PickRound[]> = {};
   const refusals: Record<string, number[]> = {};
-  for (let round = 0; round < ROUNDS; round++) {
+  // TOLLEN_BENCH_MEMORY_ONLY=1: the collage's memory rounds alone, in a web process that did nothing else.
+  for (let round = 0; round < (process.env.TOLLEN_BENCH_MEMORY_ONLY ? 0 : ROUNDS); round++) {
     for (const tool of TOOLS) {
       const { takenIn } = tool;
       if (takenIn) for (const file of ['jpeg', 'png'] as const) (picks[`${tool.id} ${file}`] ??= []).push(await pickRound({ ...tool, takenIn }, file, round));
       for (const file of ['cut', 'fake'] as const) (refusals[`${tool.id} ${file}`] ??= []).push(await refusalMs(tool, file));
     }
   }
-  const { after: memory, firstPreview } = await memoryRounds();
+  const { before, after: memory, firstPreview } = await memoryRounds();
   const lines = [
     `photos: 4000 × 3000 JPEG with EXIF orientation 6, ${(files.jpeg.bytes.length / 1024 / 1024).toFixed(1)} MiB; PNG ${(files.png.bytes.length / 1024 / 1024).toFixed(1)} MiB; ` +
       `the window at 800 × 600; ${ROUNDS} rounds; medians (worst in brackets)`,
@@ -227,10 +230,10 @@ it('takes 12-megapixel photos into each image tool, saves them and refuses bad f
     lines.push(`| ${tool} | ${file} | ${cell(rounds.map((r) => r.longestPick))} | ${cell(rounds.map((r) => r.dialog))} | ${cell(rounds.map((r) => r.longestToSaved))} |`);
   }
   lines.push('', '| tool | file cut short refused, ms | text file named .jpg refused, ms |', '|---|---|---|');
-  for (const tool of TOOLS) lines.push(`| ${tool.id} | ${cell(refusals[`${tool.id} cut`])} | ${cell(refusals[`${tool.id} fake`])} |`);
+  for (const tool of TOOLS) lines.push(`| ${tool.id} | ${cell(refusals[`${tool.id} cut`] ?? [])} | ${cell(refusals[`${tool.id} fake`] ?? [])} |`);
   lines.push(
     '',
-    `collage, nine photos added and removed ${MEMORY_ROUNDS} times: web process resident MiB after each removal ${memory.slice(0, -1).map((m) => m.toFixed(0)).join(', ')}; after leaving the tool ${memory.at(-1)?.toFixed(0)}`,
+    `collage, nine photos added and removed ${MEMORY_ROUNDS} times: web process resident MiB with the tool open before ${before.toFixed(0)}, after each removal ${memory.slice(0, -1).map((m) => m.toFixed(0)).join(', ')}; after leaving the tool ${memory.at(-1)?.toFixed(0)}`,
     `collage, pick of nine photos to the first preview: ${cell(firstPreview)} ms`,
   );
   const report = lines.join('\n');
