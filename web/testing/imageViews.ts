@@ -1,5 +1,5 @@
-import { fireEvent, screen } from '@testing-library/react';
-import { vi } from 'vitest';
+import { act, fireEvent, screen } from '@testing-library/react';
+import { type Mock, vi } from 'vitest';
 
 // Stand-ins that the image tools' view tests share. The modules they replace are mocked in each test
 // file itself, where the test runner hoists `vi.mock`.
@@ -55,4 +55,32 @@ export function stubCanvasContext(contextFor: (canvas: HTMLCanvasElement) => obj
   vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
     return contextFor(this);
   } as unknown as HTMLCanvasElement['getContext']);
+}
+
+/** Stands, in `savedTexts`, for a picture a save was given while it is still being made. */
+export const BEING_MADE = '(being made)';
+
+/**
+ * What each call of a stand-in for `saveImage` was given to save (a Blob or bytes, or a promise of them),
+ * as text: `BEING_MADE` for a promise not settled yet, "(none)" for one that gave no picture.
+ */
+export const savedTexts = (saveImage: Mock) =>
+  Promise.all(
+    saveImage.mock.calls.map(async ([options]) => {
+      const data: unknown = await Promise.race([(options as { data: unknown }).data, Promise.resolve(BEING_MADE)]);
+      if (data === BEING_MADE || data === null) return data ?? '(none)';
+      return new Blob([data as BlobPart]).text();
+    }),
+  );
+
+/**
+ * Results held back, as a slow decoding, encoding or drawing gives them: `later(value)` is a promise that
+ * `finish()` resolves with `value()` (made then), for every one given out by then, in turn.
+ */
+export function heldBack(): { later<T>(value: () => T): Promise<T>; finish(): Promise<void> } {
+  const waiting: (() => void)[] = [];
+  return {
+    later: (value) => new Promise((resolve) => waiting.push(() => resolve(value()))),
+    finish: () => act(async () => waiting.splice(0).forEach((end) => end())),
+  };
 }

@@ -99,6 +99,15 @@ export function samplePng(width: number, height: number): Buffer {
   return encodePng(width, height, rgba);
 }
 
+/**
+ * A `width` × `height` JPEG of a smooth gradient, written by ImageMagick outside the page: a phone photo's
+ * size without a page script that draws and encodes it, which a loaded machine can hold past the
+ * driver's script timeout.
+ */
+export function gradientJpeg(width: number, height: number): Buffer {
+  return execFileSync('convert', ['-size', `${width}x${height}`, 'gradient:navy-orange', '-quality', '90', 'jpeg:-'], { maxBuffer: 1 << 28 });
+}
+
 /** A JPEG of grain the page's canvas writes, too busy to compress much: its end carries picture data. */
 export async function noisyJpeg(driver: WebDriver, width: number, height: number): Promise<Buffer> {
   const base64 = await driver.executeAsyncScript<string>(

@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, Origin, type WebDriver } from 'selenium-webdriver';
 import { describe, expect, it } from 'vitest';
-import { colourDistance, decodedPixel, formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
+import { colourDistance, decodedPixel, formatOf, gradientJpeg, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
 import { decodePng } from '../harness/png';
 import { clickText, pickFiles } from '../harness/actions';
 import { launchForSuite } from '../harness/suite';
@@ -262,6 +262,36 @@ describe('the cropper and the ID photo in the real window', () => {
        context.drawImage(images[1], 1520 + 150, 50);`,
     );
     expect(saved.equals(reference)).toBe(true);
+  });
+
+  it('saves the collage of a 12-megapixel photo added last when the save is pressed as soon as its slot shows', async () => {
+    const { driver } = tollen.app;
+    await openTool(driver, 'img-collage');
+    await pickFiles(driver, [{ name: 'small.png', type: 'image/png', bytes: samplePng(800, 600) }]);
+    await waitFor(async () => (await driver.findElements(By.css('img[alt="Collage Preview"]'))).length > 0, 'the first preview');
+    const photo = gradientJpeg(4000, 3000);
+    // Pressed by the page itself the moment the photo's slot is in the list: its preview, drawn from
+    // the 12-megapixel photo, is still the first picture's then.
+    await driver.executeScript(
+      `const list = document.querySelector('img[alt="thumb"]').parentElement.parentElement;
+       new MutationObserver((changes, observer) => {
+         if (list.querySelectorAll('img[alt="thumb"]').length < 2) return;
+         observer.disconnect();
+         window.pressedWith = document.querySelector('img[alt="Collage Preview"]').naturalWidth;
+         [...document.querySelectorAll('button')].find((button) => button.textContent.trim() === '下载拼图').click();
+       }).observe(list, { childList: true });`,
+    );
+    await pickFiles(driver, [{ name: 'photo.jpg', type: 'image/jpeg', bytes: photo }]);
+    const chosen = join(tollen.app.dirs.pictures, 'newest.jpg');
+    await answerDialog({ title: 'Save File', text: chosen, key: 'Return' });
+    // The press came while the first picture's preview was shown.
+    expect(await driver.executeScript('return window.pressedWith')).toBe(800);
+    const saved = await savedFile(chosen);
+    // Both, stacked 10 px apart on white: the first picture centred above the photo.
+    expect(pictureSize(saved)).toEqual({ width: 4000, height: 3610 });
+    expect(colourDistance(decodedPixel(saved, 0, 0), [255, 255, 255])).toBeLessThanOrEqual(12);
+    // Inside the first picture: its pixel (100, 100) is red 32, green 42, blue 128.
+    expect(colourDistance(decodedPixel(saved, 1700, 100), [32, 42, 128])).toBeLessThanOrEqual(12);
   });
 
   // What must show together at the program's start size and at a common larger one, with a photo's 4:3

@@ -12,7 +12,10 @@ import { NewestRender } from './useSceneResult';
 export interface RenderedScene {
   /** The address of the newest drawing made, or null while there is none (or no scene). */
   preview: string | null;
-  /** The drawing of the newest scene given by now, once it is made; null when there is none. */
+  /**
+   * The drawing of the scene of the render it is called from (or of a newer one asked for by then), once
+   * it is made, for a save: never an earlier drawing shown meanwhile; null when there is none.
+   */
   newest(): Promise<Blob | null>;
 }
 
@@ -31,7 +34,7 @@ export function useRenderedScene(scene: Scene | null, pictureIds: number[] | nul
       setDrawn(null);
       return;
     }
-    renders.current.ask(() => renderScene(scene, pictureIds, type, quality));
+    renders.current.askFor([scene, pictureIds, type, quality], () => renderScene(scene, pictureIds, type, quality));
     void renders.current.newest().then((blob) => {
       if (blob) setDrawn({ scene, blob });
     });
@@ -43,5 +46,10 @@ export function useRenderedScene(scene: Scene | null, pictureIds: number[] | nul
   }, []);
 
   const url = useObjectUrl(drawn?.blob ?? null);
-  return { preview: scene ? url : null, newest: () => renders.current.newest() };
+  const newest = () => {
+    // Asked for here as well: the render that showed the save may not have asked for its drawing yet.
+    if (scene && pictureIds) renders.current.askFor([scene, pictureIds, type, quality], () => renderScene(scene, pictureIds, type, quality));
+    return renders.current.newest();
+  };
+  return { preview: scene ? url : null, newest };
 }

@@ -84,4 +84,26 @@ describe('NewestRender', () => {
     d.finish();
     expect(await text(await last)).toBe('d');
   });
+
+  it('asks for the drawing of given inputs once: a save and the view asking alike share it, other inputs replace it', async () => {
+    const started: string[] = [];
+    const renders = new NewestRender();
+    const [a, again, b] = ['a', 'a again', 'b'].map((name) => controlled(name, started));
+    const scene = {};
+    renders.askFor([scene, 1], a.render);
+    renders.askFor([scene, 1], again.render);
+    const saved = renders.newest();
+    a.finish();
+    expect(await text(await saved)).toBe('a');
+    expect(started).toEqual(['a']);
+    // The same scene at another quality, or the same items after a clear, is another drawing.
+    renders.askFor([scene, 2], b.render);
+    const next = renders.newest();
+    b.finish();
+    expect(await text(await next)).toBe('b');
+    renders.clear();
+    renders.askFor([scene, 2], again.render);
+    void renders.newest();
+    expect(started).toEqual(['a', 'b', 'a again']);
+  });
 });

@@ -7,6 +7,10 @@
 // asks for it. Drawn ahead, whenever the settings rested, each finished drawing stopped the page's thread:
 // the web view stores a Blob's bytes by way of the page's thread, even a Blob the worker's canvas makes
 // (0.17 s for the 19 MB JPEG of a collage of nine), which a key pressed then waited for.
+//
+// A save holds the scene, pictures and quality shown when it was pressed, drawn at full size: it waits
+// for that drawing, never taking the preview on screen, which may still be an earlier scene's while the
+// newest one is drawn (a photo just added to the collage, a key just typed).
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { PICTURE_NOT_MADE, reportSaveFailure, saveImage } from '../../shell/HelperSave';
 import { encodeCanvas, type HeldPicture, renderSceneBytes } from './encodeImage';
@@ -17,9 +21,12 @@ import { useObjectUrl } from './useObjectUrl';
 export type ScenePicture = Pick<HeldPicture, 'pictureId' | 'size'> & { copy: CanvasImageSource & { width: number; height: number } };
 
 export interface SceneResult {
-  /** What the preview shows (a JPEG's object address), or null while there is none. */
+  /**
+   * What the preview shows (a JPEG's object address), or null while there is none; an earlier scene's
+   * until the newest one's is drawn.
+   */
   preview: string | null;
-  /** A save waits for the full-size drawing of the newest settings. */
+  /** A save waits for the full-size drawing of the settings it was pressed with. */
   saving: boolean;
   /**
    * The full-size drawing of the current settings could not be made for a save (a scene larger than the
@@ -27,8 +34,8 @@ export interface SceneResult {
    */
   failed: boolean;
   /**
-   * Saves the full-size JPEG of the newest settings through `saveImage` under `fileName` (taken at the
-   * press), once it is drawn; nothing while there is no preview or a save waits.
+   * Saves the full-size JPEG of the scene, pictures and quality of the render it is called from through
+   * `saveImage` under `fileName`, once that is drawn; nothing while there is no preview or a save waits.
    */
   save(fileName: string): Promise<void>;
 }
@@ -61,6 +68,8 @@ export class NewestRender<T = Blob> {
   private version = 0;
   /** The version of the newest render asked for; behind `version` once cleared. */
   private asked = 0;
+  /** What the newest render was asked for with `askFor`. */
+  private askedFor: readonly unknown[] | null = null;
   private next: (() => Promise<T | null>) | null = null;
   private running = false;
   private done: { version: number; blob: T } | null = null;
@@ -68,12 +77,26 @@ export class NewestRender<T = Blob> {
 
   ask(render: () => Promise<T | null>): void {
     this.asked = ++this.version;
+    this.askedFor = null;
     this.next = render;
     this.done = null;
   }
 
+  /**
+   * `ask(render)` for the drawing of `inputs` (the scene and what it is drawn from, compared item by item),
+   * unless the newest render asked for is already theirs: both the view's effect and a save ask, so a
+   * save pressed before the effect of the render it saw has run still gets that render's drawing.
+   */
+  askFor(inputs: readonly unknown[], render: () => Promise<T | null>): void {
+    const asked = this.askedFor;
+    if (asked && this.asked === this.version && asked.length === inputs.length && asked.every((item, i) => item === inputs[i])) return;
+    this.ask(render);
+    this.askedFor = inputs;
+  }
+
   /** Drops everything: what runs delivers to no one, and waiting saves get null. */
   clear(): void {
+    this.askedFor = null;
     this.version++;
     this.next = null;
     this.done = null;
@@ -118,18 +141,36 @@ export class NewestRender<T = Blob> {
 const copiesWhole = (pictures: readonly ScenePicture[]) =>
   pictures.every(({ copy, size }) => copy.width === size.width && copy.height === size.height);
 
+/** Whether the full-size drawing of `scene` is made in the worker rather than on the page. */
+const drawnInWorkerFor = (scene: Scene, pictures: readonly ScenePicture[]) => {
+  const { width, height } = sceneSize(scene);
+  return width * height > PAGE_DRAWN_PIXELS || !copiesWhole(pictures);
+};
+
+/** The render of the full-size JPEG of `scene` from `pictures` at `quality`, where `drawnInWorkerFor` says. */
+const fullSize =
+  (scene: Scene, pictures: readonly ScenePicture[], quality: number) =>
+  (): Promise<ArrayBuffer | Blob | null> => {
+    if (drawnInWorkerFor(scene, pictures)) return renderSceneBytes(scene, pictures.map((picture) => picture.pictureId), 'image/jpeg', quality);
+    const size = sceneSize(scene);
+    const drawn = sceneCanvas(scene, size.width, size.height);
+    if (!drawn) return Promise.resolve(null);
+    drawScene(drawn.context, scene, pictures.map((picture) => picture.copy));
+    return encodeCanvas(drawn.canvas, 'image/jpeg', quality);
+  };
+
 /**
  * Draws `scene` (null: nothing to draw) from `pictures` after every change and encodes it as JPEG at
  * `quality`. Only the newest change's result is kept, since encodings finish later and may finish out
  * of order; a scene of null drops the result, so that an earlier one is never shown or saved.
  */
 export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], quality: number): SceneResult {
-  const [preview, setPreview] = useState<{ blob: Blob; full: boolean } | null>(null);
+  const [preview, setPreview] = useState<Blob | null>(null);
   const newestPreview = useRef(0);
   const renders = useRef(new NewestRender<ArrayBuffer | Blob>());
 
   const size = useMemo(() => scene && sceneSize(scene), [scene]);
-  const drawnInWorker = size !== null && (size.width * size.height > PAGE_DRAWN_PIXELS || !copiesWhole(pictures));
+  const drawnInWorker = scene !== null && drawnInWorkerFor(scene, pictures);
 
   useEffect(() => {
     const pending = renders.current;
@@ -143,16 +184,18 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
       setPreview(null);
       return;
     }
-    const show = (blob: Blob | null, full: boolean) => {
-      if (blob && run === newestPreview.current) setPreview({ blob, full });
+    const show = (blob: Blob | null) => {
+      if (blob && run === newestPreview.current) setPreview(blob);
     };
     const copies = pictures.map((picture) => picture.copy);
     if (!drawnInWorker) {
-      renders.current.clear();
+      // The full-size drawing is the preview: a save takes the same encoding.
       const drawn = sceneCanvas(scene, size.width, size.height);
       if (!drawn) return;
       drawScene(drawn.context, scene, copies);
-      void encodeCanvas(drawn.canvas, 'image/jpeg', quality).then((blob) => show(blob, true));
+      const encoded = encodeCanvas(drawn.canvas, 'image/jpeg', quality);
+      renders.current.askFor([scene, pictures, quality], () => encoded);
+      void encoded.then(show);
       return;
     }
     const scale = Math.min(1, screenPixels(PREVIEW_SIDE) / Math.max(size.width, size.height));
@@ -160,25 +203,21 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
     if (!drawn) return;
     drawn.context.imageSmoothingQuality = 'high';
     drawScene(drawn.context, scene, copies);
-    void encodeCanvas(drawn.canvas, 'image/jpeg', quality).then((blob) => show(blob, false));
-    const pictureIds = pictures.map((picture) => picture.pictureId);
-    renders.current.ask(() => renderSceneBytes(scene, pictureIds, 'image/jpeg', quality));
+    void encodeCanvas(drawn.canvas, 'image/jpeg', quality).then(show);
+    renders.current.askFor([scene, pictures, quality], fullSize(scene, pictures, quality));
   }, [scene, size, pictures, quality, drawnInWorker]);
 
   const [saving, setSaving] = useState(false);
   const [failedScene, setFailedScene] = useState<Scene | null>(null);
   const current = scene ? preview : null;
-  const url = useObjectUrl(current?.blob ?? null);
+  const url = useObjectUrl(current);
   const save = async (fileName: string) => {
     if (!current || saving || !scene) return;
-    if (current.full) {
-      setFailedScene(null);
-      void saveImage({ data: current.blob, fileName, mimeType: 'image/jpg' });
-      return;
-    }
-    // The save dialog opens at once; the full-size drawing, seconds for a collage of phone photos, is
-    // made meanwhile and written once made.
+    // The save dialog opens at once; the full-size drawing of the scene shown at the press (seconds for a
+    // collage of phone photos) is made meanwhile and written once made. The preview is never taken: it
+    // may still be an earlier scene's.
     setSaving(true);
+    renders.current.askFor([scene, pictures, quality], fullSize(scene, pictures, quality));
     const data = renders.current.newest();
     void data.then((made) => {
       setSaving(false);

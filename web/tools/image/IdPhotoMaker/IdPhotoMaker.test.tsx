@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chooseInPicker, encodeWidthAsText, heldPicture, stubCanvasContext, stubObjectUrls } from '../../../testing/imageViews';
+import { BEING_MADE, chooseInPicker, encodeWidthAsText, heldBack, heldPicture, savedTexts, stubCanvasContext, stubObjectUrls } from '../../../testing/imageViews';
 import { drawScene, type Scene, sceneSize } from '../sceneDrawing';
 import IdPhotoMaker from './IdPhotoMaker';
 
@@ -166,5 +166,57 @@ describe('IdPhotoMaker', () => {
     expect(data.type).toBe('image/jpeg');
     expect(options.mimeType).toBe('image/jpg');
     expect(options.fileName).toMatch(/^Vexa证件照_\d{13}\.jpg$/);
+  });
+
+  describe('saves the photo and settings shown at the press, never an earlier drawing', () => {
+    const saves = () => savedTexts(saveImage);
+    // Drawings that end only when told to, each "JPEG" naming the size chosen and the photo's width.
+    const slowDrawings = (slow: ReturnType<typeof heldBack>) =>
+      worker.renderScene.mockImplementation((scene: Scene & { kind: 'id-photo' }) =>
+        slow.later(() => new Blob([`${scene.settings.size} of ${scene.size.width}`], { type: 'image/jpeg' })),
+      );
+
+    it('a size chosen while its drawing is made, and the earlier photo while the next is decoded', async () => {
+      render(<IdPhotoMaker />);
+      await load(295, 413);
+      const slow = heldBack();
+      slowDrawings(slow);
+      fireEvent.click(screen.getByText('二寸 (413x579px)'));
+      fireEvent.click(screen.getByText('下载证件照'));
+      expect(await saves()).toEqual([BEING_MADE]);
+      await slow.finish();
+      await waitFor(async () => expect(await saves()).toEqual(['2inch of 295']));
+
+      const decoding = heldBack();
+      worker.holdPicture.mockImplementationOnce(() => decoding.later(() => heldPicture(600, 800, 8)));
+      chooseInPicker(new File(['x'], 'next.jpg', { type: 'image/jpeg' }));
+      fireEvent.click(screen.getByText('下载证件照'));
+      await waitFor(async () => expect(await saves()).toEqual(['2inch of 295', '2inch of 295']));
+      await decoding.finish();
+      fireEvent.click(screen.getByText('下载证件照'));
+      await slow.finish();
+      await waitFor(async () => expect((await saves())[2]).toBe('2inch of 600'));
+    });
+
+    it('a new photo pressed for the moment it shows, before the view has asked for its drawing', async () => {
+      render(<IdPhotoMaker />);
+      await load(295, 413);
+      worker.renderScene.mockImplementation((scene: Scene & { kind: 'id-photo' }) => Promise.resolve(new Blob([`of ${scene.size.width}`])));
+      // Zoomed, so that the new photo's settings change the zoom shown.
+      fireEvent.wheel(preview(), { deltaY: -120 });
+      await waitFor(() => expect(zoom()).toBe('105%'));
+      let decoded!: () => void;
+      worker.holdPicture.mockImplementationOnce(() => new Promise((resolve) => (decoded = () => resolve(heldPicture(600, 800, 8)))));
+      chooseInPicker(new File(['x'], 'next.jpg', { type: 'image/jpeg' }));
+      // Pressed by the page itself the moment the new photo's settings are on screen, as a person's
+      // click can come before the effects of that render have run.
+      const zoomLabel = screen.getByText('缩放 (Zoom)').nextElementSibling!;
+      new MutationObserver((_changes, observer) => {
+        observer.disconnect();
+        fireEvent.click(screen.getByText('下载证件照'));
+      }).observe(zoomLabel, { childList: true, characterData: true, subtree: true });
+      decoded();
+      await waitFor(async () => expect(await saves()).toEqual(['of 600']));
+    });
   });
 });

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { stubCanvasContext, stubObjectUrls } from '../../../testing/imageViews';
+import { BEING_MADE, heldBack, savedTexts, stubCanvasContext, stubObjectUrls } from '../../../testing/imageViews';
 import { IMAGE_ENCODING_FAILED_MESSAGE } from '../encodeImage';
 import ImageCollage from './ImageCollage';
 
@@ -122,7 +122,8 @@ describe('ImageCollage', () => {
     fireEvent.click(screen.getByText('下载拼图'));
     await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
     const options = saveImage.mock.calls[0][0];
-    expect(await (options.data as Blob).text()).toBe('40x30');
+    // The page's full-size drawing, which the preview shows, handed over as it is being made.
+    expect(await ((await options.data) as Blob).text()).toBe('40x30');
     expect(options.mimeType).toBe('image/jpg');
     expect(options.fileName).toMatch(/^Vexa拼图_\d{13}\.jpg$/);
     expect(encodeCanvas).toHaveBeenLastCalledWith(expect.any(HTMLCanvasElement), 'image/jpeg', 0.9);
@@ -171,6 +172,37 @@ describe('ImageCollage', () => {
     await waitFor(() => expect(saveImage).toHaveBeenCalledTimes(2));
     expect(await ((await saveImage.mock.calls[1][0].data) as Blob).text()).toBe('full');
     await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+  });
+
+  // A save holds the pictures shown when it is pressed: pressed while the worker still decodes the
+  // second picture, the first picture's collage; pressed as soon as the second's slot shows, while the
+  // preview still shows the first picture's collage, the collage of both, drawn on the page (small
+  // pictures) or in the worker (a photo), which the save waits for.
+  it.each([
+    ['on the page', '400x300.png', '800x910'],
+    ['in the worker', '4000x3000.png', 'full'],
+  ])('saves the collage of the pictures shown at the press, drawn %s, never an older one', async (_where, second, saved) => {
+    // The worker's decoding of the second picture, and from then on every encoding and drawing, end only when told to.
+    const decoding = heldBack();
+    const slow = heldBack();
+    sceneWorker.holdPicture.mockImplementationOnce(holdByName).mockImplementationOnce((file: File) => decoding.later(() => holdByName(file)));
+    sceneWorker.renderSceneBytes.mockImplementation(() => slow.later(() => new Blob(['full'])));
+    const saves = () => savedTexts(saveImage);
+    render(<ImageCollage />);
+    add('800x600.png');
+    await previewText('800x600');
+    add(second);
+    fireEvent.click(screen.getByText('下载拼图'));
+    await waitFor(async () => expect(await saves()).toEqual(['800x600']));
+
+    encodeCanvas.mockImplementation((canvas: HTMLCanvasElement, type: string) => slow.later(() => new Blob([`${canvas.width}x${canvas.height}`], { type })));
+    await decoding.finish();
+    expect(screen.getAllByAltText('thumb')).toHaveLength(2);
+    await previewText('800x600');
+    fireEvent.click(screen.getByText('下载拼图'));
+    expect(await saves()).toEqual(['800x600', BEING_MADE]);
+    await slow.finish();
+    await waitFor(async () => expect(await saves()).toEqual(['800x600', saved]));
   });
 
   it('gives back what a removed picture held, and the rest when the tool closes', async () => {

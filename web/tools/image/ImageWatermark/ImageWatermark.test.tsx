@@ -1,13 +1,20 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chooseInPicker, encodeWidthAsText, heldPicture, stubCanvasContext, stubObjectUrls } from '../../../testing/imageViews';
+import { BEING_MADE, chooseInPicker, encodeWidthAsText, heldBack, heldPicture, savedTexts, stubCanvasContext, stubObjectUrls } from '../../../testing/imageViews';
 import ImageWatermark from './ImageWatermark';
 
 const saveImage = vi.hoisted(() => vi.fn());
 vi.mock('../../../shell/HelperSave', () => ({ saveImage }));
 const encodeCanvas = vi.hoisted(() => vi.fn());
 const holdPicture = vi.hoisted(() => vi.fn());
-vi.mock('../encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), encodeCanvas, holdPicture, releasePicture: vi.fn() }));
+const renderSceneBytes = vi.hoisted(() => vi.fn());
+vi.mock('../encodeImage', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  encodeCanvas,
+  holdPicture,
+  releasePicture: vi.fn(),
+  renderSceneBytes,
+}));
 
 // What the last drawing did, as text: the font and colour in force and every text drawn.
 let drawings: { size: string; font: string; fillStyle: string; calls: string[] }[];
@@ -39,6 +46,7 @@ beforeEach(() => {
   stubObjectUrls();
   saveImage.mockReset();
   holdPicture.mockReset();
+  renderSceneBytes.mockReset();
 });
 
 afterEach(() => vi.restoreAllMocks());
@@ -124,11 +132,58 @@ describe('ImageWatermark', () => {
     fireEvent.click(screen.getByText('下载处理后的图片'));
     await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
     const options = saveImage.mock.calls[0][0];
-    expect(options.data).toBeInstanceOf(Blob);
-    expect(options.data.type).toBe('image/jpeg');
+    const data = await options.data;
+    expect(data).toBeInstanceOf(Blob);
+    expect(data.type).toBe('image/jpeg');
     expect(options.mimeType).toBe('image/jpg');
     expect(options.fileName).toMatch(/^Vexa水印-\d{13}\.jpg$/);
     expect(encodeCanvas).toHaveBeenLastCalledWith(expect.any(HTMLCanvasElement), 'image/jpeg', 0.9);
+  });
+
+  describe('saves what was shown at the press, never an earlier drawing', () => {
+    const saves = () => savedTexts(saveImage);
+    // Encodings that end only when told to, each "JPEG" holding `what` of its canvas.
+    const slowEncodings = (slow: ReturnType<typeof heldBack>, what: (canvas: HTMLCanvasElement) => string) =>
+      encodeCanvas.mockImplementation((canvas: HTMLCanvasElement, type: string) => {
+        const text = what(canvas);
+        return slow.later(() => new Blob([text], { type }));
+      });
+
+    it('the text typed last, while its drawing is still being encoded and the preview shows the one before', async () => {
+      render(<ImageWatermark />);
+      await load(400, 300);
+      const slow = heldBack();
+      slowEncodings(slow, () => texts().join());
+      fireEvent.change(screen.getByPlaceholderText('输入文字...'), { target: { value: 'New' } });
+      fireEvent.click(screen.getByText('下载处理后的图片'));
+      expect(screen.getByTestId('saving')).toBeInTheDocument();
+      expect(await saves()).toEqual([BEING_MADE]);
+      await slow.finish();
+      await waitFor(async () => expect(await saves()).toEqual(['text New 360,290']));
+    });
+
+    it('the picture shown: the earlier one while the next is decoded, the next once it shows', async () => {
+      render(<ImageWatermark />);
+      await load(800, 600);
+      // The worker's decoding of a photo, and from then on every encoding and drawing, ends only when told to.
+      const decoding = heldBack();
+      const slow = heldBack();
+      holdPicture.mockImplementationOnce(() => decoding.later(() => heldPicture(4000, 3000, 8)));
+      chooseInPicker(new File(['x'], 'photo.jpg', { type: 'image/jpeg' }));
+      fireEvent.click(screen.getByText('下载处理后的图片'));
+      await waitFor(async () => expect(await saves()).toEqual(['800']));
+
+      slowEncodings(slow, (canvas) => `${canvas.width}`);
+      renderSceneBytes.mockImplementation((scene: { size: { width: number } }, pictureIds: number[]) =>
+        slow.later(() => new Blob([`full ${scene.size.width} of ${pictureIds.join()}`])),
+      );
+      await decoding.finish();
+      expect(screen.getByText('160px')).toBeInTheDocument();
+      fireEvent.click(screen.getByText('下载处理后的图片'));
+      expect(await saves()).toEqual(['800', BEING_MADE]);
+      await slow.finish();
+      await waitFor(async () => expect(await saves()).toEqual(['800', 'full 4000 of 8']));
+    });
   });
 
   it('withdraws the picture and its result for a file that is not a picture, and says so; the settings stay', async () => {
