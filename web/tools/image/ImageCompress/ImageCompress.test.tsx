@@ -110,7 +110,7 @@ describe('ImageCompress', () => {
     expect(vi.mocked(downloadViaLink).mock.calls[0][1]).toBe('holiday.photo_compressed.jpeg');
   });
 
-  it('withdraws the earlier file\'s result while a new file is worked on', async () => {
+  it('withdraws the earlier file\'s result while a new file is worked on, and offers only the newest file\'s', async () => {
     render(<ImageCompress />);
     pick([file('first.jpg', 1000, 'image/jpeg')]);
     await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
@@ -119,6 +119,17 @@ describe('ImageCompress', () => {
     pick([file('second.jpg', 2000, 'image/jpeg')]);
     expect(screen.queryByText('下载图片')).toBeNull();
     expect(screen.getByText('处理中...')).toBeInTheDocument();
+    // A third file picked while the second is still decoding: the second's result, ending late, is never offered.
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(2));
+    pick([file('third.jpg', 3000, 'image/jpeg')]);
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(3));
+    await settle(1, bytes(200));
+    expect(screen.queryByText('下载图片')).toBeNull();
+    expect(screen.getByText('处理中...')).toBeInTheDocument();
+    await settle(2, bytes(300));
+    fireEvent.click(screen.getByText('下载图片'));
+    expect(vi.mocked(downloadViaLink).mock.calls[0][0].size).toBe(300);
+    expect(vi.mocked(downloadViaLink).mock.calls[0][1]).toBe('third_compressed.jpg');
   });
 
   it('ends busy with a message and nothing to save when the file cannot be decoded', async () => {

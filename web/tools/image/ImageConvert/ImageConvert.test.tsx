@@ -103,19 +103,26 @@ describe('ImageConvert', () => {
     expect(screen.getByRole('combobox')).toHaveValue('image/png');
   });
 
-  it('drops a conversion that ends after the target changed', async () => {
+  // A slow conversion of what was shown before never delivers for what is shown now.
+  it.each([
+    ['the target changed', () => fireEvent.change(screen.getByRole('combobox'), { target: { value: 'image/webp' } }), 'image/webp', 'a.png'],
+    ['another file was picked', () => pick([file('b.png')]), 'image/jpeg', 'b.png'],
+  ])('drops a conversion that ends after %s', async (_change, change, type, shown) => {
     render(<ImageConvert />);
     pick([file('a.png')]);
     fireEvent.click(convertButton());
     await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
-    fireEvent.change(screen.getByRole('combobox'), { target: { value: 'image/webp' } });
+    change();
     expect(convertButton()).toBeEnabled();
     await settle(0, 'image/jpeg');
     expect(screen.queryByText('转换成功！')).toBeNull();
+    expect(screen.queryByRole('link')).toBeNull();
+    expect(screen.getByText(shown)).toBeInTheDocument();
     fireEvent.click(convertButton());
     await vi.waitFor(() => expect(encoder.calls).toHaveLength(2));
-    await settle(1, 'image/webp');
-    expect(screen.getByRole('link', { name: '下载 WEBP' }).getAttribute('download')).toMatch(/\.webp$/);
+    expect(encoder.calls[1].type).toBe(type);
+    await settle(1, type);
+    expect(screen.getByText('转换成功！')).toBeInTheDocument();
   });
 
   it('ends busy with a message and no result when the file cannot be decoded', async () => {

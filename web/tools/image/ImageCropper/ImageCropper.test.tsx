@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chooseInPicker, heldPicture, stubObjectUrls } from '../../../testing/imageViews';
+import { chooseInPicker, heldBack, heldPicture, stubObjectUrls } from '../../../testing/imageViews';
 import ImageCropper from './ImageCropper';
 
 const saveImage = vi.hoisted(() => vi.fn());
@@ -183,5 +183,26 @@ describe('ImageCropper', () => {
     unmount();
     expect(worker.releasePicture.mock.calls).toEqual([[7], [8]]);
     expect(urls.revoked).toEqual(['blob:1', 'blob:2']);
+  });
+
+  it('saves the crop of the picture shown at the press while a later picture is decoded, then the later one', async () => {
+    render(<ImageCropper />);
+    await showPicture([4000, 3000], [800, 600], 7);
+    // The worker's decoding of the next picture ends only when told to.
+    const decoding = heldBack();
+    worker.holdPicture.mockImplementationOnce(() => decoding.later(() => heldPicture(300, 300, 8)));
+    pick();
+    fireEvent.click(screen.getByText('下载结果'));
+    await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
+    await decoding.finish();
+    expect(screen.getByText('下载结果')).toBeDisabled();
+    fireEvent.load(layOut(300, 300));
+    fireEvent.click(screen.getByText('下载结果'));
+    await waitFor(() => expect(saveImage).toHaveBeenCalledTimes(2));
+    // Each crop of its own picture: the first box of the one shown, at that picture's resolution.
+    expect(worker.renderSceneBytes.mock.calls.map(([scene, pictureIds]) => [pictureIds, scene.region.width])).toEqual([
+      [[7], 1000],
+      [[8], 200],
+    ]);
   });
 });
