@@ -225,6 +225,19 @@ TEST_F(FsServiceTest, PathHeaderErrors) {
     EXPECT_NE(test::error_of(capture.only()).find("path"), std::string::npos);
 }
 
+TEST_F(FsServiceTest, APathThatEndsInASeparatorIsRefusedAndWritesNothing) {
+    const fs::path downloads = folders.home() / "Downloads";
+    for (const std::string& path : {downloads.string() + "/newdir/", downloads.string() + "/newdir/.",
+                                    "file://" + downloads.string() + "/newdir/", downloads.string() + "/"}) {
+        SCOPED_TRACE(path);
+        const auto error = test::error_of(write(encode_uri_component(path), shell::Bytes{1}));
+        EXPECT_EQ(error, "invalid file path: " + path +
+                             " ends in a folder separator, so it names a folder, not a file");
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(downloads / "newdir")));
+    EXPECT_TRUE(fs::is_directory(downloads));
+}
+
 TEST_F(FsServiceTest, AcceptsAFileUrlAndWritesInsideTheDownloadsFolder) {
     const fs::path target = folders.home() / "Downloads/from url.png";
     std::string url = "file://" + target.string();

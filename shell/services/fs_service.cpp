@@ -95,6 +95,12 @@ CommandReply write_file_now(const CommandRequest& request, const FileAccessScope
     if (g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr) == FALSE) {
         return CommandReply::error("invalid file path: the \"path\" header is not UTF-8 text");
     }
+    // A path that ends in a separator (or in "/.") names a folder: the scope's reading would drop the
+    // ending and write a file named like the folder.
+    if (path.ends_with('/') || path.ends_with("/.")) {
+        return CommandReply::error("invalid file path: " + path +
+                                   " ends in a folder separator, so it names a folder, not a file");
+    }
     // 2. The options.
     const auto options = read_write_options(request.header("options"));
     if (!options) {
