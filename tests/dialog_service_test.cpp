@@ -102,6 +102,8 @@ TEST_F(DialogServiceTest, SaveProposesANameTheFileSystemCanHold) {
         {long_stem + ".jpg", std::string(251, 'x') + ".jpg"},
         {e_acute, e_acute.substr(0, 254)},
         {"line\nfeed\t.png", "line_feed_.png"},
+        {"photo\u202Egnp.exe", "photo_gnp.exe"},
+        {"a\u200Eb\u2066c\uFEFF.png", "a_b_c_.png"},
         {(folders.home() / "Pictures").string() + "/" + long_stem + ".png", std::string(251, 'x') + ".png"},
     };
     for (const auto& test_case : cases) {
@@ -203,12 +205,50 @@ TEST(DialogLocation, SplitsTheDefaultPath) {
     }
 }
 
-TEST(DefaultExtension, IsAddedOnlyToANameWithoutOne) {
-    EXPECT_EQ(shell::with_default_extension("/d/a", "png"), fs::path("/d/a.png"));
-    EXPECT_EQ(shell::with_default_extension("/d/a.jpg", "png"), fs::path("/d/a.jpg"));
-    EXPECT_EQ(shell::with_default_extension("/d/.hidden", "png"), fs::path("/d/.hidden.png"));
-    EXPECT_EQ(shell::with_default_extension("/d.x/a", "png"), fs::path("/d.x/a.png"));
-    EXPECT_EQ(shell::with_default_extension("/d/a", ""), fs::path("/d/a"));
+// The filter lists the data's own type first; a name keeps an extension the filter lists, in any case.
+TEST(DefaultExtension, IsAddedToANameWithoutAnExtensionOfTheFilter) {
+    const std::vector<shell::DialogFileType> images = {
+        {"Images", {"*.jpg", "*.png", "*.jpeg", "*.gif", "*.webp", "*.bmp"}}};
+    struct Case {
+        const char* typed;
+        const char* extension;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/d/a", "jpg", "/d/a.jpg"},
+        {"/d/a.png", "jpg", "/d/a.png"},
+        {"/d/x.JPG", "jpg", "/d/x.JPG"},
+        {"/d/x.Jpeg", "jpg", "/d/x.Jpeg"},
+        {"/d/.png", "jpg", "/d/.png"},
+        {"/d/my.collage", "jpg", "/d/my.collage.jpg"},
+        {"/d/notes.txt", "jpg", "/d/notes.txt.jpg"},
+        {"/d/.hidden", "jpg", "/d/.hidden.jpg"},
+        {"/d/a.", "jpg", "/d/a.jpg"},
+        {"/d.png/a", "jpg", "/d.png/a.jpg"},
+        {"/d/a", "", "/d/a"},
+        {"/d/my.collage", "", "/d/my.collage"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.typed);
+        EXPECT_EQ(shell::with_default_extension(test_case.typed, test_case.extension, images),
+                  fs::path(test_case.expected));
+    }
+    EXPECT_EQ(shell::with_default_extension("/d/a.png", "jpg", {{"JPEG", {"*.jpg"}}}),
+              fs::path("/d/a.png.jpg"));
+}
+
+TEST_F(DialogServiceTest, AConfirmedNameKeepsAnImageExtensionAndGetsTheDataTypeOtherwise) {
+    json options = page_save_options;
+    options["options"]["filters"][0]["extensions"] = {"jpg", "png", "jpeg", "gif", "webp", "bmp"};
+    const std::pair<const char*, const char*> cases[] = {
+        {".png", ".png"}, {"my.collage", "my.collage.jpg"}, {"x.JPG", "x.JPG"}, {"x", "x.jpg"}};
+    for (const auto& [typed, expected] : cases) {
+        SCOPED_TRACE(typed);
+        dialogs->save_answer = folders.home() / "Desktop" / typed;
+        const auto reply = call("save", options);
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(std::get<json>(reply->payload), json((folders.home() / "Desktop" / expected).string()));
+    }
 }
 
 TEST_F(DialogServiceTest, MessageAndConfirmBoxes) {

@@ -54,10 +54,26 @@ TEST(FileNames, AreCutInWholeCharactersKeepingTheExtension) {
     }
 }
 
-TEST(FileNames, ControlCharactersBecomeUnderscores) {
-    EXPECT_EQ(without_control_characters(std::string("line\nfeed\ttab\r\x7f\x01\0.txt", 21)),
-              "line_feed_tab____.txt");
-    EXPECT_EQ(without_control_characters("图片 1 (é).png"), "图片 1 (é).png");
+// The characters the web view replaces in a download's name: Unicode's control and format characters.
+TEST(FileNames, ControlAndFormatCharactersBecomeUnderscores) {
+    struct Case {
+        std::string name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::string("line\nfeed\ttab\r\x7f\x01\0.txt", 21), "line_feed_tab____.txt"},
+        {"a\u0085b\u009f.png", "a_b_.png"},                    // C1 controls
+        {"photo\u202Egnp.exe", "photo_gnp.exe"},               // right-to-left override
+        {"a\u200Eb\u2066c\u2069d\u061C.png", "a_b_c_d_.png"},  // bidirectional marks and isolates
+        {"zero\u200Bwidth\uFEFF\u00AD.png", "zero_width__.png"},
+        {"图片 1 (é).png", "图片 1 (é).png"},
+        {"e\u0301\u2028.png", "e\u0301\u2028.png"},  // a combining mark and a line separator are no controls
+        {"bad\xff\xc3.png", "bad\xff\xc3.png"},      // bytes that are not UTF-8 stay
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.expected);
+        EXPECT_EQ(without_control_characters(test_case.name), test_case.expected);
+    }
 }
 
 TEST(FileNames, TheLimitIsTheFileSystemsOwn) {

@@ -1,5 +1,6 @@
 #include "shell/files/file_names.hpp"
 
+#include <glib.h>
 #include <unistd.h>
 
 namespace tollen::shell {
@@ -25,11 +26,30 @@ std::size_t name_limit(const std::filesystem::path& folder) {
 }
 
 std::string without_control_characters(std::string_view name) {
-    std::string cleaned(name);
-    for (char& c : cleaned) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            c = '_';
+    std::string cleaned;
+    cleaned.reserve(name.size());
+    std::size_t at = 0;
+    while (at < name.size()) {
+        const auto byte = static_cast<unsigned char>(name[at]);
+        if (byte < 0x80) {
+            cleaned += byte < 0x20 || byte == 0x7f ? '_' : name[at];
+            ++at;
+            continue;
         }
+        const gchar* start = name.data() + at;
+        const gunichar character = g_utf8_get_char_validated(start, static_cast<gssize>(name.size() - at));
+        if (character == static_cast<gunichar>(-1) || character == static_cast<gunichar>(-2)) {
+            cleaned += name[at++];  // not UTF-8: the byte is kept as it is
+            continue;
+        }
+        const auto length = static_cast<std::size_t>(g_utf8_next_char(start) - start);
+        const GUnicodeType type = g_unichar_type(character);
+        if (type == G_UNICODE_CONTROL || type == G_UNICODE_FORMAT) {
+            cleaned += '_';
+        } else {
+            cleaned.append(start, length);
+        }
+        at += length;
     }
     return cleaned;
 }

@@ -151,9 +151,10 @@ void present_message(GtkWindow* owner, const MessageBoxRequest& request, DialogP
 
 void present_save(GtkWindow* owner, SaveDialogRequest request, DialogProvider::SaveDone done);
 
-// The user typed a name without an extension and the default one names an existing file: ask the same
-// question GTK asks before replacing a file; "Cancel" goes back to the save dialog. GTK 3's chooser checks
-// only the name as typed; this can go with a chooser that adds the default extension before its check.
+// The user typed a name without an extension of the dialog's file types and the name with the default one
+// added names an existing file: ask the same question GTK asks before replacing a file; "Cancel" goes back
+// to the save dialog. GTK 3's chooser checks only the name as typed; this can go with a chooser that adds
+// the default extension before its check.
 void confirm_replace(GtkWindow* owner, SaveDialogRequest request, std::filesystem::path path,
                      DialogProvider::SaveDone done) {
     const std::string name = path.filename().string();
@@ -211,7 +212,8 @@ void present_save(GtkWindow* owner, SaveDialogRequest request, DialogProvider::S
                 return;
             }
             const std::filesystem::path typed(chosen.get());
-            const auto path = with_default_extension(typed, pending.request.default_extension.value_or(""));
+            const auto path = with_default_extension(typed, pending.request.default_extension.value_or(""),
+                                                     pending.request.file_types);
             std::error_code error;
             if (path != typed && std::filesystem::exists(path, error)) {
                 confirm_replace(gtk_native_dialog_get_transient_for(dialog), std::move(pending.request), path,

@@ -70,9 +70,12 @@ public:
     virtual void show_message(const MessageBoxRequest& request, MessageDone done) = 0;
 };
 
-// `path` with ".<extension>" appended when its file name has no extension of its own (no dot after the
-// first character); unchanged otherwise or when `extension` is empty.
+// `path` with ".<extension>" appended unless its file name already ends in an extension that `file_types`
+// lists as a pattern "*.<extension>", letter case aside: "my.collage" becomes "my.collage.jpg" while
+// "x.JPG" and ".png" stay. A name that ends in a dot gets the extension without a second dot. Unchanged
+// when `extension` is empty.
 [[nodiscard]] std::filesystem::path with_default_extension(const std::filesystem::path& path,
-                                                           std::string_view extension);
+                                                           std::string_view extension,
+                                                           const std::vector<DialogFileType>& file_types);
 
 }  // namespace tollen::shell

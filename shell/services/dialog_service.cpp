@@ -7,6 +7,7 @@
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/file_names.hpp"
 #include "shell/page_scripts.hpp"
+#include "support/ascii.hpp"
 
 namespace tollen::shell {
 namespace {
@@ -220,13 +221,26 @@ constexpr std::array<CommandEntry<DialogService>, 5> commands{{
 
 }  // namespace
 
-fs::path with_default_extension(const fs::path& path, std::string_view extension) {
+fs::path with_default_extension(const fs::path& path, std::string_view extension,
+                                const std::vector<DialogFileType>& file_types) {
     const std::string name = path.filename().string();
-    if (extension.empty() || name.empty() || name.find('.', 1) != std::string::npos) {
+    if (extension.empty() || name.empty()) {
         return path;
     }
+    if (const auto dot = name.rfind('.'); dot != std::string::npos && dot + 1 < name.size()) {
+        const std::string listed = "*" + name.substr(dot);
+        for (const auto& type : file_types) {
+            for (const auto& pattern : type.patterns) {
+                if (support::ascii::equal_ignoring_case(pattern, listed)) {
+                    return path;
+                }
+            }
+        }
+    }
     fs::path extended = path;
-    extended += ".";
+    if (!name.ends_with('.')) {
+        extended += ".";
+    }
     extended += std::string(extension);
     return extended;
 }
@@ -282,12 +296,13 @@ void DialogService::save(CommandRequest& request, TaskRuntime& tasks) {
                 .can_create_directories = parsed.can_create_directories.value_or(true),
             };
             options.provider->show_save(
-                dialog, [pending, scope = options.scope, extension](std::optional<fs::path> chosen) {
+                dialog, [pending, scope = options.scope, extension,
+                         file_types = dialog.file_types](std::optional<fs::path> chosen) {
                     if (!chosen) {
                         pending->answer(CommandReply::null());
                         return;
                     }
-                    const fs::path path = with_default_extension(*chosen, extension);
+                    const fs::path path = with_default_extension(*chosen, extension, file_types);
                     if (auto added = scope->allow_file(path); !added) {
                         pending->answer(CommandReply::error(added.error().message));
                         return;

@@ -125,7 +125,7 @@ describe('the page-to-host contract in the real window', () => {
   });
 
   it('writes to a path the user confirmed byte for byte, replacing a longer old file completely', async () => {
-    const target = join(picked, 'image.bin');
+    const target = join(picked, 'image.png');
     const chosen = await saveThroughDialog(target, { key: 'Return' });
     expect(chosen).toEqual({ state: 'fulfilled', value: target });
 
@@ -275,7 +275,7 @@ describe('the page-to-host contract in the real window', () => {
   });
 
   it('carries calls over the message channel once the bridge scheme fails', async () => {
-    const target = join(picked, 'channel.bin');
+    const target = join(picked, 'channel.png');
     expect(await saveThroughDialog(target, { key: 'Return' })).toEqual({ state: 'fulfilled', value: target });
     // Every later fetch fails, so the bridge moves to the web view's message channel for good.
     await app.driver.executeScript('window.fetch = () => Promise.reject(new TypeError("no transport"));');
