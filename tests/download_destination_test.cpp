@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
+#include "shell/page_scripts.hpp"
+#include "tests/node_results.hpp"
 #include "tests/temporary_folder.hpp"
 
 namespace tollen::shell {
@@ -77,6 +80,49 @@ TEST_F(DownloadDestination, NamesTheFileSystemCannotHoldAreFittedAndCanBeCreated
     }
     EXPECT_TRUE(std::filesystem::exists(folder_ / (repeated("x", 236) + " (2).png")));
     EXPECT_TRUE(std::filesystem::exists(folder_ / "a_b (1).txt"));
+}
+
+// The page script that fits a link's download name before the web view carries it in a header line, where
+// a line break stops the download and a NUL cuts the name. Run in Node against stand-in elements.
+TEST(DownloadNamesScript, FitsTheNameOfTheLinkAClickFollows) {
+    if (!test::node_available()) {
+        GTEST_SKIP() << "node is not installed";
+    }
+    using nlohmann::json;
+    struct Case {
+        json way;     // the elements the click passes, innermost first
+        json fitted;  // their download attributes afterwards
+    };
+    const auto link = [](std::string_view name) { return json{{"tag", "a"}, {"download", name}}; };
+    const auto a = json::array;
+    const Case cases[] = {
+        {a({link("a\nb.png")}), a({"a_b.png"})},
+        {a({link("a\rb.png")}), a({"a_b.png"})},
+        {a({link(std::string_view("a\0b.png", 7))}), a({"a_b.png"})},
+        {a({link("a\r\n\tb\u202Egnp.exe")}), a({"a___b_gnp.exe"})},
+        {a({link("Vexa二维码_1700000000000.jpg")}), a({"Vexa二维码_1700000000000.jpg"})},
+        {a({json{{"tag", "span"}}, link("in\nlink.png")}), a({nullptr, "in_link.png"})},
+        {a({json{{"tag", "area"}, {"download", "map\n.png"}}}), a({"map_.png"})},
+        // The innermost link is the one followed, with its own name or none.
+        {a({json{{"tag", "a"}}, link("outer\n.png")}), a({nullptr, "outer\n.png"})},
+        {a({link("inner\n.png"), link("outer\n.png")}), a({"inner_.png", "outer\n.png"})},
+    };
+    json ways = json::array();
+    for (const auto& test_case : cases) {
+        ways.push_back(test_case.way);
+    }
+    const test::TemporaryFolder folder{"download-names"};
+    std::ofstream(folder.path() / "script.js") << page_scripts::download_names;
+    std::ofstream(folder.path() / "cases.json") << ways.dump();
+    const json results = test::node_results("download_names_harness.js",
+                                            {folder.path() / "script.js", folder.path() / "cases.json"});
+    ASSERT_TRUE(results.is_object()) << results.dump();
+    EXPECT_EQ(results["listeners"], 1);
+    ASSERT_EQ(results["results"].size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].way.dump());
+        EXPECT_EQ(results["results"][i], cases[i].fitted);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 #include "shell/bridge/start_scripts.hpp"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "shell/bridge/bridge_protocol.hpp"
@@ -13,11 +10,12 @@
 #include "shell/services/fs_service.hpp"
 #include "shell/services/os_info_service.hpp"
 #include "tests/command_capture.hpp"
+#include "tests/node_results.hpp"
+#include "tests/temporary_folder.hpp"
 
 namespace tollen {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 using shell::CommandReply;
 using namespace shell::bridge;
@@ -40,43 +38,21 @@ TransportReply hand_made(std::string content_type, std::string_view body) {
 class StartScriptsInNode : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("node --version > /dev/null 2>&1") != 0) {
+        if (!test::node_available()) {
             GTEST_SKIP() << "node is not installed";
-        }
-        std::string pattern = (fs::temp_directory_path() / "tollen-scripts-XXXXXX").string();
-        folder = fs::path(mkdtemp(pattern.data()));
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!folder.empty()) {
-            fs::remove_all(folder, ignored);
         }
     }
 
     json run(const std::vector<std::string>& scripts, const json& replies) {
-        std::ofstream(folder / "scripts.json")
+        std::ofstream(folder.path() / "scripts.json")
             << json{{"page", scripts}, {"relay", shell::channel_relay_script()}}.dump();
-        std::ofstream(folder / "replies.json") << replies.dump();
-        const std::string command = "node " + harness.string() + " " + (folder / "scripts.json").string() +
-                                    " " + (folder / "replies.json").string();
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) {
-            return nullptr;
-        }
-        std::string output;
-        char buffer[4096];
-        while (const auto count = fread(buffer, 1, sizeof buffer, pipe)) {
-            output.append(buffer, count);
-        }
-        pclose(pipe);
-        const auto marker = output.rfind("RESULTS ");
-        return marker == std::string::npos ? json(output)
-                                           : json::parse(output.substr(marker + 8), nullptr, false);
+        std::ofstream(folder.path() / "replies.json") << replies.dump();
+        // Runs the start scripts in Node with a stand-in fetch and message channel.
+        return test::node_results("start_scripts_harness.js",
+                                  {folder.path() / "scripts.json", folder.path() / "replies.json"});
     }
 
-    // Runs the start scripts in Node with a stand-in fetch and message channel.
-    const fs::path harness = fs::path(TOLLEN_TEST_SOURCE_DIR) / "start_scripts_harness.js";
-    fs::path folder;
+    test::TemporaryFolder folder{"scripts"};
     shell::BridgeKey key = shell::BridgeKey::from_bytes({9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6});
 };
 

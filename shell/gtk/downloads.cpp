@@ -7,8 +7,10 @@
 
 #include "shell/files/base_folders.hpp"
 #include "shell/files/download_destination.hpp"
+#include "shell/gtk/own_page_scripts.hpp"
 #include "shell/gtk/page_events.hpp"
 #include "shell/page_frames.hpp"
+#include "shell/page_scripts.hpp"
 
 namespace tollen::shell::gtk {
 
@@ -30,8 +32,12 @@ std::string suggested_name_of(WebKitDownload* download) {
 
 }  // namespace
 
-DownloadHandler::DownloadHandler(WebKitWebContext* context)
-    : started_(context, "download-started", G_CALLBACK(&DownloadHandler::on_download_started), this) {}
+DownloadHandler::DownloadHandler(WebKitWebContext* context, WebKitUserContentManager* content)
+    : started_(context, "download-started", G_CALLBACK(&DownloadHandler::on_download_started), this) {
+    const std::string world(download_names_world);
+    webkit_user_content_manager_add_script(
+        content, own_page_script(std::string(page_scripts::download_names), world.c_str()).get());
+}
 
 void DownloadHandler::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
     // The connections live exactly as long as the download object and carry no data, so they need no

@@ -111,8 +111,8 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
 
     self->context_ = make_web_context(configuration.identifier);
     register_asset_scheme(self->context_.get(), *setup.context.web_assets);
-    self->downloads_.emplace(self->context_.get());
     self->content_ = make_content_manager(setup.start_scripts);
+    self->downloads_.emplace(self->context_.get(), self->content_.get());
     self->transport_.emplace(self->context_.get(), self->content_.get(), setup.bridge, setup.window.label);
 
     self->web_view_ = support::glib::retain(WEBKIT_WEB_VIEW(g_object_new(

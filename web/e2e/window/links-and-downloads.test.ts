@@ -3,7 +3,6 @@ import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openFromSidebar } from '../harness/actions';
-import { builtModule } from '../harness/pageSetup';
 import { type StandInSite, startStandInSite } from '../harness/standInSite';
 import {
   answerDialog,
@@ -89,22 +88,15 @@ describe('downloads, new windows and links out of the page in the real window', 
     const cases = [
       { suggested: `${'长'.repeat(100)}.png`, text: 'cut in whole characters', start: '长', end: '.png' },
       { suggested: 'é'.repeat(130), text: 'over 255 bytes', start: 'é', end: 'é' },
-      // Given to the download as the page's tools give theirs; the web view starts no download for a name
-      // with a line break in it.
-      { suggested: 'line\nfeed\ttab.txt', text: 'control characters', start: 'line', end: '.txt', asTheToolsDo: true },
+      // The web view carries a link's name in a header line: the shell fits a line break or a NUL before
+      // the web view sees it, whatever the page gave.
+      { suggested: 'line\nfeed\ttab.txt', text: 'line feed', start: 'line_feed_tab', end: '.txt' },
+      { suggested: 'carriage\rreturn.txt', text: 'carriage return', start: 'carriage_return', end: '.txt' },
+      { suggested: 'nul\u0000cut.txt', text: 'nul', start: 'nul_cut', end: '.txt' },
     ];
-    for (const { suggested, text, start, end, asTheToolsDo } of cases) {
+    for (const { suggested, text, start, end } of cases) {
       const before = new Set(downloadsMatching(app, /./));
-      if (asTheToolsDo) {
-        await clickToRun(
-          `import(args[0]).then((bridge) => bridge.saveViaDownload({ data: args[2], fileName: args[1], mimeType: 'text/plain' }));`,
-          builtModule('HelperSave'),
-          suggested,
-          text,
-        );
-      } else {
-        await download(suggested, text);
-      }
+      await download(suggested, text);
       const name = await waitFor(() => {
         const added = downloadsMatching(app, /./).filter((found) => !before.has(found));
         return added.length === 1 && readFileSync(join(app.dirs.downloads, added[0]), 'utf8') === text ? added[0] : undefined;
