@@ -11,43 +11,14 @@
 #include <random>
 #include <utility>
 
+#include "shell/files/file_descriptor.hpp"
+
 namespace tollen::shell {
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr mode_t permission_bits = 0777;
-
-// A file descriptor that is closed with its owner.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { reset(); }
-
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] bool valid() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-    // Closes now and answers close's error (0 when it succeeded).
-    int close() {
-        const int result = ::close(std::exchange(fd_, -1));
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 std::string failure(std::string_view what, std::string_view shown_path, int error) {
     return "failed to " + std::string(what) + " file at path: " + std::string(shown_path) +

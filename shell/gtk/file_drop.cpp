@@ -40,18 +40,23 @@ void hand_dropped_files_to_page(WebKitWebView* web_view, GtkSelectionData* selec
     // Reading and encoding a large file takes seconds: a thread of its own does it while the window goes
     // on, and the main thread hands the result to the page.
     std::thread([uris = uris_of(selection), view = support::glib::retain(web_view)]() mutable {
-        auto files = read_dropped_files(uris);
-        // The view is let go on the main thread, like every widget.
-        if (files.empty()) {
-            run_on_main_thread([view = std::move(view)] {});
-            return;
-        }
-        auto detail = dropped_files_json(std::move(files));
+        auto drop = read_dropped_files(uris);
+        std::string refused = drop.refused.empty() ? std::string() : refused_files_json(drop.refused);
+        std::string detail = drop.files.empty() ? std::string() : dropped_files_json(std::move(drop.files));
         give_freed_memory_back();
-        run_on_main_thread([view = std::move(view), detail = std::move(detail)]() mutable {
-            // Once the page has the files, the text that carried them is let go, and its memory with it.
-            dispatch_page_event(view.get(), files_dropped_event, std::move(detail), &give_freed_memory_back);
-        });
+        // The view is let go on the main thread, like every widget.
+        run_on_main_thread(
+            [view = std::move(view), detail = std::move(detail), refused = std::move(refused)]() mutable {
+                // Once the page has the files, the text that carried them is let go, and its memory with it.
+                if (!detail.empty()) {
+                    dispatch_page_event(view.get(), files_dropped_event, std::move(detail),
+                                        &give_freed_memory_back);
+                }
+                // The user is told which files were not taken, and why.
+                if (!refused.empty()) {
+                    dispatch_page_event(view.get(), files_refused_event, std::move(refused));
+                }
+            });
     }).detach();
 }
 

@@ -1,9 +1,13 @@
 // Files dropped on the window are taken by the shell, never by the page's own drop handlers. The shell
 // reads each dropped regular file (up to its size bound) and dispatches FILES_DROPPED_EVENT on the window
 // with one record per file: its name without any folder, a MIME type guessed from it and its content in
-// base64. The page learns nothing else about the files, and nothing happens when no view listens.
+// base64. The page learns nothing else about the files, and nothing happens when no view listens. The
+// files it does not take it names in FILES_REFUSED_EVENT, which the page tells the user of.
 
 export const FILES_DROPPED_EVENT = 'tollen-files-dropped';
+
+/** The shell's event that names dropped files it did not take: {limit: bytes, files: [{name, reason}]}. */
+export const FILES_REFUSED_EVENT = 'tollen-files-refused';
 
 interface DroppedFileRecord {
   name: string;
@@ -52,4 +56,52 @@ export function subscribeDroppedFiles(listener: (files: File[]) => void): () => 
   };
   window.addEventListener(FILES_DROPPED_EVENT, handle);
   return () => window.removeEventListener(FILES_DROPPED_EVENT, handle);
+}
+
+/** Why the shell did not take a file, as the user is told it; `limit` is the drop's byte limit. */
+function refusalReason(reason: unknown, limit: number): string {
+  switch (reason) {
+    case 'too-large':
+      return `本次拖入的文件合计超过 ${Math.floor(limit / (1024 * 1024))} MB`;
+    case 'folder':
+      return '文件夹不能拖入';
+    case 'not-a-file':
+      return '不是普通文件';
+    case 'unreadable':
+      return '文件无法读取';
+    case 'changed':
+      return '读取时文件发生了变化';
+    case 'not-local':
+      return '不是本机上的文件';
+    default:
+      return '未能读取';
+  }
+}
+
+/** What the user is told of the files a drop's refusal names; null when it names none. */
+export function refusedFilesMessage(detail: unknown): string | null {
+  if (typeof detail !== 'object' || detail === null) return null;
+  const { limit, files } = detail as { limit?: unknown; files?: unknown };
+  if (!Array.isArray(files)) return null;
+  const lines: string[] = [];
+  for (const file of files as unknown[]) {
+    if (typeof file !== 'object' || file === null) continue;
+    const { name, reason } = file as { name?: unknown; reason?: unknown };
+    if (typeof name !== 'string') continue;
+    lines.push(`${name}：${refusalReason(reason, typeof limit === 'number' ? limit : 0)}`);
+  }
+  return lines.length === 0 ? null : `以下文件未能打开：\n${lines.join('\n')}`;
+}
+
+/**
+ * From now on, tells the user through the page's alert (the host's message box) of every dropped file the
+ * shell did not take, whichever tool is shown. Returns the function that stops it.
+ */
+export function reportRefusedFiles(): () => void {
+  const report = (event: Event) => {
+    const message = refusedFilesMessage((event as CustomEvent<unknown>).detail);
+    if (message !== null) window.alert(message);
+  };
+  window.addEventListener(FILES_REFUSED_EVENT, report);
+  return () => window.removeEventListener(FILES_REFUSED_EVENT, report);
 }

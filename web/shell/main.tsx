@@ -2,6 +2,7 @@ import { StrictMode, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import { toolCatalogue } from './catalogue';
+import { reportRefusedFiles } from './droppedFiles';
 import { reportFailedDownloads } from './linkDownload';
 import { preloadAfterFirstView } from './preload';
 import './styles.css';
@@ -13,6 +14,7 @@ function PreloadTools(): null {
 }
 
 reportFailedDownloads();
+reportRefusedFiles();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

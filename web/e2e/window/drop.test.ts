@@ -1,3 +1,4 @@
+import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
@@ -54,6 +55,21 @@ describe('files dropped on the real window', () => {
     const drops = (await tollen.app.driver.executeScript('return window.__shellDrops')) as unknown[];
     for (const drop of drops) expect(drop).toEqual([[name, 'text/plain', 3]]);
     expect(await tollen.app.driver.executeScript('return window.__injected ?? null')).toBeNull();
+  });
+
+  it('tells the user of a dropped file it does not take, and why', async () => {
+    await tollen.app.driver.executeScript(`${recordDragEvents}
+      window.__alerts = [];
+      window.alert = (message) => { window.__alerts.push(String(message)); };`);
+    const pipe = join(tollen.app.dirs.root, 'a pipe');
+    execFileSync('mkfifo', [pipe]);
+    await dragOntoWindow(pipe);
+    const alerts = await waitFor(async () => {
+      const shown = (await tollen.app.driver.executeScript('return window.__alerts')) as string[];
+      return shown.length > 0 ? shown : undefined;
+    }, 'the notice');
+    expect(alerts).toEqual(['以下文件未能打开：\na pipe：不是普通文件']);
+    expect(await tollen.app.driver.executeScript('return window.__shellDrops')).toEqual([]);
   });
 
   it('hands a dropped picture to the shown compression tool like a pick', async () => {

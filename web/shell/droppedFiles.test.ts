@@ -1,0 +1,58 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { FILES_REFUSED_EVENT, refusedFilesMessage, reportRefusedFiles } from './droppedFiles';
+
+const limit = 64 * 1024 * 1024;
+
+describe('reportRefusedFiles', () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it('tells the user which dropped files were not taken and why, once per drop, until stopped', () => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+    const stop = reportRefusedFiles();
+    const detail = {
+      limit,
+      files: [
+        { name: 'big photo.png', reason: 'too-large' },
+        { name: 'pipe', reason: 'not-a-file' },
+        { name: 'holiday', reason: 'folder' },
+        { name: 'gone.png', reason: 'unreadable' },
+        { name: 'growing.log', reason: 'changed' },
+        { name: 'http://127.0.0.1/x.png', reason: 'not-local' },
+      ],
+    };
+    window.dispatchEvent(new CustomEvent(FILES_REFUSED_EVENT, { detail }));
+    expect(alert.mock.calls).toEqual([
+      [
+        '以下文件未能打开：\n' +
+          'big photo.png：本次拖入的文件合计超过 64 MB\n' +
+          'pipe：不是普通文件\n' +
+          'holiday：文件夹不能拖入\n' +
+          'gone.png：文件无法读取\n' +
+          'growing.log：读取时文件发生了变化\n' +
+          'http://127.0.0.1/x.png：不是本机上的文件',
+      ],
+    ]);
+    stop();
+    window.dispatchEvent(new CustomEvent(FILES_REFUSED_EVENT, { detail }));
+    expect(alert).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['no detail', null],
+    ['no list of files', { limit }],
+    ['an empty list', { limit, files: [] }],
+    ['no names', { limit, files: [{ reason: 'folder' }, 'pipe', null] }],
+  ])('says nothing for %s', (_, detail) => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+    const stop = reportRefusedFiles();
+    window.dispatchEvent(new CustomEvent(FILES_REFUSED_EVENT, { detail }));
+    stop();
+    expect(alert).not.toHaveBeenCalled();
+  });
+
+  it('still names a file whose reason it does not know', () => {
+    expect(refusedFilesMessage({ limit, files: [{ name: 'x.png', reason: 'new-reason' }] })).toBe('以下文件未能打开：\nx.png：未能读取');
+  });
+});
