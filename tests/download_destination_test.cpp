@@ -111,9 +111,21 @@ TEST(DownloadNamesScript, FitsTheNameOfTheLinkAClickFollows) {
     for (const auto& test_case : cases) {
         ways.push_back(test_case.way);
     }
+    // A link in no document that a script clicks: the name the click meets.
+    const auto detached = [](std::string_view tag, std::string_view name, std::string_view how) {
+        return json{{"tag", tag}, {"download", name}, {"how", how}};
+    };
+    const json detached_cases = a({
+        detached("a", "a\nb.png", "click"),
+        detached("a", std::string_view("nul\0cut.png", 11), "dispatch"),
+        detached("area", "map\r.png", "click"),
+        detached("a", "plain.png", "click"),
+        detached("span", "not\na link", "click"),
+    });
+    const json detached_fitted = a({"a_b.png", "nul_cut.png", "map_.png", "plain.png", "not\na link"});
     const test::TemporaryFolder folder{"download-names"};
     std::ofstream(folder.path() / "script.js") << page_scripts::download_names;
-    std::ofstream(folder.path() / "cases.json") << ways.dump();
+    std::ofstream(folder.path() / "cases.json") << json{{"ways", ways}, {"detached", detached_cases}}.dump();
     const json results = test::node_results("download_names_harness.js",
                                             {folder.path() / "script.js", folder.path() / "cases.json"});
     ASSERT_TRUE(results.is_object()) << results.dump();
@@ -123,6 +135,7 @@ TEST(DownloadNamesScript, FitsTheNameOfTheLinkAClickFollows) {
         SCOPED_TRACE(cases[i].way.dump());
         EXPECT_EQ(results["results"][i], cases[i].fitted);
     }
+    EXPECT_EQ(results["detached"], detached_fitted);
 }
 
 }  // namespace

@@ -34,9 +34,10 @@ std::string suggested_name_of(WebKitDownload* download) {
 
 DownloadHandler::DownloadHandler(WebKitWebContext* context, WebKitUserContentManager* content)
     : started_(context, "download-started", G_CALLBACK(&DownloadHandler::on_download_started), this) {
+    const std::string script(page_scripts::download_names);
     const std::string world(download_names_world);
-    webkit_user_content_manager_add_script(
-        content, own_page_script(std::string(page_scripts::download_names), world.c_str()).get());
+    webkit_user_content_manager_add_script(content, own_page_script(script, world.c_str()).get());
+    webkit_user_content_manager_add_script(content, own_page_script(script, nullptr).get());
 }
 
 void DownloadHandler::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {

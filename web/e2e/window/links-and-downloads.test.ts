@@ -60,16 +60,18 @@ describe('downloads, new windows and links out of the page in the real window', 
     await app.driver.findElement(By.id('tollen-test-button')).click();
   }
 
-  const download = (name: string, text: string) =>
+  // A link put into the document for its click, or (`inDocument` false) clicked where it was made.
+  const download = (name: string, text: string, inDocument = true) =>
     clickToRun(
       `const link = document.createElement('a');
        link.href = URL.createObjectURL(new Blob([args[1]], { type: 'application/octet-stream' }));
        link.download = args[0];
-       document.body.appendChild(link);
+       if (args[2]) document.body.appendChild(link);
        link.click();
        link.remove();`,
       name,
       text,
+      inDocument,
     );
 
   it('saves a download in the downloads folder under its name, never over an existing file', async () => {
@@ -93,10 +95,12 @@ describe('downloads, new windows and links out of the page in the real window', 
       { suggested: 'line\nfeed\ttab.txt', text: 'line feed', start: 'line_feed_tab', end: '.txt' },
       { suggested: 'carriage\rreturn.txt', text: 'carriage return', start: 'carriage_return', end: '.txt' },
       { suggested: 'nul\u0000cut.txt', text: 'nul', start: 'nul_cut', end: '.txt' },
+      { suggested: 'apart\nfrom the page.txt', text: 'in no document', start: 'apart_from the page', end: '.txt', inDocument: false },
+      { suggested: 'apart\u0000nul.txt', text: 'nul in no document', start: 'apart_nul', end: '.txt', inDocument: false },
     ];
-    for (const { suggested, text, start, end } of cases) {
+    for (const { suggested, text, start, end, inDocument } of cases) {
       const before = new Set(downloadsMatching(app, /./));
-      await download(suggested, text);
+      await download(suggested, text, inDocument);
       const name = await waitFor(() => {
         const added = downloadsMatching(app, /./).filter((found) => !before.has(found));
         return added.length === 1 && readFileSync(join(app.dirs.downloads, added[0]), 'utf8') === text ? added[0] : undefined;
