@@ -22,37 +22,6 @@ FrontEndSource front_end_source(std::string_view development_url) {
     };
 }
 
-PackagingSettings packaging_settings() {
-    return PackagingSettings{
-        .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                  "icons/icon.ico"},
-        .windows = {.runtime_install_mode =
-                        RuntimeInstaller{.kind = RuntimeInstaller::Kind::DownloadBootstrapper,
-                                         .silent = true}},
-    };
-}
-
-// Settings for an HTTP-client service and an update service, which the program does not contain: carried
-// as data, read by nothing.
-PluginSettingsMap plugin_settings() {
-    const std::string download = "https://" + std::string(settings::download_host);
-    PluginSettingsMap plugins;
-    plugins.emplace("http", nlohmann::json{
-                                {"dangerousDisableHostCheck", true},
-                                {"dangerousUnsafe", true},
-                                {"scope",
-                                 {download + "/*", "https://" + std::string(settings::resource_host) + "/*",
-                                  "https://" + std::string(settings::avatar_host) + "/*"}},
-                            });
-    plugins.emplace("updater", nlohmann::json{
-                                   {"active", false},
-                                   {"endpoints", {download + std::string(settings::update_manifest_path)}},
-                                   {"pubkey", settings::update_public_key},
-                                   {"windows", {{"installMode", "passive"}}},
-                               });
-    return plugins;
-}
-
 }  // namespace
 
 void build_application_context(std::optional<ApplicationContext>& place, const ContextConstants& constants) {
@@ -69,7 +38,6 @@ void build_application_context(std::optional<ApplicationContext>& place, const C
     configuration.app.windows.push_back(std::move(window));
     configuration.build = front_end_source(constants.development_url);
     configuration.bundle = packaging_settings();
-    configuration.plugins = plugin_settings();
 
     // The asset table refers to constant data only.
     auto web_assets = assets::make_embedded_web_assets();
@@ -98,8 +66,6 @@ void build_application_context(std::optional<ApplicationContext>& place, const C
         .permission_catalogue = std::move(catalogue),
         .command_access = std::move(access),
         .web_assets = std::move(web_assets),
-        .global_page_scripts = std::nullopt,
-        .application_icon = std::nullopt,
         .default_window_icon = default_window_icon_image(),
     });
 }

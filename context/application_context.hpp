@@ -1,11 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "assets/format/asset_table.hpp"
 #include "context/command_access.hpp"
@@ -19,15 +17,14 @@ namespace tollen::context {
 
 // Everything the shell needs that is fixed when the program is built. Built once, on the context-builder
 // thread, then moved into the shell and only read. The shell makes its access authority from
-// `permission_catalogue` and `command_access` (shell/commands/access_authority.hpp).
+// `permission_catalogue` and `command_access` (shell/commands/access_authority.hpp). It carries no page
+// scripts and no application icon: the shell adds no script of its own choosing to any page.
 struct ApplicationContext {
     ApplicationConfiguration configuration;
     PackageDescription package;
     PermissionCatalogue permission_catalogue;
     CommandAccessTable command_access;
     std::unique_ptr<const assets::WebAssets> web_assets;
-    std::optional<std::vector<std::string>> global_page_scripts;
-    std::optional<std::vector<std::uint8_t>> application_icon;
     std::optional<WindowIconImage> default_window_icon;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +8,7 @@
 
 #include "context/http_url.hpp"
 #include "context/permissions.hpp"
-#include "context/platform_rules/runtime_install_mode.hpp"
+#include "context/platform_rules/packaging_settings.hpp"
 #include "context/platform_rules/security_settings.hpp"
 #include "context/semantic_version.hpp"
 #include "context/window_settings.hpp"
@@ -31,24 +30,6 @@ struct FrontEndSource {
     bool operator==(const FrontEndSource&) const = default;
 };
 
-struct WindowsPackaging {
-    RuntimeInstallMode runtime_install_mode = RuntimeInstaller{};
-
-    bool operator==(const WindowsPackaging&) const = default;
-};
-
-// Inputs of the packager; only the runtime install mode is read at run time.
-struct PackagingSettings {
-    std::vector<std::string> icons = {};
-    WindowsPackaging windows = {};
-
-    bool operator==(const PackagingSettings&) const = default;
-};
-
-// Service name -> that service's settings. A service looks its own name up when it starts; no entry means
-// its defaults.
-using PluginSettingsMap = OrderedMap<nlohmann::json>;
-
 struct ApplicationConfiguration {
     std::string product_name = {};
     std::string version = {};
@@ -56,7 +37,6 @@ struct ApplicationConfiguration {
     ApplicationSection app = {};
     FrontEndSource build = {};
     PackagingSettings bundle = {};
-    PluginSettingsMap plugins = {};
 
     bool operator==(const ApplicationConfiguration&) const = default;
 };

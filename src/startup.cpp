@@ -16,7 +16,7 @@
 #include "shell/services/fs_service.hpp"
 #include "shell/services/os_info_service.hpp"
 #include "shell/shell.hpp"
-#include "src/app_commands.hpp"
+#include "src/platform_rules/phone_commands.hpp"
 
 namespace tollen::host {
 

@@ -28,7 +28,15 @@ struct StartupSeams {
     std::function<std::unique_ptr<shell::Backend>()> make_backend;
 };
 
-// The context-builder thread's stack: 8 MiB whatever the system's default.
+// Why the context is built on a thread of its own with 8 MiB of stack, and why a failed start exits with
+// 101: the start-up keeps the form it has on the other platform. There the record is built by one long
+// generated function of constant stores whose frame outgrows that system's 1 MiB main-thread stack, so
+// it runs on a thread whose stack is fixed at 8 MiB; and 101 is the status with which that platform's
+// language runtime ends a process after such a failure, which start-up uses for every failed start so
+// that whatever starts the program sees one status for it. This build needs neither the room (the record
+// builds on a thread given 24 KiB of stack) nor the status; the thread still keeps a failed build to
+// itself: it ends the thread, not the process, frees what it had built and hands back no record through
+// the join.
 inline constexpr std::size_t context_thread_stack_size = 8'388'608;
 inline constexpr const char* context_thread_name = "context-builder";
 

@@ -58,10 +58,13 @@ TEST(ApplicationContext, WindowSettingsLeftOutTakeTheReaderDefaults) {
 TEST(ApplicationContext, CarriesIdentityAndPackageDescription) {
     const ApplicationContext context = built();
     EXPECT_EQ(context.configuration.product_name, "Tollen");
-    EXPECT_EQ(context.configuration.version, "1.0.2");
+    // The version is the project's (CMakeLists.txt), carried into the program by the build.
+    EXPECT_EQ(context.configuration.version, TOLLEN_PROJECT_VERSION);
     EXPECT_EQ(context.configuration.identifier, settings::identifier);
     EXPECT_EQ(context.package.name, "Tollen");
-    EXPECT_EQ(context.package.version, (SemanticVersion{.major = 1, .minor = 0, .patch = 2}));
+    const std::array<std::uint64_t, 3> parts = {TOLLEN_PROJECT_VERSION_PARTS};
+    EXPECT_EQ(context.package.version,
+              (SemanticVersion{.major = parts[0], .minor = parts[1], .patch = parts[2]}));
     EXPECT_EQ(context.package.base_name, "Tollen");
     EXPECT_EQ(context.package.authors, settings::package_authors);
     // Compared by content: whether two uses of one literal share an address is the compiler's choice.
@@ -76,48 +79,20 @@ TEST(ApplicationContext, PagesGetNoPolicyNoFreezingAndNoLocalFiles) {
     EXPECT_FALSE(security.freeze_prototype);
     EXPECT_FALSE(security.asset_protocol.enabled);
     EXPECT_TRUE(security.asset_protocol.allowed_paths.empty());
-    EXPECT_FALSE(context.global_page_scripts.has_value());
-    EXPECT_FALSE(context.application_icon.has_value());
 }
 
-TEST(ApplicationContext, FrontEndSourceAndPackaging) {
+TEST(ApplicationContext, FrontEndSourceAndTheRuntimeModeThatSetsNothing) {
     const ApplicationContext context = built();
     const HttpUrl& url = context.configuration.build.development_url;
     EXPECT_EQ(url.scheme, "http");
     EXPECT_EQ(url.port, std::optional<std::uint16_t>(1420));
     EXPECT_EQ(url.path, "/");
     EXPECT_EQ(context.configuration.build.front_end_folder, "../dist");
-    EXPECT_EQ(context.configuration.bundle.icons.size(), 5u);
-    EXPECT_EQ(context.configuration.bundle.icons.front(), "icons/32x32.png");
     // This build's runtime comes from an installer, so start-up never sets the runtime folder variable.
     const RuntimeInstallMode& mode = context.configuration.bundle.windows.runtime_install_mode;
     ASSERT_TRUE(std::holds_alternative<RuntimeInstaller>(mode));
     EXPECT_TRUE(std::get<RuntimeInstaller>(mode).silent);
     EXPECT_EQ(runtime_folder_variable(mode, std::filesystem::path("/opt/tollen/tollen")), std::nullopt);
-}
-
-TEST(ApplicationContext, ServiceSettingsLookupIsByExactName) {
-    const ApplicationContext context = built();
-    const PluginSettingsMap& plugins = context.configuration.plugins;
-    EXPECT_FALSE(plugins.contains("fs"));
-    EXPECT_FALSE(plugins.contains("HTTP"));
-    ASSERT_TRUE(plugins.contains("http"));
-    ASSERT_TRUE(plugins.contains("updater"));
-    const auto& http = plugins.at("http");
-    EXPECT_EQ(http.at("dangerousDisableHostCheck"), true);
-    EXPECT_EQ(http.at("scope").size(), 3u);
-    for (const auto& pattern : http.at("scope")) {
-        EXPECT_TRUE(pattern.get<std::string>().starts_with("https://"));
-        EXPECT_TRUE(pattern.get<std::string>().ends_with("/*"));
-    }
-    const auto& updater = plugins.at("updater");
-    EXPECT_EQ(updater.at("active"), false);
-    EXPECT_EQ(updater.at("pubkey").get<std::string>().size(), 152u);
-    EXPECT_EQ(updater.at("windows").at("installMode"), "passive");
-    EXPECT_TRUE(updater.at("endpoints")
-                    .at(0)
-                    .get<std::string>()
-                    .ends_with("/vexatools/norbel-tollen/windows_latest.json"));
 }
 
 TEST(ApplicationContext, DefaultWindowIconIsOpaque32By32InConstantData) {
@@ -177,8 +152,6 @@ void expect_same_record(const ApplicationContext& a, const ApplicationContext& b
     EXPECT_EQ(a.package, b.package);
     EXPECT_EQ(a.permission_catalogue, b.permission_catalogue);
     EXPECT_EQ(a.command_access, b.command_access);
-    EXPECT_EQ(a.global_page_scripts, b.global_page_scripts);
-    EXPECT_EQ(a.application_icon, b.application_icon);
     EXPECT_EQ(a.default_window_icon, b.default_window_icon);
     ASSERT_TRUE(a.web_assets && b.web_assets);
     const auto listing_a = a.web_assets->listing();

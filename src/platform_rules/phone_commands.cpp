@@ -1,4 +1,4 @@
-#include "src/app_commands.hpp"
+#include "src/platform_rules/phone_commands.hpp"
 
 #include <string_view>
 #include <utility>
@@ -12,33 +12,21 @@ constexpr std::string_view scan_media_file_name = "scan_media_file";
 constexpr std::string_view save_to_photos_name = "save_to_photos";
 constexpr std::string_view not_supported = "Not supported on this platform";
 
-// Phone builds store the picture in the photo library; this platform has none.
-std::expected<void, std::string> save_to_photos_platform(std::vector<std::uint8_t> /*data*/,
-                                                         std::string /*file_name*/,
-                                                         std::string /*mime_type*/) {
-    return std::unexpected(std::string(not_supported));
-}
-
 void save_to_photos_task(shell::CommandRequest request) {
     const shell::ArgumentReader arguments(request);
-    auto data = arguments.byte_array("data");
-    if (!data) {
+    // The arguments are read, in this order, only to answer a bad one's error: there is no photo library
+    // to store the picture in.
+    if (const auto data = arguments.byte_array("data"); !data) {
         request.answer(shell::CommandReply::error(data.error()));
         return;
     }
-    auto file_name = arguments.text("fileName");
-    if (!file_name) {
-        request.answer(shell::CommandReply::error(file_name.error()));
-        return;
+    for (const char* key : {"fileName", "mimeType"}) {
+        if (const auto text = arguments.text(key); !text) {
+            request.answer(shell::CommandReply::error(text.error()));
+            return;
+        }
     }
-    auto mime_type = arguments.text("mimeType");
-    if (!mime_type) {
-        request.answer(shell::CommandReply::error(mime_type.error()));
-        return;
-    }
-    const auto saved =
-        save_to_photos_platform(std::move(*data), std::move(*file_name), std::move(*mime_type));
-    request.answer(saved ? shell::CommandReply::null() : shell::CommandReply::error(saved.error()));
+    request.answer(shell::CommandReply::error(std::string(not_supported)));
 }
 
 void scan_media_file(shell::CommandRequest& request) {

@@ -1,4 +1,4 @@
-#include "src/app_commands.hpp"
+#include "src/platform_rules/phone_commands.hpp"
 
 #include <gtest/gtest.h>
 
