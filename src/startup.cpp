@@ -116,7 +116,8 @@ int run_with(const StartupSeams& seams) {
                                               .package_name = environment.context.package.name});
         })
         .register_service([](const shell::ServiceEnvironment& environment) {
-            return std::make_unique<shell::FsService>(environment.file_scope);
+            return std::make_unique<shell::FsService>(environment.file_scope,
+                                                      environment.context.command_access);
         })
         .register_service(
             [](const shell::ServiceEnvironment&) { return std::make_unique<shell::OsInfoService>(); })

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "shell/commands/command_router.hpp"
 #include "shell/files/file_write.hpp"
 #include "tests/command_capture.hpp"
 #include "tests/scope_folders.hpp"
@@ -61,7 +62,7 @@ protected:
     ScopeFolders folders;
     std::shared_ptr<shell::FileAccessScope> scope = std::make_shared<shell::FileAccessScope>(
         test::program_access_authority().file_scope_items(), folders.resolver());
-    shell::FsService service{scope};
+    shell::FsService service{scope, test::program_access_authority().table()};
     shell::TaskRuntime tasks{2};
     fs::path picked = folders.home() / "Desktop/chosen file.png";
 };
@@ -347,12 +348,51 @@ TEST_F(FsServiceTest, OpenFailuresNameThePathAndTheSystemError) {
 }
 
 TEST_F(FsServiceTest, OtherGrantedCommandsSayTheyAreNotAvailable) {
+    // Every file command the program grants reaches the service: write_file is carried out, each other
+    // one is answered "not available". `size` has a table entry, but no group the program grants allows
+    // it: the access test refuses it before the service.
+    shell::CommandRouter router{
+        {.access = &test::program_access_authority(), .app_commands = {}, .tasks = &tasks}};
+    router.add_service(std::make_unique<shell::FsService>(scope, test::program_access_authority().table()));
+    std::vector<std::string> granted;
+    for (const auto& [key, grants] : test::program_access_authority().table().grants) {
+        if (key.starts_with("plugin:fs|") && key != "plugin:fs|write_file") {
+            granted.push_back(key);
+        }
+    }
+    EXPECT_GE(granted.size(), 20u);
+    for (const std::string& key : granted) {
+        SCOPED_TRACE(key);
+        test::ReplyCapture capture;
+        router.route(test::page_request(key, json{{"path", picked.string()}}, capture));
+        EXPECT_EQ(test::error_of(capture.only()), "command " + key + " is not available in this program");
+    }
     test::ReplyCapture capture;
-    auto request = test::page_request("plugin:fs|read_file", json{{"path", picked.string()}}, capture);
-    ASSERT_TRUE(service.dispatch("read_file", request, tasks));
-    EXPECT_NE(test::error_of(capture.only()).find("not available"), std::string::npos);
-    auto unknown = test::page_request("plugin:fs|size", json::object(), capture);
-    EXPECT_FALSE(service.dispatch("size", unknown, tasks));
+    router.route(test::page_request("plugin:fs|size", json{{"path", picked.string()}}, capture));
+    EXPECT_NE(test::error_of(capture.only()).find("not allowed"), std::string::npos);
+}
+
+TEST(FsServiceUnbuilt, FollowsTheGrantsItIsGiven) {
+    // A command granted in a later table is answered "not available" with no second list to mend; one
+    // that is no longer granted is not the service's to answer.
+    context::CommandAccessTable access;
+    access.grants["plugin:fs|read_file"] = {context::CommandGrant{}};
+    access.grants["plugin:fs|frobnicate"] = {context::CommandGrant{}};
+    access.grants["plugin:fs|write_file"] = {context::CommandGrant{}};
+    access.grants["plugin:dialog|open"] = {context::CommandGrant{}};
+    shell::FsService service(nullptr, access);
+    shell::TaskRuntime tasks{1};
+    for (const char* command : {"frobnicate", "read_file"}) {
+        test::ReplyCapture capture;
+        auto request = test::page_request(std::string("plugin:fs|") + command, json::object(), capture);
+        ASSERT_TRUE(service.dispatch(command, request, tasks)) << command;
+        EXPECT_NE(test::error_of(capture.only()).find("not available"), std::string::npos);
+    }
+    for (const char* command : {"open", "read_dir", "size"}) {
+        test::ReplyCapture capture;
+        auto request = test::page_request(std::string("plugin:fs|") + command, json::object(), capture);
+        EXPECT_FALSE(service.dispatch(command, request, tasks)) << command;
+    }
 }
 
 }  // namespace

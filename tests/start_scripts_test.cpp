@@ -61,7 +61,7 @@ TEST_F(StartScriptsInNode, BridgeDialogAndOsScriptsKeepTheContract) {
     shell::CommandRouter router{
         {.access = &test::program_access_authority(), .app_commands = {}, .tasks = &tasks}};
     router.add_service(std::make_unique<shell::DialogService>(shell::DialogService::Options{}));
-    router.add_service(std::make_unique<shell::FsService>(nullptr));
+    router.add_service(std::make_unique<shell::FsService>(nullptr, test::program_access_authority().table()));
     shell::OsFacts facts = shell::read_os_facts();
     router.add_service(std::make_unique<shell::OsInfoService>(facts));
     const auto scripts =

@@ -1,47 +1,25 @@
 #pragma once
 
-// Kept from the other platform's file service: the commands of the file service that this program does
-// not build. Its permission tables grant some of them, so a page could call them; they pass the access
-// test like any other command and are answered "command … is not available in this program" rather than
-// with the missing-command error. Acts on no Linux path: the page calls none of them.
+// Kept because the other platform's file service has commands that the program's grants admit; no Linux
+// path acts on them: the page calls none of them, and each is answered "command … is not available in
+// this program" rather than with the missing-command error.
 
-#include <algorithm>
-#include <array>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "context/command_access.hpp"
 #include "shell/commands/command.hpp"
 
 namespace tollen::shell {
 
-inline constexpr std::array<std::string_view, 23> unbuilt_file_commands = {
-    "copy_file",
-    "create",
-    "exists",
-    "fstat",
-    "ftruncate",
-    "lstat",
-    "mkdir",
-    "open",
-    "read",
-    "read_dir",
-    "read_file",
-    "read_text_file",
-    "read_text_file_lines",
-    "read_text_file_lines_next",
-    "remove",
-    "rename",
-    "seek",
-    "stat",
-    "truncate",
-    "unwatch",
-    "watch",
-    "write",
-    "write_text_file",
-};
-
-[[nodiscard]] inline bool is_unbuilt_file_command(std::string_view command) {
-    return std::ranges::find(unbuilt_file_commands, command) != unbuilt_file_commands.end();
-}
+// The file service's commands that `access` grants ("plugin:fs|<command>"), less `built`, in the order of
+// their names. Taken from the grants, so that the list follows the permission tables: a command the grants do
+// not admit (the table's `size`, which only groups the program does not grant allow) is refused by the
+// access test before the service sees it, and needs no answer here.
+[[nodiscard]] std::vector<std::string> unbuilt_file_commands(const context::CommandAccessTable& access,
+                                                             std::span<const std::string_view> built);
 
 // The answer to an unbuilt command.
 [[nodiscard]] inline CommandReply unbuilt_command_reply(const CommandRequest& request) {

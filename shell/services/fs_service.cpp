@@ -67,12 +67,22 @@ constexpr std::array<CommandEntry<FsService>, 1> commands{{
     {"write_file", &FsService::write_file},
 }};
 
+std::vector<std::string_view> built_commands() {
+    std::vector<std::string_view> names;
+    names.reserve(commands.size());
+    for (const auto& entry : commands) {
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
 }  // namespace
 
-FsService::FsService(std::shared_ptr<FileAccessScope> scope) : scope_(std::move(scope)) {}
+FsService::FsService(std::shared_ptr<FileAccessScope> scope, const context::CommandAccessTable& access)
+    : scope_(std::move(scope)), unbuilt_(unbuilt_file_commands(access, built_commands())) {}
 
 bool FsService::dispatch(std::string_view command, CommandRequest& request, TaskRuntime& tasks) {
-    if (is_unbuilt_file_command(command)) {
+    if (std::ranges::find(unbuilt_, command) != unbuilt_.end()) {
         request.answer(unbuilt_command_reply(request));
         return true;
     }

@@ -1,19 +1,22 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "context/command_access.hpp"
 #include "shell/files/file_scope.hpp"
 #include "shell/services/service.hpp"
 
 namespace tollen::shell {
 
-// The file-system service "fs". Carries out `write_file`; the file commands this program does not build
-// are answered as shell/platform_rules/unbuilt_file_commands.hpp says. Every path passes the file access
-// scope first.
+// The file-system service "fs". Carries out `write_file`; the file commands that `access` grants and
+// this program does not build are answered as shell/platform_rules/unbuilt_file_commands.hpp says. Every
+// path passes the file access scope first.
 class FsService final : public Service {
 public:
-    explicit FsService(std::shared_ptr<FileAccessScope> scope);
+    FsService(std::shared_ptr<FileAccessScope> scope, const context::CommandAccessTable& access);
 
     [[nodiscard]] std::string_view name() const override { return "fs"; }
     bool dispatch(std::string_view command, CommandRequest& request, TaskRuntime& tasks) override;
@@ -22,6 +25,7 @@ public:
 
 private:
     std::shared_ptr<FileAccessScope> scope_;
+    std::vector<std::string> unbuilt_;
 };
 
 // The write itself, on the calling thread (the service runs it as a task).
