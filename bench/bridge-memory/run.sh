@@ -5,9 +5,7 @@
 #   BRIDGE_BENCH_ROUNDS=5 BRIDGE_BENCH_SCENARIOS=raw-300 bench/bridge-memory/run.sh
 # Needs the built program (build/tollen, build/bench/bridge-memory/bare_scheme) and web/node_modules.
 # Prints a Markdown table.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root/web"
-export TOLLEN_BINARY="${TOLLEN_BINARY:-$root/build/tollen}"
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/../common.sh"
 export BARE_SCHEME_BINARY="${BARE_SCHEME_BINARY:-$root/build/bench/bridge-memory/bare_scheme}"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" npx vitest run --config ../bench/bridge-memory/vitest.config.ts
+run_under_xvfb bridge-memory
