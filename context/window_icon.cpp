@@ -64,7 +64,8 @@ constexpr void draw_icon(std::uint32_t size, Pixels& pixels) {
                     covered += ring.on_ring(x, y) ? 1 : 0;
                 }
             }
-            const auto at = static_cast<std::size_t>((row * edge + column) * 4);
+            const std::size_t at =
+                (std::size_t{size} * static_cast<std::size_t>(row) + static_cast<std::size_t>(column)) * 4;
             pixels[at + 0] = blend(background.r, ring_colour.r, covered);
             pixels[at + 1] = blend(background.g, ring_colour.g, covered);
             pixels[at + 2] = blend(background.b, ring_colour.b, covered);

@@ -37,6 +37,7 @@ public:
     explicit PackedTableView(const PackedTable& packed);
     PackedTableView(const PackedTableView&) = delete;
     PackedTableView& operator=(const PackedTableView&) = delete;
+    ~PackedTableView() = default;
 
     [[nodiscard]] const WebAssetTable& table() const { return table_; }
 

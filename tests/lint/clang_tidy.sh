@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# clang-tidy (.clang-tidy) over the program's C++ sources, all files at once in parallel. Fails on a
-# finding that tests/lint/clang_tidy_baseline.txt does not list (the findings the tree had when the check
-# came in, each a line "<file>: <message> [<check>]"; a fixed one is taken off the list). A file is not
-# checked again while its text, every project header, the settings, the
-# list and the tool are as they were at its last clean check (a cache in the build tree).
+# clang-tidy (.clang-tidy) over the program's C++ sources, all files at once in parallel. Fails on a check
+# switched off in .clang-tidy without its reason (tidy_reasons.sh) and on a finding that
+# tests/lint/clang_tidy_baseline.txt does not admit (tidy_baseline.sh: each entry admits one finding, at
+# its place and with its reason; on a run that checks every file, an entry that admits nothing fails too).
+# A file is not checked again while its text, every project header, the settings, the list and the tool
+# are as they were at its last clean check (a cache in the build tree).
 #
 #   clang_tidy.sh <source dir> <build dir with compile_commands.json> <clang-tidy> [<parallel jobs>]
 set -euo pipefail
@@ -46,23 +47,21 @@ if ((${#pending[@]})); then
     "$TIDY_TOOL" -p "$TIDY_BUILD" --quiet $TIDY_EXTRA "$0" >"$TIDY_OUT/$(echo "$0" | tr / _).log" 2>/dev/null || true'
 fi
 
-# Findings without their line and column, so that the list survives edits above them.
-findings() {
-  sed -n -E "s|^$root/([^:]+):[0-9]+:[0-9]+: (warning\|error): (.*\])$|\1: \3|p" "$@" | sort -u
-}
-status=0
+"$root/tests/lint/tidy_reasons.sh" .clang-tidy
+mode=partial
+if ((${#pending[@]} == ${#sources[@]})); then
+  mode=complete
+fi
+logs=()
 for source in "${pending[@]}"; do
-  log="$out/$(echo "$source" | tr / _).log"
-  new=$(findings "$log" | grep -vxF -f "$baseline" || true)
-  if [ -n "$new" ]; then
-    echo "$new"
-    status=1
-  else
-    key_of "$source" >"$(stamp_of "$source")"
-  fi
+  logs+=("$out/$(echo "$source" | tr / _).log")
 done
-if [ $status -ne 0 ]; then
-  echo "clang-tidy: findings above are new; fix them (or, for a check that does not fit, switch it off in .clang-tidy with the reason)"
+if ! "$root/tests/lint/tidy_baseline.sh" "$root" "$baseline" "$mode" "${logs[@]}"; then
+  echo "clang-tidy: fix the findings above; an entry of the baseline needs its place and its reason (or, for"
+  echo "a check that does not fit the project, switch it off in .clang-tidy with the reason)"
   exit 1
 fi
-echo "clang-tidy: no new finding"
+for source in "${pending[@]}"; do
+  key_of "$source" >"$(stamp_of "$source")"
+done
+echo "clang-tidy: no finding beyond the baseline"

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The lint checks themselves, fed small inputs: each must pass the good one and fail each bad one.
+#
+#   lint_checks_test.sh <source dir>
+set -euo pipefail
+root=$1
+lint=$root/tests/lint
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# expect <pass|fail> <what> <command...>: runs the command and checks its outcome (and, for a failure,
+# that it said why on its output).
+expect() {
+  local want=$1 what=$2
+  shift 2
+  local output status=0
+  output=$("$@" 2>&1) || status=$?
+  if [ "$want" = pass ] && [ $status -ne 0 ]; then
+    echo "FAILED: $what: the check failed on a good input:"; echo "$output"; failures=$((failures + 1))
+  elif [ "$want" = fail ] && { [ $status -eq 0 ] || [ -z "$output" ]; }; then
+    echo "FAILED: $what: the check passed a bad input"; failures=$((failures + 1))
+  else
+    echo "ok: $what"
+  fi
+}
+
+# --- the clang-tidy baseline ---------------------------------------------------------------------------
+mkdir -p "$work/tree/lib"
+cat >"$work/tree/lib/a.cpp" <<'CPP'
+int one(int value) { return value; }
+void swap_one() { for (;;) {} }
+int two(int value) { return value; }
+CPP
+finding() {  # <line> <check>
+  echo "$work/tree/lib/a.cpp:$1:5: warning: something to say about it [$2]"
+}
+finding 1 readability-x >"$work/one.log"
+{ finding 1 readability-x; finding 3 readability-x; } >"$work/two.log"
+# The same header finding seen from two files counts once.
+cp "$work/one.log" "$work/one-again.log"
+entry='lib/a.cpp | readability-x | int one(int value) | the reason'
+echo "$entry" >"$work/baseline.txt"
+expect pass "a finding the baseline admits" "$lint/tidy_baseline.sh" "$work/tree" "$work/baseline.txt" complete "$work/one.log"
+expect pass "one finding reported by two files" "$lint/tidy_baseline.sh" "$work/tree" "$work/baseline.txt" complete "$work/one.log" "$work/one-again.log"
+expect fail "a second finding of a baselined kind in the same file" "$lint/tidy_baseline.sh" "$work/tree" "$work/baseline.txt" partial "$work/two.log"
+finding 2 readability-y >"$work/new.log"
+expect fail "a new finding" "$lint/tidy_baseline.sh" "$work/tree" "$work/baseline.txt" partial "$work/new.log"
+echo 'lib/a.cpp | readability-x | int one(int value) |   ' >"$work/no-reason.txt"
+expect fail "an entry without its reason" "$lint/tidy_baseline.sh" "$work/tree" "$work/no-reason.txt" partial "$work/one.log"
+echo 'lib/a.cpp: something to say about it [readability-x]' >"$work/no-place.txt"
+expect fail "an entry without its place (the old form)" "$lint/tidy_baseline.sh" "$work/tree" "$work/no-place.txt" partial "$work/one.log"
+{ echo "$entry"; echo 'lib/a.cpp | readability-x | int two(int value) | the reason'; } >"$work/stale.txt"
+expect fail "an entry that admits nothing on a full run" "$lint/tidy_baseline.sh" "$work/tree" "$work/stale.txt" complete "$work/one.log"
+expect pass "an entry that admits nothing on a partial run" "$lint/tidy_baseline.sh" "$work/tree" "$work/stale.txt" partial "$work/one.log"
+sed -i 's/int one(int value)/int one(int changed)/' "$work/tree/lib/a.cpp"
+expect fail "a finding on a line changed since its entry" "$lint/tidy_baseline.sh" "$work/tree" "$work/baseline.txt" partial "$work/one.log"
+
+# --- checks switched off in .clang-tidy -----------------------------------------------------------------
+cat >"$work/clang-tidy" <<'YAML'
+Checks: >
+  bugprone-*,
+  -bugprone-easily-swappable-parameters,
+  -cppcoreguidelines-avoid-magic-numbers,
+  -readability-magic-numbers
+# bugprone-easily-swappable-parameters: callbacks have fixed signatures.
+# *-magic-numbers: the tables are full of fixed values.
+YAML
+expect pass "checks switched off with their reasons" "$lint/tidy_reasons.sh" "$work/clang-tidy"
+sed 's/^  -readability-magic-numbers$/  -readability-magic-numbers,\n  -cert-err58-cpp/' "$work/clang-tidy" >"$work/clang-tidy-bad"
+expect fail "a check switched off without a reason" "$lint/tidy_reasons.sh" "$work/clang-tidy-bad"
+expect pass "the project's .clang-tidy" "$lint/tidy_reasons.sh" "$root/.clang-tidy"
+
+# --- rules switched off in the ESLint configuration -----------------------------------------------------
+cat >"$work/eslint.config.js" <<'JS'
+export default [{
+  rules: {
+    // - refs: a ref written during render on purpose.
+    'react-hooks/refs': 'off',
+    'no-console': 'error',
+  },
+}];
+JS
+expect pass "rules switched off with their reasons" "$lint/eslint_reasons.sh" "$work/eslint.config.js"
+sed "s|    'no-console': 'error',|    'no-empty': 'off',|" "$work/eslint.config.js" >"$work/eslint-bad.js"
+expect fail "a rule switched off without a reason" "$lint/eslint_reasons.sh" "$work/eslint-bad.js"
+expect pass "the project's ESLint configuration" "$lint/eslint_reasons.sh" "$root/web/eslint.config.js"
+
+# --- the version ----------------------------------------------------------------------------------------
+mkdir -p "$work/version/web" "$work/version/packaging"
+printf '{ "name": "tollen", "version": "2.3.4" }\n' >"$work/version/web/package.json"
+printf '{ "name": "tollen", "version": "2.3.4", "packages": {} }\n' >"$work/version/web/package-lock.json"
+printf 'tollen (2.3.4) unstable; urgency=medium\n' >"$work/version/packaging/changelog"
+expect pass "copies that agree" cmake -DVERSION=2.3.4 -DSOURCE_DIR="$work/version" -P "$lint/version_agrees.cmake"
+printf '{ "name": "tollen", "version": "2.3.5" }\n' >"$work/version/web/package.json"
+expect fail "a page package of another version" cmake -DVERSION=2.3.4 -DSOURCE_DIR="$work/version" -P "$lint/version_agrees.cmake"
+
+if [ $failures -ne 0 ]; then
+  echo "$failures lint check(s) misjudged their input"
+  exit 1
+fi
+echo "every lint check judged its inputs rightly"
