@@ -1,5 +1,4 @@
 import { execFileSync } from 'node:child_process';
-import type { WebDriver } from 'selenium-webdriver';
 import { decodePng, encodePng } from './png';
 
 // Fixtures and checks for the image tools' results: the format the first bytes show, the pixel size
@@ -108,24 +107,16 @@ export function gradientJpeg(width: number, height: number): Buffer {
   return execFileSync('convert', ['-size', `${width}x${height}`, 'gradient:navy-orange', '-quality', '90', 'jpeg:-'], { maxBuffer: 1 << 28 });
 }
 
-/** A JPEG of grain the page's canvas writes, too busy to compress much: its end carries picture data. */
-export async function noisyJpeg(driver: WebDriver, width: number, height: number): Promise<Buffer> {
-  const base64 = await driver.executeAsyncScript<string>(
-    `const [width, height, done] = arguments;
-     const canvas = document.createElement('canvas');
-     canvas.width = width;
-     canvas.height = height;
-     const context = canvas.getContext('2d');
-     const image = context.createImageData(width, height);
-     for (let i = 0; i < image.data.length; i++) image.data[i] = i % 4 === 3 ? 255 : (i * 7919) % 251;
-     context.putImageData(image, 0, 0);
-     canvas.toBlob((blob) => blob.arrayBuffer().then((b) => {
-       let text = '';
-       for (const byte of new Uint8Array(b)) text += String.fromCharCode(byte);
-       done(btoa(text));
-     }), 'image/jpeg', 0.9);`,
-    width,
-    height,
-  );
-  return Buffer.from(base64, 'base64');
+/**
+ * A JPEG of grain, too busy to compress much: its end carries picture data. Written by ImageMagick outside
+ * the page, like `gradientJpeg`: a page script that draws and encodes a phone photo's worth of grain can
+ * be held past the driver's script timeout on a loaded machine.
+ */
+export function noisyJpeg(width: number, height: number): Buffer {
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < rgb.length; i++) rgb[i] = (Math.floor(i / 3) * 4 + (i % 3)) * 7919 % 251;
+  return execFileSync('convert', ['-size', `${width}x${height}`, '-depth', '8', 'rgb:-', '-quality', '90', 'jpeg:-'], {
+    input: rgb,
+    maxBuffer: 1 << 28,
+  });
 }

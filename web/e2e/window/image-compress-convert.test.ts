@@ -210,7 +210,7 @@ describe('image compression and conversion in the real window', () => {
 
   it('refuses a JPEG cut short the same way every time, in the converter and the compressor alike', async () => {
     await openTool(app.driver, 'img-convert');
-    const jpeg = await noisyJpeg(app.driver, 400, 300);
+    const jpeg = noisyJpeg(400, 300);
     const cut = jpeg.subarray(0, Math.floor(jpeg.length * 0.9));
     // A good picture's result is on screen first: the refusal withdraws it.
     await pick(app.driver, 'whole.jpg', 'image/jpeg', jpeg);

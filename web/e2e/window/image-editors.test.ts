@@ -145,7 +145,7 @@ describe('the cropper and the ID photo in the real window', () => {
   ])('%s refuses a JPEG cut short every time and withdraws the picture shown before', async (tool, shownAlt) => {
     const { driver } = tollen.app;
     await openTool(driver, tool);
-    const jpeg = await noisyJpeg(driver, 400, 300);
+    const jpeg = noisyJpeg(400, 300);
     const shown = async () => (await driver.findElements(By.css(`img[alt="${shownAlt}"]`))).length > 0;
     await pick(driver, 'whole.png', samplePng(400, 300));
     await waitFor(shown, 'the picture shown');
@@ -160,7 +160,7 @@ describe('the cropper and the ID photo in the real window', () => {
   it('stamps a 12-megapixel photo as it is typed key by key and saves the full-size JPEG at 0.9 of its drawing', async () => {
     const { driver } = tollen.app;
     await openTool(driver, 'img-watermark');
-    const photo = await noisyJpeg(driver, 4000, 3000);
+    const photo = noisyJpeg(4000, 3000);
     await pickFiles(driver, [{ name: 'photo.jpg', type: 'image/jpeg', bytes: photo }]);
     const previewSource = () => driver.executeScript<string | null>('return document.querySelector(\'img[alt="Preview"]\')?.src ?? null');
     await waitFor(previewSource, 'the preview');
@@ -223,8 +223,8 @@ describe('the cropper and the ID photo in the real window', () => {
   it('saves a large collage drawn off the page as the full-size JPEG at 0.9 of its drawing', async () => {
     const { driver } = tollen.app;
     await openTool(driver, 'img-collage');
-    const first = await noisyJpeg(driver, 1500, 1000);
-    const second = await noisyJpeg(driver, 1200, 900);
+    const first = noisyJpeg(1500, 1000);
+    const second = noisyJpeg(1200, 900);
     // One selection each, so that the order is the order of picking.
     for (const [name, bytes] of [['first.jpg', first], ['second.jpg', second]] as const) {
       const count = (await driver.findElements(By.css('img[alt="thumb"]'))).length;
