@@ -29,14 +29,13 @@ struct StartupSeams {
 };
 
 // Why the context is built on a thread of its own with 8 MiB of stack, and why a failed start exits with
-// 101: the start-up keeps the form it has on the other platform. There the record is built by one long
-// generated function of constant stores whose frame outgrows that system's 1 MiB main-thread stack, so
-// it runs on a thread whose stack is fixed at 8 MiB; and 101 is the status with which that platform's
-// language runtime ends a process after such a failure, which start-up uses for every failed start so
-// that whatever starts the program sees one status for it. This build needs neither the room (the record
-// builds on a thread given 24 KiB of stack) nor the status; the thread still keeps a failed build to
-// itself: it ends the thread, not the process, frees what it had built and hands back no record through
-// the join.
+// 101: both belong to the program's start-up contract. Status 101 is the one status of every failed start
+// (0 is a closed window), so whatever starts the program, a launcher or a test, can tell the two apart
+// without reading standard error. The thread keeps a failed build to itself: it ends that thread, not the
+// process, frees what it had built and hands back no record through the join, and start-up then reports
+// it and exits with 101. A stack of its own, fixed at 8 MiB, makes the build independent of the main
+// thread's stack limit (`ulimit -s`), which whoever starts the program may set lower; the record, built
+// from constants, needs far less (it builds on a thread given 24 KiB).
 inline constexpr std::size_t context_thread_stack_size = 8'388'608;
 inline constexpr const char* context_thread_name = "context-builder";
 
