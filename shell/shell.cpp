@@ -24,6 +24,8 @@ struct Shell::State {
     BridgeKey key = BridgeKey::generate();
     // Built before the router that hands it work.
     TaskRuntime tasks;
+    // Reads and parses the bodies of large calls, so that no command waits behind one.
+    TaskRuntime bodies{2};
     AccessAuthority authority;
     std::shared_ptr<FileAccessScope> file_scope;
     CommandRouter router;
@@ -37,11 +39,14 @@ struct Shell::State {
               authority.file_scope_items(), system_base_folders(context.configuration.identifier))),
           router(CommandRouter::Options{
               .access = &authority, .app_commands = std::move(handler), .tasks = &tasks}),
-          bridge(key, router, std::cerr) {}
+          bridge(key, router, bodies, std::cerr) {}
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     // The workers finish before the router, the services and the endpoint that their tasks use go away.
-    ~State() { tasks.stop(); }
+    ~State() {
+        bodies.stop();
+        tasks.stop();
+    }
 };
 
 ShellBuilder::ShellBuilder(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}

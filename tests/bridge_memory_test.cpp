@@ -17,6 +17,7 @@
 #include "shell/bridge/stream_body.hpp"
 #include "shell/services/fs_service.hpp"
 #include "tests/allocation_meter.hpp"
+#include "tests/body_pieces.hpp"
 #include "tests/command_capture.hpp"
 #include "tests/scope_folders.hpp"
 
@@ -48,10 +49,14 @@ TEST(CompactJson, KeepsByteArraysAsBytesAndEverythingElseAsJson) {
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.text);
-        EXPECT_EQ(parse_compact_json(test_case.text, 8), test_case.expected);
+        const auto parsed = parse_compact_json(test_case.text, 8);
+        EXPECT_EQ(parsed ? std::optional(*parsed) : std::nullopt, test_case.expected);
+        if (!parsed) {
+            EXPECT_EQ(parsed.error(), JsonFailure::Invalid);
+        }
     }
     EXPECT_TRUE(parse_compact_json(std::string(8, '[') + std::string(8, ']'), 8));
-    EXPECT_FALSE(parse_compact_json(std::string(9, '[') + std::string(9, ']'), 8));
+    EXPECT_EQ(parse_compact_json(std::string(9, '[') + std::string(9, ']'), 8).error(), JsonFailure::Invalid);
 }
 
 TEST(CompactJson, FindsATopLevelStringOnlyWhenItIsThereOnce) {
@@ -148,7 +153,8 @@ std::string number_list(std::size_t count, std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-// A reader of `data` in pieces of at most `piece` bytes, as the transport's stream hands a body out.
+// A reader of `data` in pieces of at most `piece` bytes, as the transport's stream hands a body out; it
+// holds no copy of the data.
 shell::BodyReader reader_of(std::span<const std::uint8_t> data, std::size_t piece = 64 * 1024) {
     return [data, piece, at = std::size_t{0}](std::span<std::uint8_t> into) mutable {
         const std::size_t count = std::min({into.size(), data.size() - at, piece});
@@ -158,7 +164,23 @@ shell::BodyReader reader_of(std::span<const std::uint8_t> data, std::size_t piec
     };
 }
 
-TEST(StreamBody, RawBytesOfTheSaidSizeAreReadInOneAllocationAndNeverPastTheLimit) {
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// A call with `key`, as the page's bridge sends it.
+TransportRequest keyed_call(const shell::BridgeKey& key, std::string_view command, std::string_view type,
+                            std::string_view body = {}) {
+    return {.method = "POST",
+            .uri = std::string(ipc_url_prefix) + std::string(command),
+            .headers = {{"Content-Type", std::string(type)},
+                        {"Tollen-Callback", "1"},
+                        {"Tollen-Error", "2"},
+                        {"Tollen-Invoke-Key", std::string(key.text())}},
+            .body = shell::Bytes(body.begin(), body.end())};
+}
+
+TEST(StreamBody, RawBytesOfTheCountedSizeAreReadInOneAllocationAndNeverPastTheLimit) {
     std::vector<std::uint8_t> data(1'000'000);
     std::iota(data.begin(), data.end(), std::uint8_t{0});
     {
@@ -178,48 +200,49 @@ TEST(StreamBody, RawBytesOfTheSaidSizeAreReadInOneAllocationAndNeverPastTheLimit
         EXPECT_LE(peak, data.size() + 8 * 1024)
             << "one buffer of the said size (a large one rounded to pages)";
     }
-    // Said nothing, or too little: still every byte, grown as it comes.
+    // Counted too little: still every byte, grown as it comes.
     for (const std::size_t said : {std::size_t{0}, std::size_t{10}}) {
         EXPECT_EQ(shell::read_body_bytes(reader_of(data, 999), data.size(), said), data);
     }
     const auto over = shell::read_body_bytes(reader_of(data), data.size() - 1, data.size());
     ASSERT_FALSE(over.has_value());
     EXPECT_EQ(over.error(), shell::BodyFailure::TooLarge);
-    EXPECT_EQ(shell::read_body_bytes(shell::body_reader_of(nullptr), 0), shell::Bytes());
+    EXPECT_EQ(shell::read_body_bytes(shell::body_reader_of(nullptr), 0, 0), shell::Bytes());
+    // Counting keeps nothing, and stops one byte past the limit.
+    EXPECT_EQ(shell::count_body(reader_of(data, 999), data.size()), data.size());
+    EXPECT_EQ(shell::count_body(reader_of(data), 1000), 1001U);
+    EXPECT_EQ(shell::count_body(reader_of(data), 2 * data.size(), 7), data.size() + 7);
 }
 
 TEST(StreamBody, JsonIsParsedAsItIsReadWithoutHoldingTheText) {
     struct Case {
         std::string text;
-        std::optional<json> expected;
+        std::expected<json, shell::BodyFailure> expected;
     };
     const Case cases[] = {
         {"", json::object()},
         {R"({"path":"a","data":[1,2,3]})", json{{"path", "a"}, {"data", json::binary({1, 2, 3})}}},
-        {"[1,2", std::nullopt},
-        {"{} x", std::nullopt},
+        {"[1,2", std::unexpected(shell::BodyFailure::NotJson)},
+        {"{} x", std::unexpected(shell::BodyFailure::NotJson)},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.text);
-        const auto bytes =
-            std::span(reinterpret_cast<const std::uint8_t*>(test_case.text.data()), test_case.text.size());
-        const auto parsed = shell::parse_body_json(reader_of(bytes, 3), 1000, 8);
-        ASSERT_TRUE(parsed.has_value());
-        EXPECT_EQ(*parsed, test_case.expected);
+        EXPECT_EQ(shell::parse_body_json(reader_of(bytes_of(test_case.text), 3), 1000, 8),
+                  test_case.expected);
     }
 
     constexpr std::size_t count = 4 * 1024 * 1024;
     std::vector<std::uint8_t> numbers;
     const std::string text = number_list(count, numbers);
-    const auto text_bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const auto text_bytes = bytes_of(text);
     std::size_t peak = 0;
     {
         const auto read = reader_of(text_bytes);
         test::AllocationMeter meter;
         const auto parsed = shell::parse_body_json(read, text.size(), 8);
         peak = meter.peak_bytes();
-        ASSERT_TRUE(parsed.has_value() && parsed->has_value());
-        EXPECT_TRUE(std::ranges::equal((*parsed)->get_binary(), numbers));
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_TRUE(std::ranges::equal(parsed->get_binary(), numbers));
     }
     // The bytes it makes (in a vector that grows), never the text of about four times their size.
     EXPECT_LT(peak, 2 * count + 1024 * 1024) << "parsing took " << peak << " bytes for " << text.size();
@@ -236,13 +259,7 @@ TEST(BridgeMemory, ALargeWriteAsANumberListPeaksNearItsSize) {
     std::vector<std::uint8_t> bytes;
     const std::string text = number_list(size, bytes);
     const auto key = shell::BridgeKey::generate();
-    TransportRequest request{.method = "POST",
-                             .uri = std::string(ipc_url_prefix) + "plugin%3Afs%7Cwrite_file",
-                             .headers = {{"Content-Type", "application/json"},
-                                         {"Tollen-Callback", "1"},
-                                         {"Tollen-Error", "2"},
-                                         {"Tollen-Invoke-Key", std::string(key.text())}},
-                             .body = shell::Bytes(text.begin(), text.end())};
+    auto request = keyed_call(key, "plugin%3Afs%7Cwrite_file", "application/json", text);
 
     ParsedRequest parsed;
     std::size_t parse_peak = 0;
@@ -294,6 +311,133 @@ TEST(BridgeMemory, AByteMessageOfTheChannelIsKeptAsBytes) {
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(std::get<shell::Bytes>(call->body), bytes);
     EXPECT_LT(peak, 2 * size + 1024 * 1024) << "parsing took " << peak << " bytes";
+}
+
+// Text of about `size` bytes: `open`, then `item` repeated with `between` between, then `close`.
+std::string repeated(std::string_view open, std::string_view item, std::string_view between,
+                     std::string_view close, std::size_t size) {
+    std::string text(open);
+    text += item;
+    while (text.size() + close.size() < size) {
+        text += between;
+        text += item;
+    }
+    text += close;
+    return text;
+}
+
+// JSON arguments of many shapes, each some 4 MiB of text: whatever the shape, parsing holds at most twice
+// the text and the allowance at any moment, or gives up as too costly; the shapes the page sends pass.
+TEST(JsonCost, ParsingHoldsAtMostTwiceTheTextOrGivesUp) {
+    constexpr std::size_t size = 4 * 1024 * 1024;
+    std::vector<std::uint8_t> bytes;
+    const std::string byte_list = number_list(size / 4, bytes);
+    const std::string byte_row = number_list(1000, bytes);
+    struct Case {
+        const char* shape;
+        std::string text;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"empty objects", repeated("[", "{}", ",", "]", size), false},
+        {"empty lists", repeated("[", "[]", ",", "]", size), false},
+        {"numbers above a byte", repeated("[", "1000", ",", "]", size), false},
+        {"short strings", repeated("[", R"("a")", ",", "]", size), false},
+        {"objects with long names", repeated("[", R"({"a long name of some length":0})", ",", "]", size),
+         false},
+        {"one long string", repeated("\"", "a", "", "\"", size), false},
+        {"one long number", repeated("[", "1", "", "]", size), false},
+        {"blanks after a value", repeated("{}", " ", "", "", size), false},
+        {"bytes, then a larger number", repeated("[", "0", ",", ",256]", size), false},
+        {"bytes as numbers", byte_list, true},
+        {"zeros", repeated("[", "0", ",", "]", size), true},
+        {"bytes in an object", R"({"path":"/home/a.png","data":)" + byte_list + "}", true},
+        {"lists of bytes", repeated("[", byte_row, ",", "]", size), true},
+        {"a small call",
+         R"({"options":{"defaultPath":"a.png","filters":[{"name":"PNG","extensions":["png"]}]}})", true},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.shape);
+        std::size_t peak = 0;
+        bool passed = false;
+        {
+            test::AllocationMeter meter;
+            const auto parsed = parse_compact_json(test_case.text, max_json_depth);
+            peak = meter.peak_bytes();
+            passed = parsed.has_value();
+            if (!parsed) {
+                EXPECT_EQ(parsed.error(), JsonFailure::TooCostly);
+            }
+        }
+        EXPECT_EQ(passed, test_case.passes);
+        EXPECT_LE(peak, json_cost_limit(test_case.text.size()))
+            << "held " << peak << " bytes for " << test_case.text.size() << " of text";
+    }
+}
+
+// A call with such arguments is answered with the error that names the limit.
+TEST(JsonCost, ACallOverTheLimitIsAnsweredWithTheLimit) {
+    const auto key = shell::BridgeKey::generate();
+    const std::string text = repeated("[", "{}", ",", "]", 4 * 1024 * 1024);
+    const auto parsed =
+        parse_transport_request(keyed_call(key, "scan_media_file", "application/json", text), key);
+    ASSERT_TRUE(std::holds_alternative<MalformedCall>(parsed));
+    const std::string& message = std::get<MalformedCall>(parsed).message;
+    EXPECT_EQ(message, json_too_costly_error());
+    EXPECT_NE(message.find("twice their size"), std::string::npos) << message;
+    EXPECT_NE(message.find("1 MiB"), std::string::npos) << message;
+}
+
+// A raw body is read into a buffer of what it holds, whatever its head says it holds; a body over the
+// limit that does not say so is refused without holding any of it, raw or JSON.
+TEST(BridgeMemory, ABodyTakesWhatItHoldsNeverWhatItsHeadSays) {
+    const auto key = shell::BridgeKey::generate();
+    const auto head = [&key](const char* type, std::optional<std::size_t> said) {
+        auto request = keyed_call(key, "plugin%3Afs%7Cwrite_file", type);
+        if (said) {
+            request.headers.emplace_back("Tollen-Body-Length", std::to_string(*said));
+        }
+        return request;
+    };
+    // Endless blanks, as bytes or as JSON text that never ends.
+    const shell::BodySource endless = []() -> shell::BodyReader {
+        return [](std::span<std::uint8_t> into) {
+            std::ranges::fill(into, ' ');
+            return std::expected<std::size_t, shell::BodyFailure>(into.size());
+        };
+    };
+    const std::vector<std::uint8_t> one_byte{42};
+    struct Case {
+        const char* what;
+        TransportRequest head;
+        shell::BodySource body;
+        std::optional<shell::Bytes> call_body;  // none: refused as too large
+    };
+    const Case cases[] = {
+        {"one byte said to be 256 MiB", head("application/octet-stream", max_body_size),
+         test::body_in_pieces(one_byte, 1), one_byte},
+        {"raw bytes past the limit, unsaid", head("application/octet-stream", std::nullopt), endless,
+         std::nullopt},
+        {"JSON text past the limit", head("application/json", std::nullopt), endless, std::nullopt},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.what);
+        ParsedRequest parsed;
+        std::size_t peak = 0;
+        {
+            test::AllocationMeter meter;
+            parsed = parse_transport_request(test_case.head, test_case.body, key);
+            peak = meter.peak_bytes();
+        }
+        if (test_case.call_body) {
+            ASSERT_TRUE(std::holds_alternative<BridgeCall>(parsed));
+            EXPECT_EQ(std::get<BridgeCall>(parsed).body, shell::CommandBody(*test_case.call_body));
+        } else {
+            ASSERT_TRUE(std::holds_alternative<MalformedCall>(parsed));
+            EXPECT_EQ(std::get<MalformedCall>(parsed).message, body_too_large_error());
+        }
+        EXPECT_LT(peak, 64 * 1024) << "the call took " << peak << " bytes";
+    }
 }
 
 }  // namespace

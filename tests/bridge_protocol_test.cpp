@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "shell/bridge/bridge_endpoint.hpp"
 #include "shell/bridge/z85.hpp"
+#include "tests/body_pieces.hpp"
 #include "tests/command_capture.hpp"
 
 namespace tollen {
@@ -269,35 +278,70 @@ class BridgeEndpointTest : public ::testing::Test {
 protected:
     BridgeKey key = test_key();
     shell::TaskRuntime tasks{1};
+    shell::TaskRuntime bodies{1};
     int own_calls = 0;
+    std::vector<std::thread::id> own_call_threads;
     shell::CommandRouter router{{.access = &test::program_access_authority(),
                                  .app_commands =
                                      [this](shell::CommandRequest& request, shell::TaskRuntime&) {
                                          ++own_calls;
+                                         own_call_threads.push_back(std::this_thread::get_id());
                                          request.answer(shell::CommandReply::json(request.name));
                                          return true;
                                      },
                                  .tasks = &tasks}};
     std::ostringstream log;
-    shell::BridgeEndpoint endpoint{key, router, log};
+    shell::BridgeEndpoint endpoint{key, router, bodies, log};
     PageCaller caller{.window_label = "main", .webview_label = "main", .page_url = "tollen://localhost/"};
-    std::size_t body_reads = 0;
+    std::atomic<std::size_t> body_reads = 0;
+
+    // What the body tasks hand back to the thread that receives requests: this test's thread, which
+    // runs it in run_handed_back.
+    std::mutex handed_mutex;
+    std::condition_variable handed_changed;
+    std::deque<std::move_only_function<void()>> handed;
+
+    shell::BridgeEndpoint::ToRequestThread back() {
+        return [this](std::move_only_function<void()> work) {
+            {
+                const std::lock_guard lock(handed_mutex);
+                handed.push_back(std::move(work));
+            }
+            handed_changed.notify_all();
+        };
+    }
+
+    // Waits for `count` pieces of work handed back (at most a minute) and runs them here.
+    void run_handed_back(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::unique_lock lock(handed_mutex);
+            ASSERT_TRUE(handed_changed.wait_for(lock, std::chrono::minutes(1), [this] {
+                return !handed.empty();
+            })) << "a body task handed nothing back";
+            auto work = std::move(handed.front());
+            handed.pop_front();
+            lock.unlock();
+            work();
+        }
+    }
+
+    // A source of `body` that counts the reads of its readers.
+    shell::BodySource counted_source(shell::Bytes body) {
+        return [this, inner = test::body_in_pieces(body, 1000)]() -> shell::BodyReader {
+            return [this, read = inner()](std::span<std::uint8_t> into) {
+                ++body_reads;
+                return read(into);
+            };
+        };
+    }
 
     // Hands a request to the endpoint the way the transport does: the head first, the body on demand,
     // in pieces of at most 1000 bytes.
     template <class Sink>
     bool send(TransportRequest request, Sink sink) {
-        auto body = std::move(request.body);
+        auto body = counted_source(std::move(request.body));
         request.body.clear();
-        std::size_t at = 0;
-        const shell::BodyReader read_body = [this, &body, &at](std::span<std::uint8_t> into) {
-            ++body_reads;
-            const std::size_t count = std::min({into.size(), body.size() - at, std::size_t{1000}});
-            std::copy_n(body.begin() + static_cast<std::ptrdiff_t>(at), count, into.begin());
-            at += count;
-            return std::expected<std::size_t, shell::BodyFailure>(count);
-        };
-        return endpoint.handle_transport(std::move(request), read_body, caller, sink);
+        return endpoint.handle_transport(request, body, caller, sink, back());
     }
 };
 
@@ -365,12 +409,22 @@ TEST_F(BridgeEndpointTest, AMalformedHeadIsAnsweredWithoutReadingTheBody) {
 }
 
 TEST_F(BridgeEndpointTest, BodiesAreReadOnlyForKeyedCallsAndNeverPastTheLimit) {
-    // An endless body of blanks (valid JSON text as far as it goes), counted as it is read.
-    std::size_t bytes_read = 0;
-    const shell::BodyReader endless = [&bytes_read](std::span<std::uint8_t> into) {
-        std::ranges::fill(into, ' ');
-        bytes_read += into.size();
-        return std::expected<std::size_t, shell::BodyFailure>(into.size());
+    // An endless body of blanks (valid JSON text as far as it goes): each reader notes how far it read.
+    std::vector<std::shared_ptr<std::atomic<std::size_t>>> readers;
+    const shell::BodySource endless = [&readers]() -> shell::BodyReader {
+        auto read_so_far = readers.emplace_back(std::make_shared<std::atomic<std::size_t>>(0));
+        return [read_so_far](std::span<std::uint8_t> into) {
+            std::ranges::fill(into, ' ');
+            *read_so_far += into.size();
+            return std::expected<std::size_t, shell::BodyFailure>(into.size());
+        };
+    };
+    const auto farthest = [&readers] {
+        std::size_t most = 0;
+        for (const auto& reader : readers) {
+            most = std::max<std::size_t>(most, *reader);
+        }
+        return most;
     };
     std::vector<TransportReply> replies;
     const auto record = [&replies](TransportReply reply) { replies.push_back(std::move(reply)); };
@@ -381,34 +435,74 @@ TEST_F(BridgeEndpointTest, BodiesAreReadOnlyForKeyedCallsAndNeverPastTheLimit) {
         replies.clear();
     };
 
-    // Key-less calls: refused on their headers, the body never looked at.
+    // Key-less calls: refused on their headers, the body never opened.
     for (const char* type : {"application/octet-stream", "application/json"}) {
         EXPECT_FALSE(endpoint.handle_transport(call_request("plugin:fs|write_file", "", "", type), endless,
-                                               caller, record));
+                                               caller, record, back()));
     }
-    EXPECT_EQ(bytes_read, 0U);
+    EXPECT_TRUE(readers.empty());
     EXPECT_TRUE(replies.empty());
 
-    // A keyed call that says its body is larger than the limit: answered at once, nothing read.
+    // A keyed call that says its body is larger than the limit: answered at once, nothing opened.
     auto declared = call_request("plugin:fs|write_file", key.text(), "", "application/octet-stream");
     declared.headers.emplace_back("Tollen-Body-Length", std::to_string(max_body_size + 1));
-    EXPECT_TRUE(endpoint.handle_transport(declared, endless, caller, record));
-    EXPECT_EQ(bytes_read, 0U);
+    EXPECT_TRUE(endpoint.handle_transport(declared, endless, caller, record, back()));
+    EXPECT_TRUE(readers.empty());
     expect_too_large();
 
-    // Keyed calls that say nothing of their size, or too little: read up to one byte past the limit.
+    // Keyed calls that say nothing of their size, or too little: read on a body task, by no reader
+    // past one byte beyond the limit.
     for (const char* type : {"application/octet-stream", "application/json"}) {
         SCOPED_TRACE(type);
-        bytes_read = 0;
+        readers.clear();
         auto request = call_request("plugin:fs|write_file", key.text(), "", type);
         request.headers.emplace_back("Tollen-Body-Length", "10");
-        EXPECT_TRUE(endpoint.handle_transport(request, endless, caller, record));
-        EXPECT_GT(bytes_read, max_body_size);
-        EXPECT_LE(bytes_read, max_body_size + 64 * 1024);
+        EXPECT_TRUE(endpoint.handle_transport(request, endless, caller, record, back()));
+        run_handed_back(1);
+        EXPECT_EQ(farthest(), max_body_size + 1);
         expect_too_large();
     }
     EXPECT_NE(body_too_large_error().find("256 MiB"), std::string::npos);
     EXPECT_EQ(own_calls, 0);
+}
+
+TEST_F(BridgeEndpointTest, ASmallCallIsAnsweredWhileALargeBodyIsStillBeingRead) {
+    // A large body whose readers stop past its first 100 KiB until the test lets them go on.
+    std::string large = "[7";
+    while (large.size() < 200 * 1024) {
+        large += ",7";
+    }
+    large += "]";
+    std::promise<void> go_on;
+    const std::shared_future<void> gate = go_on.get_future().share();
+    std::atomic<bool> gone_on = false;
+    const shell::BodySource held_back = [&large, &gone_on, gate]() -> shell::BodyReader {
+        return [&large, &gone_on, gate, at = std::size_t{0}](std::span<std::uint8_t> into) mutable {
+            if (at > 100 * 1024 && !gone_on) {
+                // Bounded, so that an endpoint that reads on the receiving thread fails instead of hanging.
+                gate.wait_for(std::chrono::seconds(5));
+                gone_on = true;
+            }
+            const std::size_t count = std::min({into.size(), large.size() - at, std::size_t{4096}});
+            std::copy_n(large.begin() + static_cast<std::ptrdiff_t>(at), count, into.begin());
+            at += count;
+            return std::expected<std::size_t, shell::BodyFailure>(count);
+        };
+    };
+    std::vector<std::string> answered;
+    EXPECT_TRUE(endpoint.handle_transport(
+        call_request("large_call", key.text()), held_back, caller,
+        [&answered](const TransportReply&) { answered.emplace_back("large"); }, back()));
+    EXPECT_TRUE(send(call_request("small_call", key.text(), R"({"a":1})"),
+                     [&answered](const TransportReply&) { answered.emplace_back("small"); }));
+    EXPECT_EQ(answered, std::vector<std::string>{"small"}) << "the small call waited for the large body";
+
+    go_on.set_value();
+    run_handed_back(1);
+    EXPECT_EQ(answered, (std::vector<std::string>{"small", "large"}));
+    // Both calls were routed on the thread that receives them, the large one once its body was parsed.
+    EXPECT_EQ(own_call_threads,
+              (std::vector<std::thread::id>{std::this_thread::get_id(), std::this_thread::get_id()}));
 }
 
 TEST(DeclaredBodyLength, IsASizeOrNothing) {
@@ -440,8 +534,9 @@ TEST(BridgeOrigin, OnlyTheAssetOriginIsLocal) {
 }
 
 // Bounded randomized run over the request parsing: mutated addresses, headers and bodies, with the right
-// key, a wrong one or none. Nothing may crash, and the key rule must hold for every input.
-TEST(BridgeFuzz, RandomRequestsNeverCrashAndKeepTheKeyRule) {
+// key, a wrong one or none. Nothing may crash, the key rule must hold for every input, and a body read in
+// pieces of random sizes must give the verdict its whole gives.
+TEST(BridgeFuzz, RandomRequestsNeverCrashKeepTheKeyRuleAndReadAlikeInPieces) {
     const auto key = test_key();
     std::mt19937 rng(0x70117E);
     const auto pick = [&rng](std::size_t size) {
@@ -498,24 +593,85 @@ TEST(BridgeFuzz, RandomRequestsNeverCrashAndKeepTheKeyRule) {
         }
         return text;
     };
+    // A JSON value of random shape, with lists of bytes among its lists.
+    const std::function<json(int)> random_json = [&](int depth) -> json {
+        switch (depth > 0 ? pick(8) : pick(5)) {
+            case 0:
+                return nullptr;
+            case 1:
+                return rng() % 2 == 0;
+            case 2:
+                return static_cast<int>(rng() % 600) - 100;
+            case 3:
+                return static_cast<double>(rng() % 1000) / 7;
+            case 4:
+                return random_text(2);
+            case 5: {
+                json bytes = json::array();
+                for (std::size_t i = pick(40); i > 0; --i) {
+                    bytes.push_back(rng() % 256);
+                }
+                return bytes;
+            }
+            case 6: {
+                json list = json::array();
+                for (std::size_t i = pick(5); i > 0; --i) {
+                    list.push_back(random_json(depth - 1));
+                }
+                return list;
+            }
+            default: {
+                json object = json::object();
+                for (std::size_t i = pick(4); i > 0; --i) {
+                    object[random_text(1)] = random_json(depth - 1);
+                }
+                return object;
+            }
+        }
+    };
+    std::size_t calls_with_arguments = 0;
     for (int round = 0; round < 20000; ++round) {
         TransportRequest request;
-        request.method = std::array{"POST", "OPTIONS", "GET", ""}[pick(4)];
-        request.uri =
-            (rng() % 4 == 0 ? std::string("tollen-ipc://") : std::string(ipc_url_prefix)) + random_text(8);
-        const int key_choice = static_cast<int>(rng() % 3);  // 0 right, 1 wrong, 2 none
+        // Every other round a call that passes its head, so that its body is read.
+        const bool well_formed = round % 2 == 0;
+        request.method = well_formed ? "POST" : std::array{"POST", "OPTIONS", "GET", ""}[pick(4)];
+        request.uri = well_formed
+                          ? std::string(ipc_url_prefix) + "scan_media_file"
+                          : (rng() % 4 == 0 ? std::string("tollen-ipc://") : std::string(ipc_url_prefix)) +
+                                random_text(8);
+        const int key_choice = well_formed ? 0 : static_cast<int>(rng() % 3);  // 0 right, 1 wrong, 2 none
         if (key_choice == 0) {
             request.headers.emplace_back("tollen-invoke-key", std::string(key.text()));
         } else if (key_choice == 1) {
             request.headers.emplace_back("tollen-invoke-key", random_text(4));
         }
-        for (std::size_t i = pick(6); i > 0; --i) {
-            request.headers.emplace_back(header_names[pick(header_names.size())], random_text(3));
+        if (well_formed) {
+            request.headers.emplace_back("Tollen-Callback", "1");
+            request.headers.emplace_back("Tollen-Error", "2");
+            request.headers.emplace_back("Content-Type",
+                                         rng() % 4 == 0 ? "application/octet-stream" : "application/json");
+        } else {
+            for (std::size_t i = pick(6); i > 0; --i) {
+                request.headers.emplace_back(header_names[pick(header_names.size())], random_text(3));
+            }
         }
-        const std::string body = random_text(12);
+        const std::string body = well_formed && rng() % 4 != 0
+                                     ? random_json(3).dump(-1, ' ', false, json::error_handler_t::replace)
+                                     : random_text(12);
         request.body = bytes_of(body);
 
         const auto parsed = parse_transport_request(request, key);
+        // The body read in pieces of random sizes, as the transport hands it out: the same verdict.
+        TransportRequest head = request;
+        head.body.clear();
+        const auto in_pieces = parse_transport_request(
+            head, test::body_in_pieces(request.body, 1 + pick(40), static_cast<std::uint32_t>(rng())), key);
+        ASSERT_EQ(in_pieces, parsed) << request.uri << " / " << body;
+        if (const auto* call = std::get_if<BridgeCall>(&parsed); call != nullptr &&
+                                                                 std::holds_alternative<json>(call->body) &&
+                                                                 !std::get<json>(call->body).empty()) {
+            ++calls_with_arguments;
+        }
         const auto key_headers = std::ranges::count_if(request.headers, [](const auto& header) {
             return std::ranges::equal(header.first, key_header, [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) == b;
@@ -543,6 +699,7 @@ TEST(BridgeFuzz, RandomRequestsNeverCrashAndKeepTheKeyRule) {
         message["payload"] = payload.is_discarded() ? json(body) : payload;
         (void)parse_channel_message(message.dump(-1, ' ', false, json::error_handler_t::replace), key);
     }
+    EXPECT_GT(calls_with_arguments, 2000U) << "too few bodies were read as arguments to compare";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "shell/commands/command_arguments.hpp"
 #include "shell/json_text.hpp"
 #include "support/ascii.hpp"
+#include "support/overloaded.hpp"
 #include "support/percent_decode.hpp"
 
 namespace tollen::shell::bridge {
@@ -92,17 +93,24 @@ std::optional<std::string_view> header_of(const TransportRequest& request, std::
     return std::nullopt;
 }
 
-// A call whose head passed: all of it but the body, which is read next.
-struct NeedsBody {
-    BridgeCall call;
-    bool raw_bytes = false;         // the body is raw bytes; otherwise JSON text
-    std::size_t expected_size = 0;  // what the page says it sends (at most max_body_size), 0 when unsaid
-};
+// The error that answers a call whose body gave no arguments.
+MalformedCall body_failure_error(const BridgeCall& call, BodyFailure failure) {
+    switch (failure) {
+        case BodyFailure::TooLarge:
+            return {body_too_large_error()};
+        case BodyFailure::Unreadable:
+            return {"the body of a bridge call could not be read"};
+        case BodyFailure::NotJson:
+            return {"the arguments of " + call.name + " are not valid JSON"};
+        case BodyFailure::TooCostly:
+            return {json_too_costly_error()};
+    }
+    return {"the body of a bridge call could not be read"};
+}
 
-// What the head of a request says: the body it needs to become a call, or a final verdict.
-using HeadVerdict = std::variant<NeedsBody, Refusal, MalformedCall, Preflight>;
+}  // namespace
 
-HeadVerdict parse_head(TransportRequest& head, const BridgeKey& key) {
+HeadVerdict parse_request_head(const TransportRequest& head, const BridgeKey& key) {
     std::optional<std::string_view> presented_key;
     bool repeated_key = false;
     for (const auto& [name, value] : head.headers) {
@@ -134,16 +142,16 @@ HeadVerdict parse_head(TransportRequest& head, const BridgeKey& key) {
     }
     std::string_view encoded_name = std::string_view(head.uri).substr(ipc_url_prefix.size());
     encoded_name = encoded_name.substr(0, encoded_name.find_first_of("?#"));
-    NeedsBody pending{.call = {}, .raw_bytes = false, .expected_size = declared.value_or(0)};
+    PendingCall pending{.call = {}, .raw_bytes = false};
     BridgeCall& call = pending.call;
     call.name = support::percent_decode(encoded_name);
     if (call.name.empty()) {
         return MalformedCall{"a bridge call must name its command in the address"};
     }
-    for (auto& [name, value] : head.headers) {
+    for (const auto& [name, value] : head.headers) {
         std::string lowered = support::ascii::lower(name);
         if (lowered != key_header) {
-            call.headers.insert_or_assign(std::move(lowered), std::move(value));
+            call.headers.insert_or_assign(std::move(lowered), value);
         }
     }
 
@@ -162,80 +170,45 @@ HeadVerdict parse_head(TransportRequest& head, const BridgeKey& key) {
     return pending;
 }
 
-MalformedCall unreadable_body(BodyFailure failure) {
-    return MalformedCall{failure == BodyFailure::TooLarge
-                             ? body_too_large_error()
-                             : std::string("the body of a bridge call could not be read")};
-}
-
-MalformedCall invalid_arguments(const BridgeCall& call) {
-    return MalformedCall{"the arguments of " + call.name + " are not valid JSON"};
-}
-
-// Parses the head, and when it needs the body, completes the call with `complete`; every final verdict
-// is returned as it is.
-template <class Complete>
-ParsedRequest parse_request(TransportRequest& head, const BridgeKey& key, Complete complete) {
-    auto verdict = parse_head(head, key);
-    if (auto* pending = std::get_if<NeedsBody>(&verdict)) {
-        return complete(*pending);
+ParsedRequest complete_call(PendingCall pending, const BodyReader& count, const BodyReader& read) {
+    const auto size = count_body(count, max_body_size);
+    if (!size || *size > max_body_size) {
+        return body_failure_error(pending.call, size ? BodyFailure::TooLarge : size.error());
     }
-    if (const auto* refusal = std::get_if<Refusal>(&verdict)) {
-        return *refusal;
-    }
-    if (auto* preflight = std::get_if<Preflight>(&verdict)) {
-        return std::move(*preflight);
-    }
-    return std::get<MalformedCall>(std::move(verdict));
-}
-
-}  // namespace
-
-ParsedRequest parse_transport_request(TransportRequest head, const BodyReader& read_body,
-                                      const BridgeKey& key) {
-    return parse_request(head, key, [&read_body](NeedsBody& pending) -> ParsedRequest {
-        if (pending.raw_bytes) {
-            auto bytes = read_body_bytes(read_body, max_body_size, pending.expected_size);
-            if (!bytes) {
-                return unreadable_body(bytes.error());
-            }
-            pending.call.body = std::move(*bytes);
-            return std::move(pending.call);
+    if (pending.raw_bytes) {
+        auto bytes = read_body_bytes(read, max_body_size, *size);
+        if (!bytes) {
+            return body_failure_error(pending.call, bytes.error());
         }
-        auto arguments = parse_body_json(read_body, max_body_size, max_json_depth);
-        if (!arguments) {
-            return unreadable_body(arguments.error());
-        }
-        if (!*arguments) {
-            return invalid_arguments(pending.call);
-        }
-        pending.call.body = std::move(**arguments);
+        pending.call.body = std::move(*bytes);
         return std::move(pending.call);
-    });
+    }
+    auto arguments = parse_body_json(read, max_body_size, max_json_depth);
+    if (!arguments) {
+        return body_failure_error(pending.call, arguments.error());
+    }
+    pending.call.body = std::move(*arguments);
+    return std::move(pending.call);
+}
+
+ParsedRequest parse_transport_request(const TransportRequest& head, const BodySource& body,
+                                      const BridgeKey& key) {
+    auto verdict = parse_request_head(head, key);
+    return std::visit(support::overloaded{
+                          [&body](PendingCall& pending) -> ParsedRequest {
+                              return complete_call(std::move(pending), body(), body());
+                          },
+                          [](Refusal refusal) -> ParsedRequest { return refusal; },
+                          [](MalformedCall& malformed) -> ParsedRequest { return std::move(malformed); },
+                          [](Preflight& preflight) -> ParsedRequest { return std::move(preflight); },
+                      },
+                      verdict);
 }
 
 ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key) {
-    Bytes body = std::move(request.body);
-    return parse_request(request, key, [&body](NeedsBody& pending) -> ParsedRequest {
-        if (body.size() > max_body_size) {
-            return unreadable_body(BodyFailure::TooLarge);
-        }
-        if (pending.raw_bytes) {
-            pending.call.body = std::move(body);
-            return std::move(pending.call);
-        }
-        if (body.empty()) {
-            pending.call.body = json::object();
-            return std::move(pending.call);
-        }
-        auto parsed = parse_compact_json(
-            std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), max_json_depth);
-        if (!parsed) {
-            return invalid_arguments(pending.call);
-        }
-        pending.call.body = std::move(*parsed);
-        return std::move(pending.call);
-    });
+    const BodySource body = body_source_of(std::move(request.body));
+    request.body.clear();
+    return parse_transport_request(request, body, key);
 }
 
 std::optional<std::uint64_t> declared_body_length(const TransportRequest& request) {
@@ -258,7 +231,11 @@ ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& k
     if (message.size() > max_body_size) {
         return MalformedCall{body_too_large_error()};
     }
-    json parsed = parse_compact_json(message, max_json_depth).value_or(json());
+    auto made = parse_compact_json(message, max_json_depth);
+    if (!made && made.error() == JsonFailure::TooCostly) {
+        return MalformedCall{json_too_costly_error()};
+    }
+    json parsed = std::move(made).value_or(json());
 
     BridgeCall call;
     const auto cmd = parsed.find("cmd");

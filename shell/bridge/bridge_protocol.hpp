@@ -79,6 +79,7 @@ struct BridgeCall {
     CommandHeaders headers;  // the caller's headers and the content type; never the key
     std::uint32_t callback_id = 0;
     std::uint32_t error_id = 0;
+    friend bool operator==(const BridgeCall&, const BridgeCall&) = default;
 };
 
 // A call without the key or with another one: never carried out, never answered.
@@ -88,11 +89,13 @@ enum class Refusal { MissingKey, WrongKey };
 // this error.
 struct MalformedCall {
     std::string message;
+    friend bool operator==(const MalformedCall&, const MalformedCall&) = default;
 };
 
 // A CORS preflight of the bridge scheme: answered with make_preflight_reply(), carries no command.
 struct Preflight {
     std::string requested_headers;  // the preflight's Access-Control-Request-Headers
+    friend bool operator==(const Preflight&, const Preflight&) = default;
 };
 
 using ParsedRequest = std::variant<BridgeCall, Refusal, MalformedCall, Preflight>;
@@ -105,15 +108,34 @@ inline constexpr std::size_t max_body_size = std::size_t{256} * 1024 * 1024;
 // The error that answers a call whose body is larger.
 [[nodiscard]] std::string body_too_large_error();
 
-// Parses one request of the bridge scheme. Its head (method, address, headers) is parsed once, first:
-// a preflight, a refusal for a missing, wrong or repeated key, or a malformed call (a wrong method or
-// address, bad ids, a body the page says is larger than max_body_size) is final, and the body is never
-// read. Only a call whose head passed reads its body through `read_body`, never past max_body_size:
-// raw bytes straight into the call's buffer, JSON text straight into the arguments it makes.
-[[nodiscard]] ParsedRequest parse_transport_request(TransportRequest head, const BodyReader& read_body,
+// A call whose head passed the key test and the other checks: all of it but its body.
+struct PendingCall {
+    BridgeCall call;
+    bool raw_bytes = false;  // the body is raw bytes; otherwise JSON arguments
+};
+
+// What the head of a request (method, address, headers) says: the body it needs to become a call, or a
+// final verdict, for which the body is never read.
+using HeadVerdict = std::variant<PendingCall, Refusal, MalformedCall, Preflight>;
+
+// Parses the head of one request of the bridge scheme, once, first: a preflight, a refusal for a
+// missing, wrong or repeated key, or a malformed call (a wrong method or address, bad ids, a body the
+// page says is larger than max_body_size) is final; only a call whose head passed reads its body.
+[[nodiscard]] HeadVerdict parse_request_head(const TransportRequest& head, const BridgeKey& key);
+
+// Completes a call whose head passed with its body, through two readers of their own from the body's
+// start: `count` counts it to its end without keeping it (so a body over max_body_size is refused
+// without holding any of it), then `read` reads it: raw bytes into a buffer of the counted size, JSON
+// text straight into the arguments it makes, within json_cost_limit. The readers may be used on any one
+// thread. The result is the call or the error that answers it.
+[[nodiscard]] ParsedRequest complete_call(PendingCall pending, const BodyReader& count,
+                                          const BodyReader& read);
+
+// Parses one request of the bridge scheme: its head, then, if it passed, its body from `body`.
+[[nodiscard]] ParsedRequest parse_transport_request(const TransportRequest& head, const BodySource& body,
                                                     const BridgeKey& key);
 
-// The same for a request that carries its whole body in `request.body`.
+// The same for a request that carries its whole body in `request.body`, which is read the same way.
 [[nodiscard]] ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey& key);
 
 // The body size the page says it sends (header "Tollen-Body-Length"), or none when it says none or

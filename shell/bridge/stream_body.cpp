@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "shell/bridge/compact_json.hpp"
@@ -13,14 +15,32 @@ constexpr std::size_t piece_size = std::size_t{64} * 1024;
 
 }  // namespace
 
+std::expected<std::size_t, BodyFailure> count_body(const BodyReader& read, std::size_t limit,
+                                                   std::size_t counted) {
+    std::array<std::uint8_t, piece_size> piece{};
+    while (counted <= limit) {
+        // Never more room than one byte past the limit: that byte tells a longer body.
+        const auto room = std::min(piece.size(), limit + 1 - counted);
+        const auto count = read(std::span(piece).first(room));
+        if (!count) {
+            return std::unexpected(count.error());
+        }
+        if (*count == 0) {
+            break;
+        }
+        counted += *count;
+    }
+    return counted;
+}
+
 std::expected<Bytes, BodyFailure> read_body_bytes(const BodyReader& read, std::size_t limit,
-                                                  std::size_t expected_size) {
+                                                  std::size_t size) {
     Bytes body;
-    // One byte more than the size said: the read that finds the end needs room to look.
-    body.reserve(std::min(expected_size, limit) + 1);
+    // One byte more than the size: the read that finds the end needs room to look.
+    body.reserve(std::min(size, limit) + 1);
     while (true) {
         if (body.size() == body.capacity()) {
-            // Room for one more piece, or, past the size the caller said, for the growth a vector makes.
+            // Room for one more piece, or, past the counted size, for the growth a vector makes.
             body.reserve(std::max(body.size() + piece_size, body.size() + body.size() / 2));
         }
         const std::size_t filled = body.size();
@@ -41,9 +61,8 @@ std::expected<Bytes, BodyFailure> read_body_bytes(const BodyReader& read, std::s
     }
 }
 
-std::expected<std::optional<nlohmann::json>, BodyFailure> parse_body_json(const BodyReader& read,
-                                                                          std::size_t limit,
-                                                                          std::size_t max_depth) {
+std::expected<nlohmann::json, BodyFailure> parse_body_json(const BodyReader& read, std::size_t limit,
+                                                           std::size_t max_depth) {
     std::array<std::uint8_t, piece_size> piece{};
     std::size_t total = 0;
     std::optional<BodyFailure> failure;
@@ -70,7 +89,11 @@ std::expected<std::optional<nlohmann::json>, BodyFailure> parse_body_json(const 
     if (total == 0) {
         return nlohmann::json::object();
     }
-    return parsed;
+    if (!parsed) {
+        return std::unexpected(parsed.error() == bridge::JsonFailure::TooCostly ? BodyFailure::TooCostly
+                                                                                : BodyFailure::NotJson);
+    }
+    return std::move(*parsed);
 }
 
 BodyReader body_reader_of(GInputStream* stream) {
@@ -83,6 +106,18 @@ BodyReader body_reader_of(GInputStream* stream) {
             return std::unexpected(BodyFailure::Unreadable);
         }
         return static_cast<std::size_t>(count);
+    };
+}
+
+BodySource body_source_of(Bytes body) {
+    return [held = std::make_shared<const Bytes>(std::move(body))]() -> BodyReader {
+        return [held, at = std::size_t{0}](
+                   std::span<std::uint8_t> into) mutable -> std::expected<std::size_t, BodyFailure> {
+            const std::size_t count = std::min(into.size(), held->size() - at);
+            std::copy_n(held->begin() + static_cast<std::ptrdiff_t>(at), count, into.begin());
+            at += count;
+            return count;
+        };
     };
 }
 

@@ -27,6 +27,9 @@ std::shared_ptr<T> main_thread_owned(T* object, void (*unref)(T*)) {
 void unref_object(WebKitURISchemeRequest* request) {
     g_object_unref(request);
 }
+void unref_stream(GInputStream* stream) {
+    g_object_unref(stream);
+}
 void unref_context(JSCContext* context) {
     g_object_unref(context);
 }
@@ -110,24 +113,38 @@ void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointe
         return;
     }
     auto held = main_thread_owned(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), &unref_object);
-    auto head = read_head(request);
+    const auto head = read_head(request);
     const auto caller = transport->caller_of(head);
-    // The engine makes a new stream over the same body for each call of get_http_body: one is taken,
-    // and only if the body is read at all.
-    support::glib::GObjectPtr<GInputStream> body;
-    const BodyReader read_body = [request, &body](std::span<std::uint8_t> into) {
-        if (body == nullptr) {
-            body = support::glib::adopt(webkit_uri_scheme_request_get_http_body(request));
+    // The engine makes a new stream over the same body, without copying it, for each call of
+    // get_http_body, and the endpoint opens them only once the key has passed. Each is made here and let
+    // go here on the main thread, as the engine's body object is not to be shared between threads; it
+    // may be read on a worker meanwhile, which only reads the body's bytes.
+    const BodySource body = [request]() -> BodyReader {
+        GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+        if (stream == nullptr) {
+            return body_reader_of(nullptr);
         }
-        return body_reader_of(body.get())(into);
+        return [owned = main_thread_owned(stream, &unref_stream)](std::span<std::uint8_t> into) {
+            return body_reader_of(owned.get())(into);
+        };
+    };
+    // A large body's call comes back to the main thread to be routed, unless the window has closed.
+    auto back = [owner = *static_cast<std::shared_ptr<Cell>*>(cell)](std::move_only_function<void()> work) {
+        run_on_main_thread([owner, work = std::move(work)]() mutable {
+            if (owner->transport != nullptr) {
+                work();
+            }
+        });
     };
     const bool answered = transport->bridge_.handle_transport(
-        std::move(head), read_body, caller, [held](bridge::TransportReply reply) {
+        head, body, caller,
+        [held](bridge::TransportReply reply) {
             run_on_main_thread([held, reply = std::move(reply)]() mutable {
                 finish_scheme_request(held.get(), reply.status, reply.content_type, reply.headers,
                                       std::move(reply.body));
             });
-        });
+        },
+        std::move(back));
     if (!answered) {
         const bool has_body =
             support::glib::adopt(webkit_uri_scheme_request_get_http_body(request)) != nullptr;

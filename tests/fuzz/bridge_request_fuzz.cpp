@@ -1,8 +1,10 @@
 // The bridge's request parsers. The input is a request of the bridge scheme as text: the method on the
 // first line, the address after "tollen-ipc://localhost/" on the second, then "name:value" header lines up
-// to an empty line, then the body; "@KEY@" anywhere stands for the run's key. The same input is also
-// parsed as a message of the message channel. Checked: a call is carried out only with the right key sent
-// once, and what a parsed call gives back can be turned into replies.
+// to an empty line, then the body; "@KEY@" anywhere stands for the run's key. The request is parsed with
+// its body whole and again with the body handed out in pieces of random sizes, as the transport hands out
+// a page's body, drawn from the input itself. The same input is also parsed as a message of the message
+// channel. Checked: a call is carried out only with the right key sent once, the pieces give the very
+// verdict the whole body gives, and what a parsed call gives back can be turned into replies.
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "shell/bridge/bridge_protocol.hpp"
 #include "shell/bridge/compact_json.hpp"
+#include "tests/body_pieces.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {
@@ -43,6 +46,15 @@ bool is_key_header(std::string_view name) {
     return std::ranges::equal(name, key_header, [](char a, char b) {
         return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
     });
+}
+
+// A seed drawn from the input (FNV-1a), for the sizes of its body's pieces.
+std::uint32_t seed_of(std::string_view input) {
+    std::uint32_t hash = 2166136261U;
+    for (const char c : input) {
+        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619U;
+    }
+    return hash;
 }
 
 void check_replies(const ParsedRequest& parsed) {
@@ -82,6 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool preflight = request.method == "OPTIONS";
 
     const auto parsed = parse_transport_request(request, run_key());
+    const auto seed = seed_of(input);
+    TransportRequest head = request;
+    head.body.clear();
+    const auto in_pieces = parse_transport_request(
+        head, tollen::test::body_in_pieces(request.body, 1 + seed % 300, seed), run_key());
+    tollen::fuzz::check(in_pieces == parsed, "a body read in pieces gives the verdict the whole body gives");
     if (!preflight && !std::holds_alternative<Refusal>(parsed)) {
         tollen::fuzz::check(key_headers == 1 && right_keys == 1,
                             "only a call with the right key once goes on");
