@@ -1,20 +1,21 @@
-// The yardstick for the bridge memory benchmark (run.py here): the least a WebKitGTK program does to
-// receive request bodies on a custom scheme. One web view shows a page of its own scheme ("bare"), which
-// posts bodies to a second scheme ("bare-sink") the way the page posts bridge calls, then ends the
-// program; it prints the process's peak resident memory (VmHWM) in KiB.
+// The yardstick for the bridge memory benchmark (bridgeMemory.bench.ts here): the least a WebKitGTK program
+// does to receive request bodies on a custom scheme. One web view shows a page of its own scheme ("bare"),
+// which runs a scenario of scenarios.js, posting bodies to a second scheme ("bare-sink") the way the page
+// posts bridge calls, then ends the program. It prints the process's peak resident memory (VmHWM) in KiB
+// on one line and what the scenario answered (JSON) on the next.
 //
-// Usage: bare_scheme --sink=refuse|read <scenario>
+// Usage: bare_scheme --sink=refuse|read <scenarios.js> <scenario>
 //   --sink=refuse  every body request is ended with an error, its body never looked at (a refused call)
 //   --sink=read    the body is taken through webkit_uri_scheme_request_get_http_body and read to its end,
 //                  then answered (what the engine costs a program that reads a call's body)
-//   scenarios: idle (the page only), raw-3x100 (three 100 MiB bodies, one after the other), raw-300 (one
-//   300 MiB body), json-55m (a JSON list of 55 million numbers from 0 to 255)
+//   Small calls (the address ending in "/small") are read and answered either way.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -22,36 +23,45 @@ namespace {
 
 bool read_bodies = false;
 
-// The page: `scenario` posts its bodies to the sink in order, each after the last one ended, then sets
-// the title "done". The bodies are made in the page; only the host's memory is measured.
-constexpr const char* page = R"html(<!doctype html><meta charset="utf-8"><title>bare</title><script>
-const MiB = 1024 * 1024;
-const post = (body, type) =>
-  fetch('bare-sink://localhost/call', { method: 'POST', body, headers: { 'Content-Type': type } }).then(
-    (answer) => answer.arrayBuffer(), () => null);
-const raw = (size) => { const bytes = new Uint8Array(size); for (let i = 0; i < size; i += 4096) bytes[i] = i & 255; return bytes; };
-const scenarios = {
-  'idle': async () => {},
-  'raw-3x100': async () => { for (let i = 0; i < 3; i++) await post(raw(100 * MiB), 'application/octet-stream'); },
-  'raw-300': async () => { await post(raw(300 * MiB), 'application/octet-stream'); },
-  'json-55m': async () => {
-    const numbers = new Array(55_000_000);
-    for (let i = 0; i < numbers.length; i++) numbers[i] = (i * 7919) & 255;
-    await post(JSON.stringify({ data: numbers }), 'application/json');
-  },
+std::string scenarios_script;
+
+// The page: runs the scenario named in its address with the bare program's way of calling, then posts
+// what the scenario answered to the sink's "done", which ends the program.
+constexpr const char* page = R"html(<!doctype html><meta charset="utf-8"><title>bare</title>
+<script src="scenarios.js"></script><script>
+const post = (path, body, type) =>
+  fetch('bare-sink://localhost/' + path, { method: 'POST', body, headers: { 'Content-Type': type } }).then(
+    (answer) => answer.arrayBuffer().then(() => 'answered ' + answer.status), () => 'failed');
+const send = {
+  keyless: (bytes) => post('call', bytes, 'application/octet-stream'),
+  call: (command, args) => post('call', JSON.stringify(args), 'application/json'),
+  raw: (bytes) => post('call', bytes, 'application/octet-stream'),
+  small: { url: 'bare-sink://localhost/small', init: { method: 'POST', body: '{}', headers: { 'Content-Type': 'application/json' } } },
 };
-const name = location.search.slice(1);
-setTimeout(() => scenarios[name]().then(() => { document.title = 'done'; }), 500);
+setTimeout(() => bridgeScenario(location.search.slice(1), send).then(
+  (result) => post('done', JSON.stringify(result), 'application/json'),
+  (error) => post('done', JSON.stringify({ ends: ['threw: ' + error], took: 0, small: [] }), 'application/json')), 500);
 </script>)html";
 
-void serve_page(WebKitURISchemeRequest* request, gpointer) {
-    const auto length = static_cast<gssize>(std::strlen(page));
-    GInputStream* stream = g_memory_input_stream_new_from_data(page, length, nullptr);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-    webkit_uri_scheme_response_set_content_type(response, "text/html");
+void serve_text(WebKitURISchemeRequest* request, const std::string& text, const char* type) {
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(text.size()));
+    webkit_uri_scheme_response_set_content_type(response, type);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+void serve_page(WebKitURISchemeRequest* request, gpointer) {
+    const std::string_view path = webkit_uri_scheme_request_get_path(request);
+    if (path.ends_with("scenarios.js")) {
+        serve_text(request, scenarios_script, "text/javascript");
+    } else {
+        serve_text(request, page, "text/html");
+    }
 }
 
 void answer(WebKitURISchemeRequest* request, int status) {
@@ -68,13 +78,41 @@ void answer(WebKitURISchemeRequest* request, int status) {
     g_object_unref(stream);
 }
 
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
 void serve_sink(WebKitURISchemeRequest* request, gpointer) {
     const std::string_view method = webkit_uri_scheme_request_get_http_method(request);
     if (method == "OPTIONS") {
         answer(request, 204);
         return;
     }
-    if (!read_bodies) {
+    const std::string_view path = webkit_uri_scheme_request_get_path(request);
+    if (path.ends_with("/done")) {
+        std::string result;
+        if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+            char chunk[4096];
+            gssize count = 0;
+            while ((count = g_input_stream_read(body, chunk, sizeof chunk, nullptr, nullptr)) > 0) {
+                result.append(chunk, static_cast<std::size_t>(count));
+            }
+            g_object_unref(body);
+        }
+        std::printf("%ld\n%s\n", peak_resident_kib(), result.c_str());
+        std::fflush(stdout);
+        gtk_main_quit();
+        return;
+    }
+    const bool small = path.ends_with("/small");
+    if (!read_bodies && !small) {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "refused");
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
@@ -89,34 +127,21 @@ void serve_sink(WebKitURISchemeRequest* request, gpointer) {
     answer(request, 200);
 }
 
-long peak_resident_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
-
-void on_title(WebKitWebView* view, GParamSpec*, gpointer) {
-    if (std::string_view(webkit_web_view_get_title(view) ? webkit_web_view_get_title(view) : "") == "done") {
-        std::printf("%ld\n", peak_resident_kib());
-        std::fflush(stdout);
-        gtk_main_quit();
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 ||
+    if (argc != 4 ||
         (std::string_view(argv[1]) != "--sink=refuse" && std::string_view(argv[1]) != "--sink=read")) {
-        std::fputs("usage: bare_scheme --sink=refuse|read <scenario>\n", stderr);
+        std::fputs("usage: bare_scheme --sink=refuse|read <scenarios.js> <scenario>\n", stderr);
         return 2;
     }
     read_bodies = std::string_view(argv[1]) == "--sink=read";
+    std::ifstream script(argv[2]);
+    scenarios_script.assign(std::istreambuf_iterator<char>(script), std::istreambuf_iterator<char>());
+    if (scenarios_script.empty()) {
+        std::fprintf(stderr, "bare_scheme: cannot read %s\n", argv[2]);
+        return 2;
+    }
     gtk_init(nullptr, nullptr);
     WebKitWebContext* context = webkit_web_context_get_default();
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -129,9 +154,8 @@ int main(int argc, char** argv) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
     GtkWidget* view = webkit_web_view_new_with_context(context);
-    g_signal_connect(view, "notify::title", G_CALLBACK(&on_title), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
-    const std::string address = std::string("bare://localhost/?") + argv[2];
+    const std::string address = std::string("bare://localhost/?") + argv[3];
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address.c_str());
     gtk_widget_show_all(window);
     gtk_main();

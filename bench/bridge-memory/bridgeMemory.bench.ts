@@ -1,95 +1,196 @@
 // The host's peak resident memory (VmHWM of the program's own process, not the web process) while the
-// page sends large bodies that the host refuses: three key-less 100 MiB calls, one 300 MiB call over the
-// bridge's 256 MiB cap, and a call whose JSON arguments hold a list of 55 million numbers (read and
-// parsed, then refused by the command for its missing path). Each scenario runs on a fresh start of
-// Tollen and of the bare program (bare_scheme.cpp), which receives the same bodies on a custom scheme and
-// refuses them without looking at them, or reads them through the engine's body stream: the engine's own
-// floor. The page builds each body and sends it once the previous call has ended. Run with run.sh here;
-// prints a Markdown table of the peaks above each program's idle peak, in MiB.
+// page sends large bodies, and how long a small call takes meanwhile. The scenarios (scenarios.js, run in
+// both pages alike): three key-less 100 MiB calls; a 300 MiB call over the bridge's 256 MiB cap, with its
+// size said and unsaid; one byte that says it is 256 MiB; JSON arguments holding a list of 55 million
+// numbers (read and parsed, then refused by the command for its missing path); JSON arguments of 16 and
+// 48 MiB of empty objects ("[{},{},…]"). Each scenario runs on a fresh start of Tollen and of the bare
+// program (bare_scheme.cpp), which receives the same bodies on a custom scheme and refuses them without
+// looking at them, or reads them through the engine's body stream on its main thread: the engine's own
+// floor. Small calls (Tollen: the OS-information command the page asks at start; bare: a tiny post the
+// program answers) go from a worker, one after the other, while each large call runs, and for 2 s on an
+// idle page.
+// Run with run.sh here; prints Markdown tables: the peaks above each program's idle peak in MiB, and the
+// small calls' times in ms.
 import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { promisify } from 'node:util';
-import { launchTollen, waitForPage } from '../../web/e2e/harness/tollen';
+import { launchTollen, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
 
 const run = promisify(execFile);
-const SCENARIOS = ['idle', 'raw-3x100', 'raw-300', 'json-55m'] as const;
+const SCENARIOS = [
+  'idle',
+  'raw-3x100',
+  'raw-300',
+  'raw-300-unsaid',
+  'raw-1-saying-256m',
+  'json-55m',
+  'json-objects-16m',
+  'json-objects-48m',
+] as const;
 type Scenario = (typeof SCENARIOS)[number];
 const ROUNDS = Number(process.env.BRIDGE_BENCH_ROUNDS ?? 3);
 const chosen = (process.env.BRIDGE_BENCH_SCENARIOS?.split(',') ?? SCENARIOS) as Scenario[];
+const SCENARIOS_SCRIPT = new URL('scenarios.js', import.meta.url).pathname;
 
-// Runs in Tollen's page, as executeAsyncScript; the last argument is the driver's callback. Bodies are
-// made as the bare program's page makes them.
+interface Outcome {
+  ends: string[];
+  took: number;
+  small: number[];
+}
+interface Measure extends Outcome {
+  peak: number;
+  // Tollen only: the times of the driver's requests that the program's main thread answers by itself.
+  mainThread: number[];
+}
+
+// Runs in Tollen's page, as executeScript, after scenarios.js: starts the scenario, and once it has ended
+// keeps its outcome in the page and says so in the address. The bridge says a raw body's size in "Tollen-Body-Length"; `raw` changes what it says on the
+// way out, as a page could. The small call is the OS-information command the page asks at start, taken
+// with its key from the bridge's own request.
 const SEND = `
-  const done = arguments[arguments.length - 1];
-  const MiB = 1024 * 1024;
-  const raw = (size) => { const bytes = new Uint8Array(size); for (let i = 0; i < size; i += 4096) bytes[i] = i & 255; return bytes; };
-  const keyless = (body) => fetch('tollen-ipc://localhost/plugin%3Afs%7Cwrite_file', {
-    method: 'POST', body, headers: { 'Content-Type': 'application/octet-stream', 'Tollen-Callback': '1', 'Tollen-Error': '2' },
-  }).then(() => 'answered', () => 'failed');
-  const scenarios = {
-    'idle': async () => [],
-    'raw-3x100': async () => { const ends = []; for (let i = 0; i < 3; i++) ends.push(await keyless(raw(100 * MiB))); return ends; },
-    'raw-300': async () => [await HostBridge('plugin:fs|write_file', raw(300 * MiB), { headers: { path: 'x', options: 'undefined' } }).then(String, String)],
-    'json-55m': async () => {
-      const numbers = new Array(55_000_000);
-      for (let i = 0; i < numbers.length; i++) numbers[i] = (i * 7919) & 255;
-      return [await HostBridge('plugin:fs|write_file', { data: numbers }).then(String, String)];
-    },
+  const scenario = arguments[0];
+  const done = (outcome) => {
+    window.bridgeOutcome = outcome;
+    location.hash = 'bridge-bench-done';
   };
-  scenarios[arguments[0]]().then(done, (error) => done(['threw: ' + error]));`;
+  const saying = (length, call) => {
+    const fetch = window.fetch;
+    window.fetch = (address, init) => {
+      const headers = new Headers(init.headers);
+      if (length === null) headers.delete('Tollen-Body-Length');
+      else headers.set('Tollen-Body-Length', String(length));
+      return fetch(address, { ...init, headers });
+    };
+    try { return call(); } finally { window.fetch = fetch; }
+  };
+  // The small call as the bridge sends it, for the worker to send again and again.
+  const small = new Promise((resolve) => {
+    const fetch = window.fetch;
+    window.fetch = (address, init) => {
+      window.fetch = fetch;
+      resolve({ url: String(address), init: { method: 'POST', body: init.body, headers: Object.fromEntries(new Headers(init.headers)) } });
+      return fetch(address, init);
+    };
+    HostBridge('plugin:os|platform');
+  });
+  small.then((request) => bridgeScenario(scenario, {
+    keyless: (bytes) => fetch('tollen-ipc://localhost/plugin%3Afs%7Cwrite_file', {
+      method: 'POST', body: bytes,
+      headers: { 'Content-Type': 'application/octet-stream', 'Tollen-Callback': '1', 'Tollen-Error': '2' },
+    }).then(() => 'answered', () => 'failed'),
+    call: (command, args) => HostBridge(command, args),
+    raw: (bytes, length) => saying(length, () =>
+      HostBridge('plugin:fs|write_file', bytes, { headers: { path: 'x', options: 'undefined' } })),
+    small: request,
+  })).then(done, (error) => done({ ends: ['threw: ' + error], took: 0, small: [] }));`;
 
 function peakKib(pid: number): number {
-  const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith('VmHWM:'));
+  const line = readFileSync(`/proc/${pid}/status`, 'utf8')
+    .split('\n')
+    .find((l) => l.startsWith('VmHWM:'));
   return Number(line?.split(/\s+/)[1]);
 }
 
-async function tollenPeak(scenario: Scenario): Promise<{ peak: number; ends: string[] }> {
+// While the scenario runs, the driver asks again and again for the page's address, which the program's
+// main thread answers itself without the page: how long each answer takes is how long that thread was
+// held. The address also says when the scenario has ended.
+async function tollenRun(scenario: Scenario): Promise<Measure> {
   const app = await launchTollen();
   try {
-    await waitForPage(app.driver);
-    await app.driver.manage().setTimeouts({ script: 600_000 });
-    const ends = await app.driver.executeAsyncScript<string[]>(SEND, scenario);
-    return { peak: peakKib(app.pid), ends };
+    const { driver } = app;
+    await waitForPage(driver);
+    await waitFor(
+      () => driver.executeScript<boolean>("return performance.getEntriesByName('tollen:tools-preloaded').length > 0"),
+      'the tools preloaded',
+    );
+    await driver.executeScript(readFileSync(SCENARIOS_SCRIPT, 'utf8') + SEND, scenario);
+    const mainThread: number[] = [];
+    const deadline = Date.now() + 600_000;
+    for (;;) {
+      const asked = performance.now();
+      const address = await driver.getCurrentUrl();
+      mainThread.push(performance.now() - asked);
+      if (address.endsWith('#bridge-bench-done')) break;
+      if (Date.now() > deadline) throw new Error(`${scenario} did not end`);
+    }
+    const outcome = await driver.executeScript<Outcome>('return window.bridgeOutcome');
+    return { ...outcome, mainThread, peak: peakKib(app.pid) };
   } finally {
     await app.stop();
   }
 }
 
-async function barePeak(scenario: Scenario, sink: 'refuse' | 'read'): Promise<number> {
+async function bareRun(scenario: Scenario, sink: 'refuse' | 'read'): Promise<Measure> {
   const binary = process.env.BARE_SCHEME_BINARY;
   if (!binary) throw new Error('BARE_SCHEME_BINARY is not set');
-  const { stdout } = await run(binary, [`--sink=${sink}`, scenario], { timeout: 600_000 });
-  return Number(stdout.trim());
+  const { stdout } = await run(binary, [`--sink=${sink}`, SCENARIOS_SCRIPT, scenario], {
+    timeout: 600_000,
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  const [peak, outcome] = stdout.trim().split('\n');
+  return { ...(JSON.parse(outcome) as Outcome), peak: Number(peak), mainThread: [] };
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mib = (kib: number) => Math.round(kib / 1024);
+const ms = (value: number) => (value < 10 ? value.toFixed(1) : String(Math.round(value)));
 
-it('measures the host\'s peak memory for refused bodies', async () => {
-  const peaks: Record<string, Record<string, number[]>> = {};
-  const record = (program: string, scenario: string, kib: number) => {
-    ((peaks[program] ??= {})[scenario] ??= []).push(kib);
+it("measures the host's peak memory and small calls beside large ones", async () => {
+  const measures: Record<string, Partial<Record<Scenario, Measure[]>>> = {};
+  const record = (program: string, scenario: Scenario, measure: Measure) => {
+    ((measures[program] ??= {})[scenario] ??= []).push(measure);
   };
   const scenarios: Scenario[] = chosen.includes('idle') ? chosen : ['idle', ...chosen];
+  const heavy = scenarios.filter((s) => s !== 'idle');
   for (let round = 0; round < ROUNDS; round++) {
     for (const scenario of scenarios) {
-      const tollen = await tollenPeak(scenario);
-      console.log(`round ${round + 1} ${scenario}: Tollen ${mib(tollen.peak)} MiB (${tollen.ends.join('; ').slice(0, 120)})`);
-      record('Tollen', scenario, tollen.peak);
-      for (const sink of ['refuse', 'read'] as const) record(`bare, ${sink}`, scenario, await barePeak(scenario, sink));
+      const tollen = await tollenRun(scenario);
+      const small = tollen.small.length
+        ? `, small calls up to ${ms(Math.max(...tollen.small))} ms, main thread up to ${ms(Math.max(...tollen.mainThread))} ms`
+        : '';
+      console.log(
+        `round ${round + 1} ${scenario}: Tollen ${mib(tollen.peak)} MiB${small} (${tollen.ends.join('; ').slice(0, 120)})`,
+      );
+      record('Tollen', scenario, tollen);
+      for (const sink of ['refuse', 'read'] as const) record(`bare, ${sink}`, scenario, await bareRun(scenario, sink));
     }
   }
-  const lines = [
-    '| program | idle peak MiB | ' + scenarios.filter((s) => s !== 'idle').map((s) => `${s} peak above idle MiB`).join(' | ') + ' |',
-    '|---|---|' + scenarios.filter((s) => s !== 'idle').map(() => '---|').join(''),
+
+  const memory = [
+    `| program | idle peak MiB | ${heavy.map((s) => `${s} peak above idle MiB`).join(' | ')} |`,
+    `|---|---|${heavy.map(() => '---|').join('')}`,
   ];
-  for (const [program, byScenario] of Object.entries(peaks)) {
-    const idle = median(byScenario.idle);
-    const cells = scenarios.filter((s) => s !== 'idle').map((s) => {
-      const values = byScenario[s].map((kib) => mib(kib - idle));
-      return `${mib(median(byScenario[s]) - idle)} (${Math.min(...values)}–${Math.max(...values)})`;
+  for (const [program, byScenario] of Object.entries(measures)) {
+    const idle = median((byScenario.idle ?? []).map((m) => m.peak));
+    const cells = heavy.map((s) => {
+      const values = (byScenario[s] ?? []).map((m) => mib(m.peak - idle));
+      return `${median(values)} (${Math.min(...values)}–${Math.max(...values)})`;
     });
-    lines.push(`| ${program} | ${mib(idle)} | ${cells.join(' | ')} |`);
+    memory.push(`| ${program} | ${mib(idle)} | ${cells.join(' | ')} |`);
   }
-  console.log(`\n${lines.join('\n')}\n`);
+
+  // Per scenario: the large call's time from making its body to its answer; the small calls made
+  // meanwhile, their median and their longest; the longest time the program's main thread took to answer
+  // the driver (Tollen only). Medians over the rounds, the worst round in brackets.
+  const calls = [
+    '| program | scenario | large call answered after ms | small calls | small call median ms | longest small call ms | longest main-thread answer ms |',
+    '|---|---|---|---|---|---|---|',
+  ];
+  const worst = (rounds: number[][]) => {
+    const longest = rounds.map((values) => Math.max(...values));
+    return `${ms(median(longest))} (${ms(Math.max(...longest))})`;
+  };
+  for (const [program, byScenario] of Object.entries(measures)) {
+    for (const scenario of scenarios) {
+      const rounds = (byScenario[scenario] ?? []).filter((m) => m.small.length > 0);
+      if (!rounds.length) continue;
+      const mainThread = rounds.every((m) => m.mainThread.length) ? worst(rounds.map((m) => m.mainThread)) : '';
+      calls.push(
+        `| ${program} | ${scenario} | ${scenario === 'idle' ? '' : ms(median(rounds.map((m) => m.took)))} | ` +
+          `${median(rounds.map((m) => m.small.length))} | ${ms(median(rounds.map((m) => median(m.small))))} | ` +
+          `${worst(rounds.map((m) => m.small))} | ${mainThread} |`,
+      );
+    }
+  }
+  console.log(`\n${memory.join('\n')}\n\n${calls.join('\n')}\n`);
 });

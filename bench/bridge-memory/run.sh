@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The host's peak memory while the page sends large bodies that the host refuses, Tollen beside a bare
+# The host's peak memory while the page sends large bodies, and small calls meanwhile, Tollen beside a bare
 # WebKitGTK program receiving the same bodies on a custom scheme (see bridgeMemory.bench.ts).
 #   bench/bridge-memory/run.sh              every scenario, 3 rounds
 #   BRIDGE_BENCH_ROUNDS=5 BRIDGE_BENCH_SCENARIOS=raw-300 bench/bridge-memory/run.sh
