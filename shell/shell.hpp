@@ -78,6 +78,8 @@ private:
 
 class Shell {
 public:
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
     Shell(Shell&&) noexcept;
     Shell& operator=(Shell&&) noexcept;
     ~Shell();

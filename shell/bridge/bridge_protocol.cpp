@@ -270,7 +270,7 @@ ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& k
         kind != parsed.end() && kind->is_string() && kind->get_ref<const std::string&>() == "bytes";
     if (kind != parsed.end() && !raw &&
         !(kind->is_string() && kind->get_ref<const std::string&>() == "json")) {
-        return MalformedCall{"a bridge message's payload kind must be \"json\" or \"bytes\""};
+        return MalformedCall{R"(a bridge message's payload kind must be "json" or "bytes")"};
     }
     if (raw) {
         auto bytes = take_bytes(payload);

@@ -157,8 +157,8 @@ public:
     bool end_object() { return close(); }
     bool start_array(std::size_t /*size*/) { return open(true); }
     bool end_array() { return close(); }
-    bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
-                     const json::exception& /*error*/) {
+    static bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+                            const json::exception& /*error*/) {
         return false;
     }
 
@@ -303,8 +303,8 @@ public:
         --depth_;
         return true;
     }
-    bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
-                     const json::exception& /*error*/) {
+    static bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+                            const json::exception& /*error*/) {
         return false;
     }
 

@@ -24,12 +24,9 @@ std::string safe_file_name(std::string_view suggested) {
 bool taken(const std::filesystem::path& path) {
     std::error_code error;
     const auto status = std::filesystem::symlink_status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        return false;
-    }
-    // Anything else, an entry that cannot be examined included, counts as taken: a download never
-    // replaces anything.
-    return true;
+    // Anything but a missing entry, an entry that cannot be examined included, counts as taken: a download
+    // never replaces anything.
+    return status.type() != std::filesystem::file_type::not_found;
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ std::expected<fs::path, ScopeError> FileAccessScope::check(std::string_view path
     return std::unexpected(ScopeError{forbidden(path)});
 }
 
-std::expected<void, ScopeError> FileAccessScope::add_patterns(std::vector<std::string> texts) {
+std::expected<void, ScopeError> FileAccessScope::add_patterns(const std::vector<std::string>& texts) {
     std::vector<WildcardPattern> compiled;
     for (const auto& text : texts) {
         auto pattern = WildcardPattern::compile(text);
@@ -275,7 +275,7 @@ std::expected<void, ScopeError> FileAccessScope::allow_folder(const fs::path& fo
     for (auto& form : pattern_forms(normal, recursive ? "/**" : "/*")) {
         texts.push_back(std::move(form));
     }
-    return add_patterns(std::move(texts));
+    return add_patterns(texts);
 }
 
 }  // namespace tollen::shell

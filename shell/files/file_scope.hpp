@@ -45,7 +45,7 @@ public:
     std::expected<void, ScopeError> allow_folder(const std::filesystem::path& folder, bool recursive);
 
 private:
-    std::expected<void, ScopeError> add_patterns(std::vector<std::string> texts);
+    std::expected<void, ScopeError> add_patterns(const std::vector<std::string>& texts);
 
     std::vector<ScopePathItem> compiled_items_;
     BaseFolderResolver base_folders_;

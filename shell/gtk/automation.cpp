@@ -1,12 +1,14 @@
 #include "shell/gtk/automation.hpp"
 
+#include <utility>
+
 #include "shell/gtk/webkit_handles.hpp"
 
 namespace tollen::shell::gtk {
 
 AutomationHost::AutomationHost(WebKitWebContext* context, WebKitWebView* main_view, const char* name,
-                               const context::SemanticVersion& version)
-    : main_view_(main_view), name_(name), version_(version) {
+                               context::SemanticVersion version)
+    : main_view_(main_view), name_(name), version_(std::move(version)) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     started_ = support::glib::SignalConnection(context, "automation-started",
                                                G_CALLBACK(&AutomationHost::on_automation_started), this);

@@ -15,9 +15,12 @@ namespace tollen::shell::gtk {
 class AutomationHost {
 public:
     AutomationHost(WebKitWebContext* context, WebKitWebView* main_view, const char* name,
-                   const context::SemanticVersion& version);
+                   context::SemanticVersion version);
     AutomationHost(const AutomationHost&) = delete;
     AutomationHost& operator=(const AutomationHost&) = delete;
+    AutomationHost(AutomationHost&&) = delete;
+    AutomationHost& operator=(AutomationHost&&) = delete;
+    ~AutomationHost() = default;
 
 private:
     static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,

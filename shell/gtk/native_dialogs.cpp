@@ -71,22 +71,22 @@ Pending take_answer(gpointer dialog, gpointer data) {
 // What answers each kind of dialog, and its answer when the dialog goes unanswered.
 struct PendingMessage {
     DialogProvider::MessageDone done;
-    void cancel() { done(false); }
+    void cancel() const { done(false); }
 };
 struct PendingSave {
     SaveDialogRequest request;
     DialogProvider::SaveDone done;
-    void cancel() { done(std::nullopt); }
+    void cancel() const { done(std::nullopt); }
 };
 struct PendingReplace {
     SaveDialogRequest request;
     std::filesystem::path path;
     DialogProvider::SaveDone done;
-    void cancel() { done(std::nullopt); }
+    void cancel() const { done(std::nullopt); }
 };
 struct PendingOpen {
     DialogProvider::OpenDone done;
-    void cancel() { done({}); }
+    void cancel() const { done({}); }
 };
 
 void add_file_types(GtkFileChooser* chooser, const std::vector<DialogFileType>& types) {

@@ -175,7 +175,7 @@ std::expected<BoxArguments, std::string> parse_box_arguments(const CommandReques
         } else if (*kind == "error") {
             arguments.kind = MessageKind::Error;
         } else {
-            return std::unexpected(reader.error("kind", "expected \"info\", \"warning\" or \"error\""));
+            return std::unexpected(reader.error("kind", R"(expected "info", "warning" or "error")"));
         }
     }
     return arguments;
@@ -189,7 +189,7 @@ std::string proposed_file_name(const DialogLocation& location) {
 }
 
 json path_json(const fs::path& path) {
-    return json(path.string());
+    return path.string();
 }
 
 // A request kept until its dialog or box answers it.

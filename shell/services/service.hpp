@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,13 +37,13 @@ struct CommandEntry {
 template <class ServiceType>
 bool dispatch_by_table(ServiceType& service, std::span<const CommandEntry<ServiceType>> table,
                        std::string_view command, CommandRequest& request, TaskRuntime& tasks) {
-    for (const auto& entry : table) {
-        if (entry.name == command) {
-            (service.*entry.run)(request, tasks);
-            return true;
-        }
+    const auto entry =
+        std::ranges::find_if(table, [command](const auto& candidate) { return candidate.name == command; });
+    if (entry == table.end()) {
+        return false;
     }
-    return false;
+    (service.*entry->run)(request, tasks);
+    return true;
 }
 
 }  // namespace tollen::shell
