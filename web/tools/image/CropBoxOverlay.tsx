@@ -2,7 +2,8 @@
 // handle starts a resize, a press elsewhere on the box a move; every pointer move computes the box afresh
 // from the box at the press and the whole offset since the press, by the tool's own rule; a release, a
 // touch end or the pointer leaving the area ends the drag.
-import { type MouseEvent, type ReactElement, type TouchEvent, useRef, useState } from 'react';
+import { type MouseEvent, type ReactElement, type TouchEvent, useState } from 'react';
+import { useLatest } from '../common/useLatest';
 import { CROP_HANDLES, type CropBox, type CropDrag, type CropHandle, pointerPosition, type Size } from './CropBox';
 
 type PressEvent = MouseEvent | TouchEvent;
@@ -30,8 +31,7 @@ export interface CropDragHandlers {
  * or the picture has no displayed width; otherwise `onChange` gets `rule`'s box for the offset.
  */
 export function useCropDrag(box: CropBox, displayed: Size, rule: CropDragRule, onChange: (box: CropBox) => void): CropDragHandlers {
-  const latest = useRef({ box, displayed, rule, onChange });
-  latest.current = { box, displayed, rule, onChange };
+  const latest = useLatest({ box, displayed, rule, onChange });
   // The handlers read what they need through `latest`, so one set serves the view's whole life.
   const [handlers] = useState((): CropDragHandlers => {
     let drag: CropDrag | null = null;

@@ -1,5 +1,6 @@
 import { type ChangeEvent, type ReactElement, useEffect, useRef } from 'react';
 import { subscribeDroppedFiles } from '../../shell/droppedFiles';
+import { useLatest } from '../common/useLatest';
 
 interface ImagePickerOptions {
   /** Takes several files at once; otherwise the tool takes the first. */
@@ -26,8 +27,7 @@ function isPicture(file: File): boolean {
  */
 export function useImagePicker({ multiple = false, onFiles }: ImagePickerOptions): ImagePicker {
   const inputRef = useRef<HTMLInputElement>(null);
-  const onFilesRef = useRef(onFiles);
-  onFilesRef.current = onFiles;
+  const onFilesRef = useLatest(onFiles);
 
   useEffect(
     () =>
@@ -35,7 +35,7 @@ export function useImagePicker({ multiple = false, onFiles }: ImagePickerOptions
         const pictures = dropped.filter(isPicture);
         if (pictures.length > 0) onFilesRef.current(multiple ? pictures : pictures.slice(0, 1));
       }),
-    [multiple],
+    [multiple, onFilesRef],
   );
 
   const handleChange = (event: ChangeEvent<HTMLInputElement>) => {

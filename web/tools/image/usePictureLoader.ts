@@ -1,4 +1,5 @@
 import { type ReactElement, useEffect, useRef, useState } from 'react';
+import { useLatest } from '../common/useLatest';
 import { type HeldPicture, holdPicture, releasePicture } from './encodeImage';
 import { useImagePicker } from './useImagePicker';
 
@@ -28,8 +29,7 @@ export function useHeldPictureLoader(copySide?: number, shownSide?: number, onCh
   const [picture, setPicture] = useState<HeldPicture | null>(null);
   const [unreadable, setUnreadable] = useState(false);
   const newestPick = useRef(0);
-  const onChangeRef = useRef(onChange);
-  onChangeRef.current = onChange;
+  const onChangeRef = useLatest(onChange);
 
   useEffect(() => {
     if (!picture) return;

@@ -3,6 +3,7 @@
 // frames the same part of the picture, and a crop always takes the region the box shows at that moment.
 import { type Dispatch, type RefObject, type SetStateAction, useCallback, useEffect, useRef, useState } from 'react';
 import { type CropBox, rescaleBox, type Size } from './CropBox';
+import { useLatest } from '../common/useLatest';
 import { observeResize } from './useInnerSize';
 
 const NO_SIZE: Size = { width: 0, height: 0 };
@@ -15,8 +16,6 @@ function measure(element: HTMLElement): Size {
 const sameSize = (a: Size, b: Size) => a.width === b.width && a.height === b.height;
 
 export interface ShownPicture {
-  /** For the shown picture's element. */
-  ref: RefObject<HTMLImageElement | null>;
   /** The size the box's coordinates refer to; 0 × 0 until the picture has loaded. */
   displayed: Size;
   /** Whether the shown picture has loaded (and the box has been placed). */
@@ -30,20 +29,20 @@ export interface ShownPicture {
 }
 
 /**
- * Tracks the shown picture of a crop box: `firstBox` places the box when the picture has loaded, and
- * `onResize` is called (to end a drag) whenever the displayed size changes afterwards.
+ * Tracks the shown picture of a crop box, the element of `ref`: `firstBox` places the box when the
+ * picture has loaded, and `onResize` is called (to end a drag) whenever the displayed size changes
+ * afterwards.
  */
 export function useShownPicture(
+  ref: RefObject<HTMLImageElement | null>,
   setBox: Dispatch<SetStateAction<CropBox>>,
   firstBox: (displayed: Size) => CropBox,
   onResize: () => void,
 ): ShownPicture {
-  const ref = useRef<HTMLImageElement>(null);
   const [displayed, setDisplayed] = useState<Size>(NO_SIZE);
   const [loaded, setLoaded] = useState(false);
   const displayedRef = useRef<Size>(NO_SIZE);
-  const latest = useRef({ setBox, firstBox, onResize });
-  latest.current = { setBox, firstBox, onResize };
+  const latest = useLatest({ setBox, firstBox, onResize });
 
   const resize = useCallback(() => {
     const element = ref.current;
@@ -55,15 +54,14 @@ export function useShownPicture(
     displayedRef.current = size;
     setDisplayed(size);
     latest.current.setBox((box) => rescaleBox(box, previous, size));
-  }, []);
+  }, [ref, latest]);
 
   useEffect(() => {
     const element = ref.current;
     return element && loaded ? observeResize(element, resize) : undefined;
-  }, [loaded, resize]);
+  }, [ref, loaded, resize]);
 
   return {
-    ref,
     displayed,
     loaded,
     handleLoad: () => {

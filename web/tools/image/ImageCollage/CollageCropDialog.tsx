@@ -1,4 +1,4 @@
-import { type ReactElement, useEffect, useState } from 'react';
+import { type ReactElement, useEffect, useRef, useState } from 'react';
 import { Check, Crop, X } from '../../../shell/icons';
 import { type CropBox, naturalRegion } from '../CropBox';
 import { CropBoxOverlay, useCropDrag } from '../CropBoxOverlay';
@@ -46,7 +46,8 @@ function useShownCopy(copy: ScenePicture['copy']): string | null {
 export function CollageCropDialog({ picture, thumbnailSide, onConfirm, onCancel }: CollageCropDialogProps): ReactElement {
   const [box, setBox] = useState<CropBox>({ x: 0, y: 0, width: 0, height: 0 });
   const [applying, setApplying] = useState(false);
-  const shown = useShownPicture(setBox, firstCollageCropBox, () => drag.end());
+  const pictureRef = useRef<HTMLImageElement>(null);
+  const shown = useShownPicture(pictureRef, setBox, firstCollageCropBox, () => drag.end());
   const drag = useCropDrag(box, shown.loaded ? shown.displayed : { width: 0, height: 0 }, dragCollageCropBox, setBox);
   const source = useShownCopy(picture.copy);
 
@@ -82,7 +83,7 @@ export function CollageCropDialog({ picture, thumbnailSide, onConfirm, onCancel 
           <div className="relative m-auto max-w-full shrink-0">
             {source && (
             <img
-              ref={shown.ref}
+              ref={pictureRef}
               src={source}
               alt="Crop Source"
               draggable={false}

@@ -4,6 +4,7 @@ import { ArrowDown } from '../../../shell/icons/shared/arrow-down';
 import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
 import { ImageIcon } from '../../../shell/icons/shared/image';
 import { ToolCardHead } from '../../common/ToolCardHead';
+import { useLatest } from '../../common/useLatest';
 import { type HeldPicture, holdPicture, IMAGE_ENCODING_FAILED_MESSAGE, releasePicture, useImageWorkers } from '../encodeImage';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
@@ -67,16 +68,16 @@ export default function ImageCollage(): ReactElement {
   const nextId = useRef(1);
 
   // Whatever is in the list when the tool closes is given back.
-  const shownEntries = useRef(entries);
-  shownEntries.current = entries;
+  const shownEntries = useLatest(entries);
   const closed = useRef(false);
   useEffect(() => {
     closed.current = false;
     return () => {
       closed.current = true;
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- the list as it is when the tool closes is what must be given back, not the one of the first render
       shownEntries.current.forEach(dropEntry);
     };
-  }, []);
+  }, [shownEntries]);
 
   const picker = useImagePicker({
     multiple: true,

@@ -35,8 +35,9 @@ export default function ImageCropper(): ReactElement {
   const [pictureCount, setPictureCount] = useState(0);
   const [box, setBox] = useState<CropBox>({ x: 0, y: 0, width: 100, height: 100 });
   const [saving, setSaving] = useState(false);
+  const pictureRef = useRef<HTMLImageElement>(null);
   // A change of the displayed size ends a drag in progress.
-  const shown = useShownPicture(setBox, firstCropBox, () => drag.end());
+  const shown = useShownPicture(pictureRef, setBox, firstCropBox, () => drag.end());
   const drag = useCropDrag(box, shown.loaded ? shown.displayed : NO_SIZE, cropperRule, setBox);
   // The picture stays decoded in the worker; the page shows a copy the size of the work area, read once
   // into an address, since the element works the address out afresh at every read.
@@ -120,7 +121,7 @@ export default function ImageCropper(): ReactElement {
           <div className="relative m-auto max-w-full shrink-0">
             <img
               key={pictureCount}
-              ref={shown.ref}
+              ref={pictureRef}
               src={source}
               alt="Source"
               draggable={false}
