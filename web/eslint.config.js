@@ -26,20 +26,11 @@ export default tseslint.config(
     // The React code: the shell, the tools and the helpers of their unit tests.
     basePath: web,
     files: ['{shell,tools,testing}/**/*.{ts,tsx}'],
+    // Every rule of the plugin is on; a site that must be exempted says so at its line, naming the rule
+    // and giving its reason (`// eslint-disable-next-line react-hooks/refs -- why`).
     extends: [reactHooks.configs.flat.recommended],
     rules: {
       'react-hooks/exhaustive-deps': 'error',
-      // Switched off: three of the rules the plugin adds for the React Compiler, which this project does not
-      // use; what they report here is deliberate.
-      // - refs: the "newest value" ref written during render (`latest.current = props`), through which the
-      //   drag, picker and loader handlers read the newest props without being made anew.
-      'react-hooks/refs': 'off',
-      // - set-state-in-effect: state set from what was committed: the first nicknames right after the first
-      //   frame, an object URL made for a blob and revoked with it, a result dropped when its input goes.
-      'react-hooks/set-state-in-effect': 'off',
-      // - immutability: a callback handed to a hook that names a value declared on the next line (the crop
-      //   views end a drag when the picture is resized); it runs only after render.
-      'react-hooks/immutability': 'off',
     },
   },
 );

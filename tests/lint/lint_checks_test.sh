@@ -84,7 +84,71 @@ JS
 expect pass "rules switched off with their reasons" "$lint/eslint_reasons.sh" "$work/eslint.config.js"
 sed "s|    'no-console': 'error',|    'no-empty': 'off',|" "$work/eslint.config.js" >"$work/eslint-bad.js"
 expect fail "a rule switched off without a reason" "$lint/eslint_reasons.sh" "$work/eslint-bad.js"
-expect pass "the project's ESLint configuration" "$lint/eslint_reasons.sh" "$root/web/eslint.config.js"
+mkdir -p "$work/src/tool"
+cat >"$work/src/tool/view.tsx" <<'TSX'
+// eslint-disable-next-line no-control-regex -- control characters are what this replaces
+const controls = /[\x00-\x1f]/g;
+/* eslint-disable-next-line react-hooks/refs, react-hooks/immutability -- both, for a reason */
+TSX
+expect pass "exemptions at their sites with their rules and reasons" "$lint/eslint_reasons.sh" "$work/eslint.config.js" "$work/src"
+for bad in '// eslint-disable-next-line react-hooks/refs' '// eslint-disable-next-line react-hooks/refs --' \
+  '// eslint-disable-next-line -- no rule named' '/* eslint-disable */' \
+  '/* eslint-disable react-hooks/refs -- for the rest of the file */' '/* eslint react-hooks/refs: "off" -- a reason */' \
+  "/* eslint react-hooks/refs: ['off'] */"; do
+  cp "$work/src/tool/view.tsx" "$work/src/tool/bad.tsx"
+  echo "$bad" >>"$work/src/tool/bad.tsx"
+  expect fail "an exemption without its rule or reason, or beyond its line: $bad" "$lint/eslint_reasons.sh" "$work/eslint.config.js" "$work/src"
+  rm "$work/src/tool/bad.tsx"
+done
+expect pass "the project's ESLint configuration and exemptions" "$lint/eslint_reasons.sh" "$root/web/eslint.config.js" \
+  "$root/web" "$root/bench" "$root/shell"
+
+# --- the React hooks rules are on for the front end: a new violation fails the lint -------------------
+eslint=$root/web/node_modules/.bin/eslint
+cat >"$work/Good.tsx" <<'TSX'
+import { useLatest } from '../common/useLatest';
+
+export function Good({ value, onPick }: { value: number; onPick: (value: number) => void }) {
+  const latest = useLatest(onPick);
+  return <button type="button" onClick={() => latest.current(value)}>{value}</button>;
+}
+TSX
+# lint_view <fixture> [<rule>]: ESLint with the project's configuration on the fixture, as one of a tool's
+# files; with a rule, it fails only when that rule reports.
+lint_view() {
+  local output status=0
+  output=$(cd "$root" && "$eslint" --config web/eslint.config.js --max-warnings 0 \
+    --stdin --stdin-filename web/tools/image/Fixture.tsx <"$1") || status=$?
+  echo "$output"
+  [ $status -eq 0 ] || { [ $# -gt 1 ] && ! grep -qE "[[:space:]]$2\$" <<<"$output"; }
+}
+expect pass "a view that keeps the hooks rules" lint_view "$work/Good.tsx"
+sed 's|  const latest = useLatest(onPick);|  const latest = useRef(onPick);\n  latest.current = onPick;|; s|^import .*|import { useRef } from '"'"'react'"'"';|' \
+  "$work/Good.tsx" >"$work/RefInRender.tsx"
+expect fail "a ref written during render (react-hooks/refs)" lint_view "$work/RefInRender.tsx" react-hooks/refs
+cat >"$work/StateInEffect.tsx" <<'TSX'
+import { useEffect, useState } from 'react';
+
+export function Doubled({ value }: { value: number }) {
+  const [doubled, setDoubled] = useState(0);
+  useEffect(() => {
+    setDoubled(value * 2);
+  }, [value]);
+  return <span>{doubled}</span>;
+}
+TSX
+expect fail "state set in an effect (react-hooks/set-state-in-effect)" lint_view "$work/StateInEffect.tsx" react-hooks/set-state-in-effect
+cat >"$work/UsedBeforeDeclared.tsx" <<'TSX'
+import { useState } from 'react';
+
+export function Early() {
+  const [count, setCount] = useState(0);
+  const show = useState(() => () => later.toFixed())[0];
+  const later = count * 2;
+  return <button type="button" onClick={() => { setCount(count + 1); show(); }}>{count}</button>;
+}
+TSX
+expect fail "a value named before it is declared (react-hooks/immutability)" lint_view "$work/UsedBeforeDeclared.tsx" react-hooks/immutability
 
 # --- the version ----------------------------------------------------------------------------------------
 mkdir -p "$work/version/web" "$work/version/packaging"

@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactElement } from 'react';
+import { useState, type ReactElement } from 'react';
 
 /** The sign that a tool is at work: a small spinning ring and "处理中...", in the colour of `className`. */
 export function BusySign({ className }: { className: string }): ReactElement {
@@ -18,9 +18,8 @@ export function BusySign({ className }: { className: string }): ReactElement {
  */
 export function useLargePaste(settled: boolean): { busy: boolean; begin: () => void; arrived: () => void } {
   const [phase, setPhase] = useState<'taking' | 'arrived' | null>(null);
-  useEffect(() => {
-    if (phase === 'arrived' && settled) setPhase(null);
-  }, [phase, settled]);
+  // Dropped in the render that finds it taken in, before that render is drawn.
+  if (phase === 'arrived' && settled) setPhase(null);
   return {
     busy: phase !== null,
     begin: () => setPhase('taking'),

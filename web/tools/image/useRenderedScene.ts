@@ -31,6 +31,7 @@ export function useRenderedScene(scene: Scene | null, pictureIds: number[] | nul
   useEffect(() => {
     if (!scene || !pictureIds) {
       renders.current.clear();
+      // eslint-disable-next-line react-hooks/set-state-in-effect -- dropped together with the renders it came from, so that one finishing in between cannot bring it back
       setDrawn(null);
       return;
     }

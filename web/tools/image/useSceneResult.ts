@@ -181,6 +181,7 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
     const run = ++newestPreview.current;
     if (!scene || !size) {
       renders.current.clear();
+      // eslint-disable-next-line react-hooks/set-state-in-effect -- dropped together with the run number and the renders it came from, so that one finishing in between cannot bring it back
       setPreview(null);
       return;
     }

@@ -21,6 +21,7 @@ export default function RandomNickname(): ReactElement {
 
   // The first batch comes right after the first frame, with the initial count and switch.
   useEffect(() => {
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- the view is first drawn with no names and makes its first batch right after
     setNames(makeNicknameBatch(INITIAL_NICKNAME_COUNT, false));
   }, []);
 

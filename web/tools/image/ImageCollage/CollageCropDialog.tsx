@@ -47,6 +47,7 @@ export function CollageCropDialog({ picture, thumbnailSide, onConfirm, onCancel 
   const [box, setBox] = useState<CropBox>({ x: 0, y: 0, width: 0, height: 0 });
   const [applying, setApplying] = useState(false);
   const pictureRef = useRef<HTMLImageElement>(null);
+  // eslint-disable-next-line react-hooks/immutability -- the drag needs the shown size and the shown picture ends the drag: the callback is called only on a resize, after the render that set `drag`
   const shown = useShownPicture(pictureRef, setBox, firstCollageCropBox, () => drag.end());
   const drag = useCropDrag(box, shown.loaded ? shown.displayed : { width: 0, height: 0 }, dragCollageCropBox, setBox);
   const source = useShownCopy(picture.copy);

@@ -54,6 +54,7 @@ export default function ImageCompress(): ReactElement {
   const resultUrl = useObjectUrl(result?.shown ?? null);
 
   useEffect(() => {
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- dropped together with the flag that stops the earlier file's copy, so that one finishing in between cannot bring it back
     setShownFile(null);
     if (!file) return;
     let current = true;
@@ -70,6 +71,7 @@ export default function ImageCompress(): ReactElement {
   useEffect(() => {
     if (!file) return;
     const run = ++latestRun.current;
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- a run starts with the number that drops an earlier run's outcome, so that one finishing in between cannot be shown as this run's
     setBusy(true);
     setResult(null);
     setFailure(null);

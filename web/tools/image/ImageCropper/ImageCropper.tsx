@@ -37,6 +37,7 @@ export default function ImageCropper(): ReactElement {
   const [saving, setSaving] = useState(false);
   const pictureRef = useRef<HTMLImageElement>(null);
   // A change of the displayed size ends a drag in progress.
+  // eslint-disable-next-line react-hooks/immutability -- the drag needs the shown size and the shown picture ends the drag: the callback is called only on a resize, after the render that set `drag`
   const shown = useShownPicture(pictureRef, setBox, firstCropBox, () => drag.end());
   const drag = useCropDrag(box, shown.loaded ? shown.displayed : NO_SIZE, cropperRule, setBox);
   // The picture stays decoded in the worker; the page shows a copy the size of the work area, read once
