@@ -8,8 +8,8 @@
 // five times, the web process's resident memory after each removal and after leaving the tool.
 //
 //   bench/image/run.sh [rounds]
-import { readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
 import type { WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, it } from 'vitest';
 import { clickText } from '../../web/e2e/harness/actions';
@@ -111,7 +111,10 @@ const TOOLS: Tool[] = [
   { id: 'img-convert', start: '开始转换' },
 ];
 
-/** From the save press to the dialog; the file is then written to `path`, and the longest task until it is there. */
+/**
+ * From the save press to the dialog; the file is then written to `path` (given the extension of the
+ * picture's format, which the dialog adds), and the longest task until it is there.
+ */
 async function saveThrough(driver: WebDriver, button: string, path: string): Promise<{ dialog: number; written: number }> {
   const start = Date.now();
   await clickText(driver, 'button', button);
@@ -120,11 +123,8 @@ async function saveThrough(driver: WebDriver, button: string, path: string): Pro
   await answerDialog({ title: 'Save File', text: path, key: 'Return' });
   const written = await waitFor(
     async () => {
-      try {
-        return readFileSync(path).length > 0 ? Date.now() - start : undefined;
-      } catch {
-        return undefined;
-      }
+      const saved = readdirSync(dirname(path)).find((name) => name.startsWith(`${basename(path)}.`));
+      return saved && readFileSync(join(dirname(path), saved)).length > 0 ? Date.now() - start : undefined;
     },
     'the saved file',
     120_000,
@@ -148,7 +148,7 @@ async function pickRound(tool: Tool & { takenIn: string }, file: keyof typeof fi
   const longestPick = await longest(driver);
   if (!tool.save) return { longestPick };
   await driver.executeScript(HEARTBEAT);
-  const { dialog } = await saveThrough(driver, tool.save, join(app.dirs.pictures, `${tool.id}-${file}-${round}.out`));
+  const { dialog } = await saveThrough(driver, tool.save, join(app.dirs.pictures, `${tool.id}-${file}-${round}`));
   return { longestPick, dialog, longestToSaved: Math.max(longestPick, await longest(driver)) };
 }
 
