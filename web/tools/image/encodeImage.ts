@@ -106,24 +106,25 @@ export function useImageWorkers(): void {
 type WorkerJob = WorkerEncodeRequest extends infer R ? (R extends unknown ? Omit<R, 'id'> : never) : never;
 
 /** The pictures the scene worker keeps decoded, by the number the page gave them. */
-const heldFiles = new Map<number, Blob>();
+const heldFiles = new Map<number, Blob | ArrayBuffer>();
 let nextPictureId = 1;
 
 /** Asks `target` to hold a picture, answered with its size and copy once decoded. */
 function postHold(
   target: LaneWorker,
   pictureId: number,
-  file: Blob,
+  file: Blob | ArrayBuffer,
   options: { copySide?: number; shownSide?: number; blankToo?: boolean } = {},
 ): Promise<Extract<WorkerEncodeReply, { bytes: unknown }>> {
   const id = nextRequestId++;
   return new Promise((resolve, reject) => {
     pending.set(id, (reply) => {
       if ('bytes' in reply) resolve(reply);
-      else reject(reply.unreadable ? new PictureUnreadableError(reply.error) : new Error(reply.error));
+      else reject(replyError(reply));
     });
     target.waiting.add(id);
-    target.worker.postMessage({ kind: 'hold', id, pictureId, file, ...options } satisfies WorkerEncodeRequest);
+    const given = handedOver(file);
+    target.worker.postMessage({ kind: 'hold', id, pictureId, file: given, ...options } satisfies WorkerEncodeRequest, transferOf(given));
   });
 }
 
@@ -133,12 +134,18 @@ export class PictureUnreadableError extends Error {}
 /** A file that neither the worker's decoder nor the page's can draw: a picture cut short, for one. */
 export class PictureRefusedError extends PictureUnreadableError {}
 
+/** The error a worker's failed reply stands for. */
+function replyError(reply: Extract<WorkerEncodeReply, { error: string }>): Error {
+  if (reply.refused) return new PictureRefusedError(reply.error);
+  return reply.unreadable ? new PictureUnreadableError(reply.error) : new Error(reply.error);
+}
+
 function runInWorker(job: WorkerJob, transfer: Transferable[] = [], lane: Lane = 'encode'): Promise<Extract<WorkerEncodeReply, { bytes: unknown }>> {
   const id = nextRequestId++;
   return new Promise((resolve, reject) => {
     pending.set(id, (reply) => {
       if ('bytes' in reply) resolve(reply);
-      else reject(reply.unreadable ? new PictureUnreadableError(reply.error) : new Error(reply.error));
+      else reject(replyError(reply));
     });
     const target = laneWorker(lane);
     target.waiting.add(id);
@@ -222,19 +229,42 @@ export function encodesFilesOffThread(): boolean {
   return typeof OffscreenCanvas === 'function' && typeof createImageBitmap === 'function' && typeof Worker === 'function';
 }
 
-// The web view passes every byte a worker reads from a Blob through the page's thread, and a Blob read
-// whole, in one piece: a 28 MB PNG held the page's thread 0.8 s when the worker decoded it. A large
-// file goes to the worker as a Blob of pieces instead, read from the file and put together in tasks of
-// their own; the worker's reads of it then hold the page's thread far less.
+// The web view passes every byte a worker makes or reads as a Blob through the page's thread, a Blob read
+// whole in one piece: a 28 MB PNG held the page's thread 0.8 s when the worker decoded it. A JPEG or PNG
+// goes to the worker as bytes instead, read here in slices, each in a task of its own: the worker tests
+// them for a cut and reads a PNG itself, without a Blob. Another large file goes as a Blob of such
+// pieces, whose reads hold the page's thread far less than one piece would. The bytes are kept while the
+// file lives and a copy of them moved to the worker (see `handedOver`), so that each encoding of the same
+// file (a quality step) does not read it again.
 const FILE_PIECE_BYTES = 1 << 20;
-const workerCopies = new WeakMap<Blob, Promise<Blob>>();
+const workerCopies = new WeakMap<Blob, Promise<Blob | ArrayBuffer>>();
 
-/** `file`, or for a large one the same bytes as a Blob of pieces: what the worker is given to read. */
-function workerCopy(file: Blob): Promise<Blob> {
-  if (file.size <= 2 * FILE_PIECE_BYTES) return Promise.resolve(file);
+/** The bytes of `file`, read in slices in tasks of their own. */
+async function readInSlices(file: Blob): Promise<ArrayBuffer> {
+  const bytes = new Uint8Array(file.size);
+  for (let start = 0; start < file.size; start += FILE_PIECE_BYTES) {
+    bytes.set(new Uint8Array(await file.slice(start, start + FILE_PIECE_BYTES).arrayBuffer()), start);
+    await nextTask();
+  }
+  return bytes.buffer;
+}
+
+/**
+ * What is posted to a worker for a file's copy: bytes as a copy of their own, moved there. The web view
+ * clones posted bytes on the page's thread far more slowly than it copies them: a 27 MiB PNG's bytes,
+ * cloned, held that thread 0.3-0.5 s, copied and moved 0.16-0.2 s, at load 25.
+ */
+const handedOver = (copy: Blob | ArrayBuffer) => (copy instanceof ArrayBuffer ? copy.slice(0) : copy);
+const transferOf = (given: Blob | ArrayBuffer): Transferable[] => (given instanceof ArrayBuffer ? [given] : []);
+
+/** What the worker is given to read for `file`: the bytes of a JPEG or PNG, else the file or a Blob of pieces. */
+function workerCopy(file: Blob): Promise<Blob | ArrayBuffer> {
   let copy = workerCopies.get(file);
   if (!copy) {
     copy = (async () => {
+      const type = sniffImageType(new Uint8Array(await file.slice(0, 16).arrayBuffer()));
+      if (type === 'image/jpeg' || type === 'image/png') return readInSlices(file);
+      if (file.size <= 2 * FILE_PIECE_BYTES) return file;
       const pieces: Blob[] = [];
       for (let start = 0; start < file.size; start += FILE_PIECE_BYTES) {
         pieces.push(new Blob([await file.slice(start, start + FILE_PIECE_BYTES).arrayBuffer()]));
@@ -271,11 +301,16 @@ export async function encodeFile(file: Blob, type: ImageOutputType, quality: num
   let reply: Awaited<ReturnType<typeof runInWorker>>;
   try {
     const copy = await workerCopy(file);
-    const job = { kind: 'file', type, quality, file: copy, previewSide: previewSide && screenPixels(previewSide) } as const;
-    reply = await runInWorker(job);
+    const job = (given: Blob | ArrayBuffer, blankToo?: boolean) =>
+      ({ kind: 'file', type, quality, file: given, previewSide: previewSide && screenPixels(previewSide), blankToo }) as const;
+    let given = handedOver(copy);
+    reply = await runInWorker(job(given), transferOf(given));
     // Asked only here: the page's decoder holds the page's thread for a large file (0.7 s for a 28 MB PNG).
     if (reply.blank && !(await decodesAsPicture(file))) throw new PictureRefusedError('The page cannot draw the picture');
-    if (reply.blank) reply = await runInWorker({ ...job, blankToo: true });
+    if (reply.blank) {
+      given = handedOver(copy);
+      reply = await runInWorker(job(given, true), transferOf(given));
+    }
   } catch (error) {
     if (error instanceof PictureUnreadableError) throw error;
     console.error('Encoding failed:', error);
@@ -294,7 +329,8 @@ export async function encodeFile(file: Blob, type: ImageOutputType, quality: num
 export async function picturePreview(file: Blob, side: number): Promise<Blob | null> {
   if (!encodesFilesOffThread()) return null;
   try {
-    const { bytes, blank } = await runInWorker({ kind: 'preview', file: await workerCopy(file), side: screenPixels(side) }, [], 'preview');
+    const given = handedOver(await workerCopy(file));
+    const { bytes, blank } = await runInWorker({ kind: 'preview', file: given, side: screenPixels(side) }, transferOf(given), 'preview');
     return blank ? null : pictureBlob(bytes);
   } catch {
     return null;

@@ -5,8 +5,10 @@
 // request per message, answered with the same id.
 import encodeWebp from '@jsquash/webp/encode';
 import { encodeBmp } from './bmpWriter';
-import type { ImageOutputType } from './imageSignature';
+import { cutShort } from './cutShort';
+import { type ImageOutputType, sniffImageType } from './imageSignature';
 import { inTurn } from './inTurn';
+import { readPng } from './pngReader';
 import { encodePng } from './pngWriter';
 import type { Size } from './CropBox';
 import { drawScene, type Scene, sceneSize } from './sceneDrawing';
@@ -34,7 +36,8 @@ export type WorkerEncodeRequest =
       type: ImageOutputType;
       /** From 0 to 1; JPEG and WebP only. */
       quality: number;
-      file: Blob;
+      /** The file, or its bytes (see `decodeFile`). */
+      file: Blob | ArrayBuffer;
       /** When given, the reply also holds the result scaled down to fit `previewSide` × `previewSide`. */
       previewSide?: number;
       /** Encodes a picture that draws nothing as well (the page's decoder took it); else it is only named blank. */
@@ -44,7 +47,7 @@ export type WorkerEncodeRequest =
       id: number;
       /** A picture file, decoded here and scaled down to fit `side` × `side` for showing in the page. */
       kind: 'preview';
-      file: Blob;
+      file: Blob | ArrayBuffer;
       side: number;
     }
   | {
@@ -56,7 +59,7 @@ export type WorkerEncodeRequest =
        */
       kind: 'hold';
       pictureId: number;
-      file: Blob;
+      file: Blob | ArrayBuffer;
       copySide?: number;
       /** When given, the reply also holds a copy fitting `shownSide` × `shownSide`, encoded for an image element. */
       shownSide?: number;
@@ -101,9 +104,17 @@ export type WorkerEncodeReply =
       /** A held picture scaled down, when asked for; its encoded copy for showing is `preview`. */
       copy?: ImageBitmap;
     }
-  | { id: number; error: string; /** The file could not be decoded as a picture. */ unreadable?: boolean };
+  | {
+      id: number;
+      error: string;
+      /** The file could not be decoded as a picture. */
+      unreadable?: boolean;
+      /** The file is cut short as the page's decoder refuses it too: no need to ask that one. */
+      refused?: boolean;
+    };
 
 class UnreadableFile extends Error {}
+class CutShortFile extends UnreadableFile {}
 
 async function encodePixels(type: PixelOutputType, quality: number, width: number, height: number, pixels: Uint8ClampedArray<ArrayBuffer>): Promise<ArrayBuffer> {
   if (type === 'image/bmp') return encodeBmp(pixels, width, height).buffer;
@@ -121,11 +132,24 @@ async function encodeDrawn(canvas: OffscreenCanvas, context: OffscreenCanvasRend
   return canvas.convertToBlob({ type, quality });
 }
 
-async function decodeFile(file: Blob): Promise<ImageBitmap> {
+/**
+ * The picture of `file`, upright. Given as bytes (a JPEG or PNG), it is first tested for a cut, refused
+ * at once where the web view's decoders refuse it, and a PNG is read here without a Blob where the reader
+ * draws it as the web view's decoder does; the rest goes to that decoder as a Blob.
+ */
+async function decodeFile(file: Blob | ArrayBuffer): Promise<ImageBitmap> {
+  let source: Blob | ImageData;
+  if (file instanceof Blob) source = file;
+  else {
+    const bytes = new Uint8Array(file);
+    if (cutShort(bytes)) throw new CutShortFile('The picture is cut short');
+    const read = sniffImageType(bytes.subarray(0, 16)) === 'image/png' ? await readPng(bytes) : null;
+    source = read ? new ImageData(read.pixels, read.width, read.height) : new Blob([file]);
+  }
   let bitmap: ImageBitmap;
   try {
     // Turned upright by the picture's own orientation, as the page's image elements show it.
-    bitmap = await createImageBitmap(file, { imageOrientation: 'from-image' });
+    bitmap = await (source instanceof Blob ? createImageBitmap(source, { imageOrientation: 'from-image' }) : createImageBitmap(source));
   } catch {
     throw new UnreadableFile('The file is not a picture that can be decoded');
   }
@@ -282,7 +306,8 @@ self.onmessage = async (event: MessageEvent<WorkerEncodeRequest>) => {
   try {
     reply = { id, ...(await encode(event.data)) };
   } catch (error) {
-    reply = { id, error: error instanceof Error ? error.message : String(error), unreadable: error instanceof UnreadableFile };
+    const message = error instanceof Error ? error.message : String(error);
+    reply = { id, error: message, unreadable: error instanceof UnreadableFile, refused: error instanceof CutShortFile };
   }
   const transfer: Transferable[] = 'bytes' in reply ? [reply.bytes, reply.preview, reply.copy].filter((part) => part instanceof ArrayBuffer || part instanceof ImageBitmap) : [];
   (self as unknown as Worker).postMessage(reply, transfer);

@@ -3,25 +3,12 @@
 // This writer filters the rows in script and leaves the compression to the platform's own zlib
 // (CompressionStream "deflate", which gives the zlib stream a PNG holds), in about half that time.
 
+import { chunkCrc } from './crc32';
+
 const SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 const COLOUR_TYPE_RGB = 2;
 const COLOUR_TYPE_RGBA = 6;
 const FILTER_PAETH = 4;
-
-let crcTable: Int32Array | undefined;
-
-function crc32(bytes: Uint8Array, crc = -1): number {
-  if (!crcTable) {
-    crcTable = new Int32Array(256);
-    for (let n = 0; n < 256; n++) {
-      let c = n;
-      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-      crcTable[n] = c;
-    }
-  }
-  for (let i = 0; i < bytes.length; i++) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
-  return crc;
-}
 
 /** One chunk: length, type, data and the CRC of type and data. */
 function chunk(type: string, data: Uint8Array): Uint8Array {
@@ -30,7 +17,7 @@ function chunk(type: string, data: Uint8Array): Uint8Array {
   view.setUint32(0, data.length);
   for (let i = 0; i < 4; i++) bytes[4 + i] = type.charCodeAt(i);
   bytes.set(data, 8);
-  view.setUint32(8 + data.length, (crc32(bytes.subarray(4, 8 + data.length)) ^ -1) >>> 0);
+  view.setUint32(8 + data.length, chunkCrc(bytes.subarray(4, 8 + data.length)));
   return bytes;
 }
 
