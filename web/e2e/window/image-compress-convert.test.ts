@@ -96,6 +96,7 @@ describe('image compression and conversion in the real window', () => {
   });
 
   it.each([
+    ['image/jpeg', 'JPG / JPEG', 'jpg'],
     ['image/webp', 'WEBP', 'webp'],
     ['image/png', 'PNG', 'png'],
   ] as const)('turns a photo upright by its own orientation when converting to %s', async (value, label, ext) => {

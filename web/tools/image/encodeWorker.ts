@@ -220,7 +220,11 @@ async function preview(request: Extract<WorkerEncodeRequest, { kind: 'preview' }
   return { bytes };
 }
 
+/** Whether `file` is a JPEG, a picture without transparency. */
+const isJpeg = (file: Blob | ArrayBuffer) => file instanceof ArrayBuffer && sniffImageType(new Uint8Array(file, 0, Math.min(16, file.byteLength))) === 'image/jpeg';
+
 async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }>): Promise<Encoded> {
+  const opaque = isJpeg(request.file);
   const bitmap = await decodeFile(request.file);
   // A picture that draws nothing (a file cut short, as this decoder gives it) is not encoded until the
   // page's decoder has taken it: it is most likely refused, and a phone photo's encoding took seconds.
@@ -228,21 +232,38 @@ async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }
     bitmap.close();
     return { bytes: new ArrayBuffer(0), blank: true };
   }
-  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-  // Its pixels are read back for WebP and BMP: a canvas kept in memory, drawn 1:1 without filtering,
-  // reads back several times faster in the web view.
-  const context = canvas.getContext('2d', { willReadFrequently: true });
-  if (!context) throw new Error('The worker gives no 2D context');
-  context.imageSmoothingEnabled = false;
-  context.drawImage(bitmap, 0, 0);
-  bitmap.close();
   const { type, quality, previewSide } = request;
-  const bytes = await encodeDrawn(canvas, context, type, quality);
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+  let bytes: ArrayBuffer | Blob;
+  if (type === 'image/jpeg' && opaque) {
+    // A JPEG written as JPEG has no transparency to paint white behind: the canvas is given the decoded
+    // picture as it is, without drawing it (a 12-megapixel draw took the web view 0.4-0.9 s), and its
+    // encoder writes the same bytes.
+    const renderer = canvas.getContext('bitmaprenderer');
+    if (!renderer) throw new Error('The worker gives no bitmap context');
+    renderer.transferFromImageBitmap(bitmap);
+    bytes = await canvas.convertToBlob({ type, quality });
+  } else {
+    // Its pixels are read back for WebP and BMP: a canvas kept in memory, drawn 1:1 without filtering,
+    // reads back several times faster in the web view.
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    if (!context) throw new Error('The worker gives no 2D context');
+    context.imageSmoothingEnabled = false;
+    context.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    bytes = await encodeDrawn(canvas, context, type, quality);
+    // A lossless result looks as the canvas does.
+    if (previewSide !== undefined && (type === 'image/png' || type === 'image/bmp')) return { bytes, preview: await scaledCopy(canvas, canvas.width, canvas.height, previewSide) };
+  }
   if (previewSide === undefined) return { bytes };
-  // A lossless result looks as the canvas does; a lossy one is decoded, so its preview shows the loss.
-  if (type === 'image/png' || type === 'image/bmp') return { bytes, preview: await scaledCopy(canvas, canvas.width, canvas.height, previewSide) };
-  const result = await createImageBitmap(bytes instanceof Blob ? bytes : new Blob([bytes], { type }));
-  const preview = await scaledCopy(result, result.width, result.height, previewSide);
+  // A lossy result is decoded for its preview, so that it shows the loss: decoded to the preview's size
+  // at once, from a Blob of its bytes, which the web view decodes in half the time or less of a whole
+  // decode of the encoder's own Blob.
+  const encoded = bytes instanceof Blob ? await bytes.arrayBuffer() : bytes;
+  const scale = Math.min(1, previewSide / Math.max(canvas.width, canvas.height));
+  const size = { resizeWidth: Math.max(1, Math.round(canvas.width * scale)), resizeHeight: Math.max(1, Math.round(canvas.height * scale)), resizeQuality: 'high' } as const;
+  const result = await createImageBitmap(new Blob([encoded], { type }), size);
+  const preview = await encodeCopy(scaledCanvas(result, result.width, result.height, previewSide));
   result.close();
   return { bytes, preview };
 }
