@@ -19,7 +19,12 @@ globalThis.document = new EventTarget();
 const relayWorld = vm.createContext({ document: globalThis.document, CustomEvent });
 relayWorld.window = relayWorld;
 
+const tableBodies = [];
 const stubFetch = async (url, init) => {
+  if (url.endsWith('/plugin%3Atest%7Ctable')) {  // the JSON table's calls: only their text is looked at
+    tableBodies.push(init.body);
+    return new Promise(() => {});
+  }
   const headers = {};
   new Headers(init.headers).forEach((value, name) => { headers[name] = value; });
   const body = init.body === null || init.body === undefined ? []
@@ -68,6 +73,44 @@ const attempt = (action) => { try { action(); return 'no error'; } catch (e) { r
                                                { headers: { path: '%2Fa', options: 'undefined' } })));
   results.mapped = await within(settle(HostBridge('plugin:test|mapped',
       { m: new Map([['k', 1]]), u: new Uint8Array([9, 8]), b: new Uint8Array([7]).buffer })));
+
+  // Arguments as JSON: the text of each value, with Maps, buffers and typed arrays wherever they are.
+  const deep = (depth, bottom) => { let v = bottom; for (let i = 0; i < depth; i++) v = [v]; return v; };
+  const table = [
+    ['plain', { a: [1, 'x', true, null, 1.5], b: { c: {} }, e: [] }, '{"a":[1,"x",true,null,1.5],"b":{"c":{}},"e":[]}'],
+    ['Map in a list', [new Map([['k', 1]]), 2], '[{"k":1},2]'],
+    ['typed array in an object', { u: new Uint16Array([1, 300]), f: new Float32Array([0.5]) }, '{"u":[1,300],"f":[0.5]}'],
+    ['buffer deep in lists', { a: { b: [[new Uint8Array([7, 8]).buffer]] } }, '{"a":{"b":[[[7,8]]]}}'],
+    ['Map in a Map', new Map([['a', new Map([['b', [new Int8Array([-1])]]])]]), '{"a":{"b":[[-1]]}}'],
+    ['DataView stays an object', { d: new DataView(new ArrayBuffer(2)) }, '{"d":{}}'],
+    ['toJSON making a Map', [{ toJSON: () => new Map([['m', new Uint8Array([1])]]) }], '[{"m":[1]}]'],
+    ['toJSON given its key', { k: { toJSON: (key) => key + '!' } }, '{"k":"k!"}'],
+    ['Date', { d: new Date(0) }, '{"d":"1970-01-01T00:00:00.000Z"}'],
+    ['toJSON not a function', { toJSON: 1 }, '{"toJSON":1}'],
+    ['function with toJSON', { f: Object.assign(() => 1, { toJSON: () => new Map([['a', 1]]) }) }, '{"f":{"a":1}}'],
+    ['Map subclass with toJSON', [new (class extends Map { toJSON() { return 'mine'; } })()], '["mine"]'],
+    ['getter giving a Map', { get m() { return new Map([['g', 1]]); } }, '{"m":{"g":1}}'],
+    ['dropped as JSON drops them',
+     { u: undefined, f() {}, s: Symbol('s'), [Symbol('k')]: new Map(), list: [undefined, () => 1, Symbol('t'), , 4] },
+     '{"list":[null,null,null,null,4]}'],
+    ['unseen properties', Object.create({ inherited: new Map([['i', 1]]) }, {
+      own: { value: 1, enumerable: true }, hidden: { value: new Map([['h', 1]]), enumerable: false } }), '{"own":1}'],
+    ['boxed primitives', [Object(3), Object('s'), Object(false)], '[3,"s",false]'],
+    ['Map deeper than any walk', deep(600, new Map([['k', 1]])), '['.repeat(600) + '{"k":1}' + ']'.repeat(600)],
+    ['plain and deep', deep(600, 1), '['.repeat(600) + '1' + ']'.repeat(600)],
+    ['number', 5, '5'],
+    ['string', 's', '"s"'],
+    ['null', null, 'null'],
+    ['nothing', undefined, '{}'],
+  ];
+  results.jsonTable = table.map(([name, value, expected]) => {
+    HostBridge('plugin:test|table', value);
+    return { name, expected, sent: tableBodies.pop() ?? 'nothing sent' };
+  });
+  const cyclic = { list: [] };
+  cyclic.list.push(cyclic);
+  results.jsonRefused = [await settle(HostBridge('plugin:test|table', cyclic)),
+                         await settle(HostBridge('plugin:test|table', { n: [1n] }))];
 
   results.alertNull = attempt(() => alert(null));
   results.alertNothing = attempt(() => alert());

@@ -138,6 +138,15 @@ TEST_F(StartScriptsInNode, BridgeDialogAndOsScriptsKeepTheContract) {
     EXPECT_EQ(mapped->body, shell::CommandBody(json{
                                 {"m", {{"k", 1}}}, {"u", json::binary({9, 8})}, {"b", json::binary({7})}}));
 
+    // Arguments as JSON: Maps, buffers and typed arrays become objects and lists of numbers wherever they
+    // are, toJSON is honoured, and everything else is written as JSON.stringify writes it.
+    ASSERT_GT(results["jsonTable"].size(), 0U);
+    for (const auto& row : results["jsonTable"]) {
+        EXPECT_EQ(row["sent"], row["expected"]) << row["name"];
+    }
+    EXPECT_EQ(results["jsonRefused"], (json{{{"ok", false}, {"value", {{"error", "TypeError"}}}},
+                                            {{"ok", false}, {"value", {{"error", "TypeError"}}}}}));
+
     // alert and confirm.
     EXPECT_EQ(results["alertNull"], "TypeError");
     EXPECT_EQ(results["alertNothing"], "TypeError");

@@ -85,16 +85,80 @@
     const value = reply.kind === 'bytes' ? new Uint8Array(reply.value).buffer : reply.value;
     settle(reply.ok === true ? call.callback : call.error, value);
   });
+  /**
+   * What the bridge sends in place of a value JSON.stringify would write otherwise: a Map as an object, an
+   * ArrayBuffer or typed array as a list of numbers.
+   * @param {string} _key
+   * @param {unknown} item
+   */
+  function sendable(_key, item) {
+    if (item instanceof Map) return Object.fromEntries(item);
+    if (item instanceof ArrayBuffer) return Array.from(new Uint8Array(item));
+    if (ArrayBuffer.isView(item) && !(item instanceof DataView)) {
+      return Array.from(/** @type {ArrayLike<number>} */ (/** @type {unknown} */ (item)));
+    }
+    return item;
+  }
+  // Deeper than this, a value is written through `sendable` (which also meets a cycle as JSON.stringify
+  // does, with its TypeError).
+  const PLAIN_DEPTH = 500;
+  /**
+   * Whether JSON.stringify writes a value as the bridge sends it without `sendable`: nothing it reaches is
+   * a Map, a buffer or view, a BigInt, or has a toJSON (whose result could be any of these). A replacer
+   * function costs the engine several times its own pace on large arguments, so only values that need
+   * one take it. The walk is shaped for the engine's first tiers, as a large call meets it cold: objects
+   * are looked at outside the lists' loop, their keys by for-in (no array made for each).
+   * @param {unknown} value
+   * @param {number} depth
+   * @returns {boolean}
+   */
+  function plainValue(value, depth) {
+    if (typeof value === 'object' && value !== null) return plainObject(value, depth);
+    if (typeof value === 'function') {
+      return typeof (/** @type {{ toJSON?: unknown }} */ (value)).toJSON !== 'function';
+    }
+    return typeof value !== 'bigint';
+  }
+  /**
+   * @param {object} value
+   * @param {number} depth
+   * @returns {boolean}
+   */
+  function plainObject(value, depth) {
+    const item = /** @type {Record<string, unknown>} */ (value);
+    if (depth > PLAIN_DEPTH || typeof item.toJSON === 'function' || item instanceof Map ||
+        item instanceof ArrayBuffer || ArrayBuffer.isView(item)) {
+      return false;
+    }
+    if (Array.isArray(item)) return plainList(item, depth);
+    for (const key in item) {
+      if (!Object.hasOwn(item, key)) continue;
+      const inner = item[key];
+      if ((typeof inner === 'object' || typeof inner === 'function' || typeof inner === 'bigint') &&
+          !plainValue(inner, depth + 1)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  /**
+   * @param {unknown[]} list
+   * @param {number} depth
+   * @returns {boolean}
+   */
+  function plainList(list, depth) {
+    for (let i = 0; i < list.length; i++) {
+      const inner = list[i];
+      if ((typeof inner === 'object' || typeof inner === 'function' || typeof inner === 'bigint') &&
+          !plainValue(inner, depth + 1)) {
+        return false;
+      }
+    }
+    return true;
+  }
   /** @param {unknown} value */
   function toJson(value) {
-    return JSON.stringify(value, function (_key, item) {
-      if (item instanceof Map) return Object.fromEntries(item);
-      if (item instanceof ArrayBuffer) return Array.from(new Uint8Array(item));
-      if (ArrayBuffer.isView(item) && !(item instanceof DataView)) {
-        return Array.from(/** @type {ArrayLike<number>} */ (/** @type {unknown} */ (item)));
-      }
-      return item;
-    });
+    return plainValue(value, 0) ? JSON.stringify(value) : JSON.stringify(value, sendable);
   }
   /** @param {unknown} value */
   function rawBytes(value) {
