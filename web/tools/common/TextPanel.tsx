@@ -8,6 +8,7 @@ import {
   type ReactElement,
   type Ref,
 } from 'react';
+import { useLatest } from './useLatest';
 
 /** From this length on a paste is taken in by the panel (see `onLargePaste`). */
 export const LARGE_PASTE_LENGTH = 100_000;
@@ -69,13 +70,8 @@ const Field = memo(function Field({ fieldRef, onChange, onPaste, placeholder, cl
 export function TextPanel({ value, onTextChange, placeholder, className, id, onLargePaste }: TextPanelProps): ReactElement {
   const fieldRef = useRef<HTMLTextAreaElement>(null);
   const heldText = useRef('');
-  const report = useRef(onTextChange);
-  const announcePaste = useRef(onLargePaste);
-
-  useLayoutEffect(() => {
-    report.current = onTextChange;
-    announcePaste.current = onLargePaste;
-  });
+  const report = useLatest(onTextChange);
+  const announcePaste = useLatest(onLargePaste);
   useLayoutEffect(() => {
     if (value === heldText.current || fieldRef.current === null) return;
     fieldRef.current.value = value;
@@ -86,7 +82,7 @@ export function TextPanel({ value, onTextChange, placeholder, className, id, onL
   const handleChange = useCallback((event: ChangeEvent<HTMLTextAreaElement>) => {
     heldText.current = event.target.value;
     report.current?.(heldText.current);
-  }, []);
+  }, [report]);
   const handlePaste = useCallback((event: ClipboardEvent<HTMLTextAreaElement>) => {
     if (announcePaste.current === undefined) return;
     const pasted = event.clipboardData.getData('text/plain');
@@ -108,7 +104,7 @@ export function TextPanel({ value, onTextChange, placeholder, className, id, onL
         field.dispatchEvent(new Event('input', { bubbles: true }));
       }, 0),
     );
-  }, []);
+  }, [announcePaste]);
 
   return (
     <Field

@@ -9,7 +9,7 @@
 // first frame it shows), an orientation in EXIF, and every file this reader finds fault with, so that the
 // decoder's verdict stands for those.
 
-import { crc32 } from './crc32';
+import { chunkCrc } from './crc32';
 
 export interface DecodedPixels {
   width: number;
@@ -77,7 +77,7 @@ function parse(bytes: Uint8Array): Parsed {
     const type = typeOf(bytes, at + 4);
     const body = bytes.subarray(at + 8, at + 8 + length);
     const critical = (bytes[at + 4] & 0x20) === 0;
-    if (critical && (crc32(bytes.subarray(at + 4, at + 8 + length)) ^ -1) >>> 0 !== view.getUint32(at + 8 + length)) throw new Unreadable(`The CRC of ${type} is wrong`);
+    if (critical && chunkCrc(bytes.subarray(at + 4, at + 8 + length)) !== view.getUint32(at + 8 + length)) throw new Unreadable(`The CRC of ${type} is wrong`);
     if (!header && type !== 'IHDR') throw new Unreadable('No header first');
     switch (type) {
       case 'IHDR': {
