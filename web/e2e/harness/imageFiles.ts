@@ -120,3 +120,16 @@ export function noisyJpeg(width: number, height: number): Buffer {
     maxBuffer: 1 << 28,
   });
 }
+
+/**
+ * `jpeg` with an Exif segment right after its start marker that gives the orientation `orientation`
+ * (6: stored turned a quarter to the left, shown turned back), as phone cameras write it.
+ */
+export function withExifOrientation(jpeg: Buffer, orientation: number): Buffer {
+  const exif = Buffer.concat([
+    Buffer.from([0xff, 0xe1, 0x00, 0x22]),
+    Buffer.from('Exif\0\0', 'latin1'),
+    Buffer.from([0x4d, 0x4d, 0x00, 0x2a, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0, 0, 0, 0, 0]),
+  ]);
+  return Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]);
+}

@@ -2,7 +2,7 @@ import { existsSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { bmpPixel, colourDistance, decodedPixel, formatOf, noisyJpeg, pictureSize, samplePng } from '../harness/imageFiles';
+import { bmpPixel, colourDistance, decodedPixel, formatOf, noisyJpeg, pictureSize, samplePng, withExifOrientation } from '../harness/imageFiles';
 import { encodePng } from '../harness/png';
 import { chooseOption, clickText, pickFiles } from '../harness/actions';
 import { onScreen, showWindowAt } from '../harness/layout';
@@ -109,14 +109,7 @@ describe('image compression and conversion in the real window', () => {
        canvas.getContext('2d').fillRect(0, 0, 10, 10);
        canvas.toBlob((blob) => blob.arrayBuffer().then((b) => done(btoa(String.fromCharCode(...new Uint8Array(b))))), 'image/jpeg', 0.9);`,
     )) as string;
-    const jpeg = Buffer.from(base64, 'base64');
-    // An Exif segment right after the start marker: orientation 6, stored turned a quarter to the left.
-    const exif = Buffer.concat([
-      Buffer.from([0xff, 0xe1, 0x00, 0x22]),
-      Buffer.from('Exif\0\0', 'latin1'),
-      Buffer.from([0x4d, 0x4d, 0x00, 0x2a, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0]),
-    ]);
-    const photo = Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]);
+    const photo = withExifOrientation(Buffer.from(base64, 'base64'), 6);
     const bytes = await convertAndDownload({ name: 'phone.jpg', type: 'image/jpeg', bytes: photo }, { value, label, ext });
     expect(pictureSize(bytes)).toEqual({ width: HEIGHT, height: WIDTH });
   });
@@ -150,6 +143,27 @@ describe('image compression and conversion in the real window', () => {
       expect(pictureSize(bytes)).toEqual({ width: WIDTH, height: HEIGHT });
     }
     expect(files[0].equals(files[1])).toBe(true);
+  });
+
+  // Both panes show copies scaled down in the worker, the original's made from the decode the encoding
+  // needs: a phone photo stands upright in both, as in the saved file.
+  it('shows a phone photo upright and scaled down beside its upright result, and saves it upright', async () => {
+    await openTool(app.driver, 'img-compress');
+    await pick(app.driver, 'phone.jpg', 'image/jpeg', withExifOrientation(noisyJpeg(1600, 1200), 6));
+    const sizes = await waitFor(
+      () =>
+        app.driver.executeScript<number[][] | null>(
+          `const shown = ['Original', 'Compressed'].map((alt) => document.querySelector('img[alt="' + alt + '"]'));
+           return shown.every((image) => image?.complete && image.naturalWidth > 0) ? shown.map((image) => [image.naturalWidth, image.naturalHeight]) : null;`,
+        ),
+      'both pictures',
+    );
+    const scale = Math.min(2, await app.driver.executeScript<number>('return Math.max(1, window.devicePixelRatio || 1)'));
+    const fitted = [Math.round(600 * scale), Math.round(800 * scale)];
+    expect(sizes).toEqual([fitted, fitted]);
+    await clickText(app.driver, 'button', '下载图片');
+    const [bytes] = await waitForDownload(app, /^phone_compressed\.jpg$/);
+    expect(pictureSize(bytes)).toEqual({ width: 1200, height: 1600 });
   });
 
   it('compresses a PNG with transparency to a JPEG that is white where the PNG was transparent', async () => {

@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest';
-import { encodeCanvas, isOutputType, readCanvasPixels } from './encodeImage';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { encodeCanvas, encodeFile, isOutputType, readCanvasPixels, stopWorkers } from './encodeImage';
 
 // A canvas whose pixel at (x, y) holds x % 256, y % 256, (x + y) % 256, 255, and that records each read.
 function fakeCanvas(width: number, height: number) {
@@ -79,5 +79,65 @@ describe('encodeCanvas', () => {
     } as unknown as HTMLCanvasElement;
     expect(await encodeCanvas(canvas, type, 0.9)).not.toBeNull();
     expect(done).toEqual(steps);
+  });
+});
+
+// The encoder's worker stood in for: the requests it is sent, and what it answers.
+class StandInWorker {
+  static started: StandInWorker[] = [];
+  requests: Record<string, unknown>[] = [];
+  onmessage: ((event: { data: unknown }) => void) | null = null;
+  onerror: unknown = null;
+  constructor() {
+    StandInWorker.started.push(this);
+  }
+  postMessage(request: Record<string, unknown>) {
+    this.requests.push(request);
+  }
+  answer(data: unknown) {
+    this.onmessage?.({ data });
+  }
+  terminate() {}
+}
+
+describe('encodeFile', () => {
+  const jpegHead = [0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 0x4a, 0x46, 0x49, 0x46, 0, 1, 1, 0, 0, 1];
+  const jpegBytes = () => new Uint8Array([...jpegHead, 1, 2, 3, 0xff, 0xd9]).buffer;
+
+  beforeEach(() => {
+    stopWorkers();
+    StandInWorker.started = [];
+    vi.stubGlobal('Worker', StandInWorker);
+  });
+  afterEach(() => {
+    stopWorkers();
+    vi.unstubAllGlobals();
+  });
+
+  // The copy of the picture the worker decoded comes ahead of the result, for the request that asked for
+  // it only; without a taker the worker is not asked for one.
+  it.each([
+    ['with a taker', true, 800],
+    ['without one', false, undefined],
+  ])('asks the worker for the original copy %s and hands over only its own request\'s', async (_, asked, originalSide) => {
+    const shown: Blob[] = [];
+    const encoded = encodeFile(new Blob([jpegBytes()], { type: 'image/jpeg' }), 'image/jpeg', 0.8, 800, asked ? (copy) => shown.push(copy) : undefined);
+    await vi.waitFor(() => expect(StandInWorker.started[0]?.requests).toHaveLength(1));
+    const [worker] = StandInWorker.started;
+    const request = worker.requests[0];
+    expect(request).toMatchObject({ kind: 'file', type: 'image/jpeg', quality: 0.8, previewSide: 800 });
+    expect(request.originalSide).toBe(originalSide);
+    const id = request.id as number;
+    worker.answer({ id: id + 1, original: new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]).buffer });
+    expect(shown).toHaveLength(0);
+    worker.answer({ id, original: new Uint8Array(jpegHead).buffer });
+    expect(shown.map((copy) => [copy.type, copy.size])).toEqual(asked ? [['image/jpeg', 16]] : []);
+    worker.answer({ id, bytes: jpegBytes(), preview: new Uint8Array(jpegHead).buffer });
+    const result = await encoded;
+    expect(result?.blob.type).toBe('image/jpeg');
+    expect(result?.preview?.size).toBe(16);
+    // A copy that came after the reply is no longer anyone's.
+    worker.answer({ id, original: new Uint8Array(jpegHead).buffer });
+    expect(shown).toHaveLength(asked ? 1 : 0);
   });
 });

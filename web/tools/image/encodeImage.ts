@@ -4,7 +4,7 @@
 // slowly, through encoders of the page in a worker, so a large picture never holds up the page's thread.
 import { useEffect } from 'react';
 import type { Size } from './CropBox';
-import type { PixelOutputType, WorkerEncodeReply, WorkerEncodeRequest } from './encodeWorker';
+import type { PixelOutputType, WorkerEncodeReply, WorkerEncodeRequest, WorkerOriginalCopy } from './encodeWorker';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
 import { decodesAsPicture } from './loadImageFile';
 import type { Scene } from './sceneDrawing';
@@ -27,11 +27,10 @@ function canvasToBlob(canvas: HTMLCanvasElement, type: string, quality?: number)
 }
 
 /**
- * The workers, one per lane: the encodings of whole pictures run in one, previews, which the page waits
- * on as well, in another, so that they do not queue behind a long encoding, and the scenes of the
- * watermark and the collage, drawn from the pictures that worker keeps decoded, in a third.
+ * The workers, one per lane: the encodings of whole pictures run in one, and the scenes of the watermark
+ * and the collage, drawn from the pictures that worker keeps decoded, in another.
  */
-type Lane = 'encode' | 'preview' | 'render';
+type Lane = 'encode' | 'render';
 interface LaneWorker {
   worker: Worker;
   /** The requests it has not answered yet. */
@@ -40,6 +39,8 @@ interface LaneWorker {
 const lanes = new Map<Lane, LaneWorker>();
 let nextRequestId = 1;
 const pending = new Map<number, (reply: WorkerEncodeReply) => void>();
+/** Who takes the copy of the original a request has sent ahead of its reply, by the request's id. */
+const aheadTakers = new Map<number, (original: ArrayBuffer) => void>();
 
 function laneWorker(lane: Lane): LaneWorker {
   const running = lanes.get(lane);
@@ -48,7 +49,12 @@ function laneWorker(lane: Lane): LaneWorker {
     worker: new Worker(new URL('./encodeWorker.ts', import.meta.url), { type: 'module' }),
     waiting: new Set(),
   };
-  started.worker.onmessage = (event: MessageEvent<WorkerEncodeReply>) => {
+  started.worker.onmessage = (event: MessageEvent<WorkerEncodeReply | WorkerOriginalCopy>) => {
+    if ('original' in event.data) {
+      aheadTakers.get(event.data.id)?.(event.data.original);
+      return;
+    }
+    aheadTakers.delete(event.data.id);
     started.waiting.delete(event.data.id);
     pending.get(event.data.id)?.(event.data);
     pending.delete(event.data.id);
@@ -62,6 +68,7 @@ function laneWorker(lane: Lane): LaneWorker {
     for (const id of started.waiting) {
       pending.get(id)?.({ id, error: event.message || 'The encoder worker failed' });
       pending.delete(id);
+      aheadTakers.delete(id);
     }
     started.waiting.clear();
   };
@@ -81,6 +88,7 @@ export function stopWorkers(): void {
     for (const id of waiting) {
       pending.get(id)?.({ id, error: 'The encoder worker was stopped' });
       pending.delete(id);
+      aheadTakers.delete(id);
     }
   }
   lanes.clear();
@@ -140,13 +148,19 @@ function replyError(reply: Extract<WorkerEncodeReply, { error: string }>): Error
   return reply.unreadable ? new PictureUnreadableError(reply.error) : new Error(reply.error);
 }
 
-function runInWorker(job: WorkerJob, transfer: Transferable[] = [], lane: Lane = 'encode'): Promise<Extract<WorkerEncodeReply, { bytes: unknown }>> {
+function runInWorker(
+  job: WorkerJob,
+  transfer: Transferable[] = [],
+  lane: Lane = 'encode',
+  takeAhead?: (original: ArrayBuffer) => void,
+): Promise<Extract<WorkerEncodeReply, { bytes: unknown }>> {
   const id = nextRequestId++;
   return new Promise((resolve, reject) => {
     pending.set(id, (reply) => {
       if ('bytes' in reply) resolve(reply);
       else reject(replyError(reply));
     });
+    if (takeAhead) aheadTakers.set(id, takeAhead);
     const target = laneWorker(lane);
     target.waiting.add(id);
     target.worker.postMessage({ ...job, id }, transfer);
@@ -293,23 +307,33 @@ export interface EncodedFile {
  * Decodes `file`, draws it unscaled on a canvas of its natural size and encodes that as `type` at
  * `quality` (a format without transparency with white behind the picture), all in the worker, so the
  * page's thread never handles the picture's pixels; with `previewSide`, also the result scaled down to
- * fit that many CSS pixels each way. Resolves with bytes whose first bytes show `type`, or null when the encoder gave none; rejects
- * with `PictureUnreadableError` when the file is no picture, or one the page's decoder refuses. Needs
- * `encodesFilesOffThread`.
+ * fit that many CSS pixels each way, and with `originalShown` as well, the picture itself scaled down as
+ * much, handed to `originalShown` as soon as it is decoded, before the result (never when it is not
+ * decoded). Resolves with bytes whose first bytes show `type`, or null when the encoder gave none;
+ * rejects with `PictureUnreadableError` when the file is no picture, or one the page's decoder refuses.
+ * Needs `encodesFilesOffThread`.
  */
-export async function encodeFile(file: Blob, type: ImageOutputType, quality: number, previewSide?: number): Promise<EncodedFile | null> {
+export async function encodeFile(
+  file: Blob,
+  type: ImageOutputType,
+  quality: number,
+  previewSide?: number,
+  originalShown?: (copy: Blob) => void,
+): Promise<EncodedFile | null> {
   let reply: Awaited<ReturnType<typeof runInWorker>>;
   try {
     const copy = await workerCopy(file);
+    const side = previewSide && screenPixels(previewSide);
     const job = (given: Blob | ArrayBuffer, blankToo?: boolean) =>
-      ({ kind: 'file', type, quality, file: given, previewSide: previewSide && screenPixels(previewSide), blankToo }) as const;
+      ({ kind: 'file', type, quality, file: given, previewSide: side, originalSide: originalShown && side, blankToo }) as const;
+    const takeAhead = originalShown && ((original: ArrayBuffer) => originalShown(pictureBlob(original)));
     let given = handedOver(copy);
-    reply = await runInWorker(job(given), transferOf(given));
+    reply = await runInWorker(job(given), transferOf(given), 'encode', takeAhead);
     // Asked only here: the page's decoder holds the page's thread for a large file (0.7 s for a 28 MB PNG).
     if (reply.blank && !(await decodesAsPicture(file))) throw new PictureRefusedError('The page cannot draw the picture');
     if (reply.blank) {
       given = handedOver(copy);
-      reply = await runInWorker(job(given, true), transferOf(given));
+      reply = await runInWorker(job(given, true), transferOf(given), 'encode', takeAhead);
     }
   } catch (error) {
     if (error instanceof PictureUnreadableError) throw error;
@@ -319,22 +343,6 @@ export async function encodeFile(file: Blob, type: ImageOutputType, quality: num
   const blob = await typedBlob(reply.bytes, type);
   if (!blob) return null;
   return reply.preview ? { blob, preview: pictureBlob(reply.preview) } : { blob };
-}
-
-/**
- * The picture of `file` scaled down to fit `side` × `side` CSS pixels of this screen, made in the
- * worker: what the page shows in place of a large picture. Null where the worker cannot decode the file
- * or none can be had (the page then shows the file itself).
- */
-export async function picturePreview(file: Blob, side: number): Promise<Blob | null> {
-  if (!encodesFilesOffThread()) return null;
-  try {
-    const given = handedOver(await workerCopy(file));
-    const { bytes, blank } = await runInWorker({ kind: 'preview', file: given, side: screenPixels(side) }, transferOf(given), 'preview');
-    return blank ? null : pictureBlob(bytes);
-  } catch {
-    return null;
-  }
 }
 
 /** A picture the scene worker keeps decoded, as `holdPicture` gives it. */

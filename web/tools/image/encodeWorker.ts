@@ -7,7 +7,6 @@ import encodeWebp from '@jsquash/webp/encode';
 import { encodeBmp } from './bmpWriter';
 import { cutShort } from './cutShort';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
-import { inTurn } from './inTurn';
 import { readPng } from './pngReader';
 import { encodePng } from './pngWriter';
 import type { Size } from './CropBox';
@@ -40,15 +39,14 @@ export type WorkerEncodeRequest =
       file: Blob | ArrayBuffer;
       /** When given, the reply also holds the result scaled down to fit `previewSide` × `previewSide`. */
       previewSide?: number;
+      /**
+       * When given, the decoded picture scaled down to fit `originalSide` × `originalSide` is sent ahead
+       * of the reply, as soon as it is drawn (`WorkerOriginalCopy`): the picture shown beside the result,
+       * made from the one decode the encoding needs anyway.
+       */
+      originalSide?: number;
       /** Encodes a picture that draws nothing as well (the page's decoder took it); else it is only named blank. */
       blankToo?: boolean;
-    }
-  | {
-      id: number;
-      /** A picture file, decoded here and scaled down to fit `side` × `side` for showing in the page. */
-      kind: 'preview';
-      file: Blob | ArrayBuffer;
-      side: number;
     }
   | {
       id: number;
@@ -113,6 +111,15 @@ export type WorkerEncodeReply =
       refused?: boolean;
     };
 
+/**
+ * Sent ahead of the reply to a 'file' request that gave `originalSide`: the picture as decoded, scaled
+ * down, encoded as `scaledCopy` encodes it.
+ */
+export interface WorkerOriginalCopy {
+  id: number;
+  original: ArrayBuffer;
+}
+
 class UnreadableFile extends Error {}
 class CutShortFile extends UnreadableFile {}
 
@@ -157,12 +164,10 @@ async function decodeFile(file: Blob | ArrayBuffer): Promise<ImageBitmap> {
   return bitmap;
 }
 
-// Pictures shown scaled down are decoded one at a time, in the order they came: the web view passes what
-// a worker reads from a Blob through the page's thread. Pictures to keep (a collage's photos) are decoded
-// side by side: one after another, nine phone photos took 11.7 s to the collage's first preview at load
-// 20-30, side by side 5.3 s at load 10-15, the page's thread held no longer (221 ms against 274 ms). An
-// encoding starts at once too: a newer one (the next quality step) must not wait behind the older ones.
-const decodeInTurn = inTurn(decodeFile);
+// Pictures are decoded side by side, each as its request comes. Pictures to keep (a collage's photos):
+// one after another, nine phone photos took 11.7 s to the collage's first preview at load 20-30, side by
+// side 5.3 s at load 10-15, the page's thread held no longer (221 ms against 274 ms). An encoding starts
+// at once too: a newer one (the next quality step) must not wait behind the older ones.
 
 /** Whether no pixel of `bitmap` has any colour or opacity. */
 function drawsNothing(bitmap: ImageBitmap): boolean {
@@ -212,14 +217,6 @@ async function encodeCopy(canvas: OffscreenCanvas): Promise<ArrayBuffer> {
   return (await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 })).arrayBuffer();
 }
 
-async function preview(request: Extract<WorkerEncodeRequest, { kind: 'preview' }>): Promise<Encoded> {
-  const bitmap = await decodeInTurn(request.file);
-  if (drawsNothing(bitmap)) return { bytes: new ArrayBuffer(0), blank: true };
-  const bytes = await scaledCopy(bitmap, bitmap.width, bitmap.height, request.side);
-  bitmap.close();
-  return { bytes };
-}
-
 /** Whether `file` is a JPEG, a picture without transparency. */
 const isJpeg = (file: Blob | ArrayBuffer) => file instanceof ArrayBuffer && sniffImageType(new Uint8Array(file, 0, Math.min(16, file.byteLength))) === 'image/jpeg';
 
@@ -232,6 +229,24 @@ async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }
     bitmap.close();
     return { bytes: new ArrayBuffer(0), blank: true };
   }
+  // Drawn and read back at once, before the picture is handed on; only the small copy's encoding runs on
+  // beside the encoding, and the reply waits for it to have been sent.
+  const ahead =
+    request.originalSide === undefined
+      ? undefined
+      : encodeCopy(scaledCanvas(bitmap, bitmap.width, bitmap.height, request.originalSide)).then(
+          (original) => post({ id: request.id, original } satisfies WorkerOriginalCopy, [original]),
+          () => undefined,
+        );
+  try {
+    return await encodeDecoded(request, bitmap, opaque);
+  } finally {
+    await ahead;
+  }
+}
+
+/** `bitmap`, the decoded picture of `request.file`, encoded as the request asks. */
+async function encodeDecoded(request: Extract<WorkerEncodeRequest, { kind: 'file' }>, bitmap: ImageBitmap, opaque: boolean): Promise<Encoded> {
   const { type, quality, previewSide } = request;
   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
   let bytes: ArrayBuffer | Blob;
@@ -308,7 +323,6 @@ async function hold(request: Extract<WorkerEncodeRequest, { kind: 'hold' }>): Pr
 
 async function encode(request: WorkerEncodeRequest): Promise<Encoded> {
   if (request.kind === 'file') return encodeFile(request);
-  if (request.kind === 'preview') return preview(request);
   if (request.kind === 'render') return render(request);
   if (request.kind === 'hold') return hold(request);
   if (request.kind === 'release') {
@@ -321,6 +335,8 @@ async function encode(request: WorkerEncodeRequest): Promise<Encoded> {
   return { bytes: await encodePixels(request.type, request.quality, request.width, request.height, request.pixels) };
 }
 
+const post = (message: WorkerEncodeReply | WorkerOriginalCopy, transfer: Transferable[]) => (self as unknown as Worker).postMessage(message, transfer);
+
 self.onmessage = async (event: MessageEvent<WorkerEncodeRequest>) => {
   const { id } = event.data;
   let reply: WorkerEncodeReply;
@@ -331,5 +347,5 @@ self.onmessage = async (event: MessageEvent<WorkerEncodeRequest>) => {
     reply = { id, error: message, unreadable: error instanceof UnreadableFile, refused: error instanceof CutShortFile };
   }
   const transfer: Transferable[] = 'bytes' in reply ? [reply.bytes, reply.preview, reply.copy].filter((part) => part instanceof ArrayBuffer || part instanceof ImageBitmap) : [];
-  (self as unknown as Worker).postMessage(reply, transfer);
+  post(reply, transfer);
 };

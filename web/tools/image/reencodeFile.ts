@@ -20,15 +20,22 @@ async function reencodeInPage(file: Blob, type: ImageOutputType, quality: number
 /**
  * Reads and decodes `file` afresh, draws it unscaled on a canvas of its natural size and encodes that as
  * `type` at `quality`, a format without transparency with white behind the picture (with `previewSide`,
- * scaled down as well where the worker encodes): wholly in the encoder's worker where it can be,
+ * scaled down as well where the worker encodes, and with `originalShown`, the picture itself scaled down
+ * as much, handed over once decoded; see `encodeFile`): wholly in the encoder's worker where it can be,
  * so a large photo never holds up the page. The page's canvas writes JPEG about twice as fast, but
  * drawing a 12-megapixel photo there and encoding it holds the page's thread for half a second or more.
  */
-export async function reencodeFile(file: Blob, type: ImageOutputType, quality: number, previewSide?: number): Promise<ReencodeOutcome> {
+export async function reencodeFile(
+  file: Blob,
+  type: ImageOutputType,
+  quality: number,
+  previewSide?: number,
+  originalShown?: (copy: Blob) => void,
+): Promise<ReencodeOutcome> {
   if (encodesFilesOffThread()) {
     // A file the worker cannot use goes to the page, whose decoder draws what the worker's cannot (an
     // SVG) and refuses, as in every tool, what it cannot draw (a file cut short).
-    const encoded = await encodeFile(file, type, quality, previewSide).catch((error: unknown) => (error instanceof PictureRefusedError ? error : null));
+    const encoded = await encodeFile(file, type, quality, previewSide, originalShown).catch((error: unknown) => (error instanceof PictureRefusedError ? error : null));
     // Neither decoder draws it: refused at once, not read and decoded on the page again.
     if (encoded instanceof PictureRefusedError) return { failure: IMAGE_UNREADABLE_MESSAGE };
     if (encoded) return encoded;

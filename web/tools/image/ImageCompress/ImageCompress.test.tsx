@@ -7,6 +7,12 @@ const encoder = vi.hoisted(() => ({
   calls: [] as { type: string; quality: number | undefined; settle: (blob: Blob | null) => void }[],
 }));
 const loader = vi.hoisted(() => ({ fails: false }));
+// The worker's encoding, where a test turns it on: each call waits to be settled, and may first hand over
+// the copy of the original it was asked for.
+const worker = vi.hoisted(() => ({
+  on: false,
+  calls: [] as { file: Blob; quality: number; originalShown?: (copy: Blob) => void; settle: (blob: Blob | null) => void }[],
+}));
 
 vi.mock('../loadImageFile', async (importOriginal) => ({
   ...(await importOriginal<object>()),
@@ -21,6 +27,11 @@ vi.mock('../encodeImage', async (importOriginal) => ({
   encodeCanvas: vi.fn(
     (_canvas: unknown, type: string, quality?: number) =>
       new Promise<Blob | null>((settle) => encoder.calls.push({ type, quality, settle })),
+  ),
+  encodesFilesOffThread: () => worker.on,
+  encodeFile: vi.fn(
+    (file: Blob, _type: string, quality: number, _previewSide?: number, originalShown?: (copy: Blob) => void) =>
+      new Promise((resolve) => worker.calls.push({ file, quality, originalShown, settle: (blob) => resolve(blob && { blob }) })),
   ),
 }));
 vi.mock('../../../shell/linkDownload', () => ({ downloadViaLink: vi.fn() }));
@@ -40,8 +51,11 @@ async function settle(call: number, blob: Blob | null) {
 beforeEach(() => {
   encoder.calls = [];
   loader.fails = false;
+  worker.on = false;
+  worker.calls = [];
   vi.mocked(downloadViaLink).mockClear();
-  URL.createObjectURL = vi.fn(() => 'blob:preview');
+  // Each picture's URL names it: a file by its name, any other Blob by its size.
+  URL.createObjectURL = vi.fn((blob: Blob) => `blob:${blob instanceof File ? blob.name : blob.size}`);
   URL.revokeObjectURL = vi.fn();
 });
 
@@ -130,6 +144,53 @@ describe('ImageCompress', () => {
     fireEvent.click(screen.getByText('下载图片'));
     expect(vi.mocked(downloadViaLink).mock.calls[0][0].size).toBe(300);
     expect(vi.mocked(downloadViaLink).mock.calls[0][1]).toBe('third_compressed.jpg');
+  });
+
+  // The original's pane shows a scaled-down copy of the picture the encoding decodes: the photo is decoded
+  // once for both panes. Only runs before a copy came ask for one.
+  it('shows the copy of the picture its run decoded, asked for until one came', async () => {
+    worker.on = true;
+    render(<ImageCompress />);
+    pick([file('photo.jpg', 5000, 'image/jpeg')]);
+    await vi.waitFor(() => expect(worker.calls).toHaveLength(1));
+    expect(screen.queryByAltText('Original')).toBeNull();
+    const slider = screen.getByLabelText('压缩率 (质量)');
+    fireEvent.change(slider, { target: { value: '0.5' } });
+    await vi.waitFor(() => expect(worker.calls).toHaveLength(2));
+    await act(async () => worker.calls[1].originalShown?.(bytes(40)));
+    expect(screen.getByAltText('Original')).toHaveAttribute('src', 'blob:40');
+    // The first run's copy, coming later, changes nothing; a later run does not ask.
+    await act(async () => worker.calls[0].originalShown?.(bytes(41)));
+    expect(screen.getByAltText('Original')).toHaveAttribute('src', 'blob:40');
+    fireEvent.change(slider, { target: { value: '0.3' } });
+    await vi.waitFor(() => expect(worker.calls).toHaveLength(3));
+    expect(worker.calls.map((call) => [call.quality, call.originalShown !== undefined])).toEqual([
+      [0.8, true],
+      [0.5, true],
+      [0.3, false],
+    ]);
+    await act(async () => worker.calls[2].settle(bytes(300)));
+    expect(screen.getByAltText('Original')).toHaveAttribute('src', 'blob:40');
+    expect(screen.getByAltText('Compressed')).toHaveAttribute('src', 'blob:300');
+  });
+
+  it('shows no copy of an earlier file, and the file itself where its run gave no copy', async () => {
+    worker.on = true;
+    render(<ImageCompress />);
+    pick([file('first.jpg', 5000, 'image/jpeg')]);
+    await vi.waitFor(() => expect(worker.calls).toHaveLength(1));
+    pick([file('second.jpg', 6000, 'image/jpeg')]);
+    await vi.waitFor(() => expect(worker.calls).toHaveLength(2));
+    await act(async () => worker.calls[0].originalShown?.(bytes(40)));
+    expect(screen.queryByAltText('Original')).toBeNull();
+    await act(async () => worker.calls[1].settle(bytes(300)));
+    expect(screen.getByAltText('Original')).toHaveAttribute('src', 'blob:second.jpg');
+    // The same where the worker cannot be used and the page encodes.
+    worker.on = false;
+    pick([file('third.jpg', 7000, 'image/jpeg')]);
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
+    await settle(0, bytes(500));
+    expect(screen.getByAltText('Original')).toHaveAttribute('src', 'blob:third.jpg');
   });
 
   it('ends busy with a message and nothing to save when the file cannot be decoded', async () => {

@@ -6,7 +6,7 @@ import { ImageIcon } from '../../../shell/icons/shared/image';
 import { downloadViaLink } from '../../../shell/linkDownload';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
-import { picturePreview, useImageWorkers } from '../encodeImage';
+import { useImageWorkers } from '../encodeImage';
 import { PickAndSaveButtons } from '../PickAndSaveButtons';
 import { reencodeFile } from '../reencodeFile';
 import { RangeInput } from '../SettingSlider';
@@ -36,11 +36,6 @@ interface CompressedResult {
 // large looks the same, and the page draws a 12-megapixel picture in a few hundred milliseconds.
 const PREVIEW_SIDE = 800;
 
-/** What a pane shows for `picture`: a scaled-down copy made off the page's thread, else the picture. */
-async function shownPicture(picture: Blob): Promise<Blob> {
-  return (await picturePreview(picture, PREVIEW_SIDE)) ?? picture;
-}
-
 export default function ImageCompress(): ReactElement {
   useImageWorkers();
   const [file, setFile] = useState<File | null>(null);
@@ -50,20 +45,18 @@ export default function ImageCompress(): ReactElement {
   const [busy, setBusy] = useState(false);
   const [shownFile, setShownFile] = useState<Blob | null>(null);
   const latestRun = useRef(0);
+  // The file whose picture the original's pane still waits for. A run asks the worker for a scaled-down
+  // copy of the picture it decodes until one has come, so the photo is decoded once for both panes, not
+  // a second time beside the encoding; a run that gives none (a file the worker cannot decode) leaves the
+  // file itself to be shown.
+  const awaitedOriginal = useRef<File | null>(null);
   const fileUrl = useObjectUrl(shownFile);
   const resultUrl = useObjectUrl(result?.shown ?? null);
 
   useEffect(() => {
-    // eslint-disable-next-line react-hooks/set-state-in-effect -- dropped together with the flag that stops the earlier file's copy, so that one finishing in between cannot bring it back
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- dropped together with the mark that lets only this file's copy in, so that the earlier file's, coming in between, cannot bring it back
     setShownFile(null);
-    if (!file) return;
-    let current = true;
-    void shownPicture(file).then((shown) => {
-      if (current) setShownFile(shown);
-    });
-    return () => {
-      current = false;
-    };
+    awaitedOriginal.current = file;
   }, [file]);
 
   // Each change of file or quality starts a run; only the latest run's outcome is shown, so a run that
@@ -76,7 +69,14 @@ export default function ImageCompress(): ReactElement {
     setResult(null);
     setFailure(null);
     const type = compressionType(file.type, quality);
-    void reencodeFile(file, type, quality, PREVIEW_SIDE).then((outcome) => {
+    const showOriginal = (shown: Blob) => {
+      if (awaitedOriginal.current !== file) return;
+      awaitedOriginal.current = null;
+      setShownFile(shown);
+    };
+    const originalShown = awaitedOriginal.current === file ? showOriginal : undefined;
+    void reencodeFile(file, type, quality, PREVIEW_SIDE, originalShown).then((outcome) => {
+      showOriginal(file);
       if (run !== latestRun.current) return;
       if ('blob' in outcome) setResult({ blob: outcome.blob, fileName: compressedFileName(file.name, type), shown: outcome.preview ?? outcome.blob });
       else setFailure(outcome.failure);
