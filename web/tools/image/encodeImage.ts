@@ -28,9 +28,10 @@ function canvasToBlob(canvas: HTMLCanvasElement, type: string, quality?: number)
 
 /**
  * The workers, one per lane: the encodings of whole pictures run in one, and the scenes of the watermark
- * and the collage, drawn from the pictures that worker keeps decoded, in another.
+ * and the collage, drawn from the pictures that worker keeps decoded, in another. The pictures to keep
+ * are decoded in a few more, side by side (see `decodeLane`).
  */
-type Lane = 'encode' | 'render';
+type Lane = 'encode' | 'render' | `decode ${number}`;
 interface LaneWorker {
   worker: Worker;
   /** The requests it has not answered yet. */
@@ -73,8 +74,13 @@ function laneWorker(lane: Lane): LaneWorker {
     started.waiting.clear();
   };
   lanes.set(lane, started);
-  // A new scene worker holds nothing yet: it is given again every picture held before.
-  if (lane === 'render') for (const [pictureId, file] of heldFiles) void postHold(started, pictureId, file).catch(() => undefined);
+  // A new scene worker holds nothing yet: it is given again every picture held before, to decode itself.
+  if (lane === 'render') {
+    for (const [pictureId, file] of heldFiles) {
+      const given = handedOver(file);
+      void postTo(started, { kind: 'hold', pictureId, file: given }, transferOf(given)).catch(() => undefined);
+    }
+  }
   return started;
 }
 
@@ -93,6 +99,7 @@ export function stopWorkers(): void {
   }
   lanes.clear();
   heldFiles.clear();
+  decoding.clear();
 }
 
 let users = 0;
@@ -115,25 +122,25 @@ type WorkerJob = WorkerEncodeRequest extends infer R ? (R extends unknown ? Omit
 
 /** The pictures the scene worker keeps decoded, by the number the page gave them. */
 const heldFiles = new Map<number, Blob | ArrayBuffer>();
+/** The pictures being decoded for the scene worker, not given to it yet. */
+const decoding = new Set<number>();
 let nextPictureId = 1;
 
-/** Asks `target` to hold a picture, answered with its size and copy once decoded. */
-function postHold(
-  target: LaneWorker,
-  pictureId: number,
-  file: Blob | ArrayBuffer,
-  options: { copySide?: number; shownSide?: number; blankToo?: boolean } = {},
-): Promise<Extract<WorkerEncodeReply, { bytes: unknown }>> {
-  const id = nextRequestId++;
-  return new Promise((resolve, reject) => {
-    pending.set(id, (reply) => {
-      if ('bytes' in reply) resolve(reply);
-      else reject(replyError(reply));
-    });
-    target.waiting.add(id);
-    const given = handedOver(file);
-    target.worker.postMessage({ kind: 'hold', id, pictureId, file: given, ...options } satisfies WorkerEncodeRequest, transferOf(given));
-  });
+/**
+ * At most this many workers decode the pictures to keep: each decodes on its own thread, one picture
+ * after another, so nine phone photos in one worker kept one core busy for seconds while the others
+ * idled. One core is left for the page and one for the scene worker.
+ */
+const decodeLaneCount = () => Math.max(1, Math.min(4, (globalThis.navigator?.hardwareConcurrency || 1) - 2));
+
+/** A decoding worker with nothing to do, else a new one while there are fewer than allowed, else the least busy. */
+function decodeLane(): LaneWorker {
+  const pool = Array.from({ length: decodeLaneCount() }, (_, index) => lanes.get(`decode ${index}`));
+  const idle = pool.find((running) => running?.waiting.size === 0);
+  if (idle) return idle;
+  const free = pool.indexOf(undefined);
+  if (free >= 0) return laneWorker(`decode ${free}`);
+  return (pool as LaneWorker[]).reduce((least, running) => (running.waiting.size < least.waiting.size ? running : least));
 }
 
 /** A file that the worker could not decode as a picture. */
@@ -148,10 +155,14 @@ function replyError(reply: Extract<WorkerEncodeReply, { error: string }>): Error
   return reply.unreadable ? new PictureUnreadableError(reply.error) : new Error(reply.error);
 }
 
-function runInWorker(
+/**
+ * `job` posted to `target` (`transfer` moved there), answered with its reply or failing with its error;
+ * `takeAhead` is given the original's copy that the worker may send ahead of the reply.
+ */
+function postTo(
+  target: LaneWorker,
   job: WorkerJob,
   transfer: Transferable[] = [],
-  lane: Lane = 'encode',
   takeAhead?: (original: ArrayBuffer) => void,
 ): Promise<Extract<WorkerEncodeReply, { bytes: unknown }>> {
   const id = nextRequestId++;
@@ -161,11 +172,13 @@ function runInWorker(
       else reject(replyError(reply));
     });
     if (takeAhead) aheadTakers.set(id, takeAhead);
-    const target = laneWorker(lane);
     target.waiting.add(id);
     target.worker.postMessage({ ...job, id }, transfer);
   });
 }
+
+const runInWorker = (job: WorkerJob, transfer: Transferable[] = [], lane: Lane = 'encode', takeAhead?: (original: ArrayBuffer) => void) =>
+  postTo(laneWorker(lane), job, transfer, takeAhead);
 
 // Resumes in a task of its own, queued behind what is waiting already: the web view runs a chain of
 // zero-delay timers before the tasks posted meanwhile (the heartbeat that measures the page, React's
@@ -361,35 +374,51 @@ export interface HeldPicture {
  * Gives the scene worker `file` to keep decoded for `renderScene` (a large file as a Blob of pieces),
  * until `releasePicture`, and resolves once it is decoded with its size and, with `copySide`, a copy
  * scaled down to fit that many CSS pixels of this screen each way, to draw from; with `shownSide`, one
- * that size encoded for an image element: the
- * page never decodes or reads the picture itself. Rejects with `PictureUnreadableError` when the file is
- * no picture, or one the page's decoder refuses. Needs `encodesFilesOffThread`.
+ * that size encoded for an image element. The picture is decoded in one of the decoding workers, side by
+ * side with the others picked, and the decoded picture moved on to the scene worker: the page never
+ * decodes or reads it itself. Rejects with `PictureUnreadableError` when the file is no picture, or one
+ * the page's decoder refuses. Needs `encodesFilesOffThread`.
  */
 export async function holdPicture(file: Blob, copySide?: number, shownSide?: number): Promise<HeldPicture> {
   const copy = await workerCopy(file);
-  const target = laneWorker('render');
+  // Started now, so that it is ready when the picture is.
+  laneWorker('render');
   const pictureId = nextPictureId++;
-  heldFiles.set(pictureId, copy);
+  decoding.add(pictureId);
   let reply: Extract<WorkerEncodeReply, { bytes: unknown }>;
   try {
     const sides = { copySide: copySide === undefined ? undefined : screenPixels(copySide), shownSide: shownSide === undefined ? undefined : screenPixels(shownSide) };
-    reply = await postHold(target, pictureId, copy, sides);
+    const decoded = (blankToo?: boolean) => {
+      const given = handedOver(copy);
+      return postTo(decodeLane(), { kind: 'decode', file: given, ...sides, blankToo }, transferOf(given));
+    };
+    reply = await decoded();
     // Asked only here, as for an encoding: the worker's decoder gives a file cut short no pixels.
     if (reply.blank && !(await decodesAsPicture(file))) throw new PictureRefusedError('The page cannot draw the picture');
-    if (reply.blank) reply = await postHold(laneWorker('render'), pictureId, copy, { ...sides, blankToo: true });
+    if (reply.blank && decoding.has(pictureId)) reply = await decoded(true);
   } catch (error) {
-    releasePicture(pictureId);
+    decoding.delete(pictureId);
     throw error instanceof PictureUnreadableError || !(error instanceof Error) ? error : new PictureUnreadableError(error.message);
   }
-  if (!reply.size || (copySide !== undefined && !reply.copy)) {
-    releasePicture(pictureId);
-    throw new PictureUnreadableError('The worker gave no copy of the picture');
+  const { size, picture, copy: scaledCopy, preview } = reply;
+  // Released or stopped while it was being decoded: it is given to no one.
+  const wanted = decoding.delete(pictureId);
+  if (!wanted || !size || !picture || (copySide !== undefined && !scaledCopy)) {
+    picture?.close();
+    scaledCopy?.close();
+    throw wanted ? new PictureUnreadableError('The worker gave no copy of the picture') : new Error('The picture was let go while it was decoded');
   }
-  return { pictureId, size: reply.size, copy: reply.copy, shown: reply.preview && pictureBlob(reply.preview) };
+  // Moved, not copied, to the scene worker, which holds it from this message on: a scene asked for after
+  // it finds it there.
+  const target = laneWorker('render');
+  heldFiles.set(pictureId, copy);
+  void postTo(target, { kind: 'hold', pictureId, file: picture, blankToo: true }, [picture]).catch(() => undefined);
+  return { pictureId, size, copy: scaledCopy, shown: preview && pictureBlob(preview) };
 }
 
 /** Lets the scene worker drop a picture held for `renderScene`. */
 export function releasePicture(pictureId: number): void {
+  decoding.delete(pictureId);
   if (!heldFiles.delete(pictureId)) return;
   void runInWorker({ kind: 'release', pictureIds: [pictureId] }, [], 'render').catch(() => undefined);
 }

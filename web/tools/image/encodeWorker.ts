@@ -51,17 +51,31 @@ export type WorkerEncodeRequest =
   | {
       id: number;
       /**
-       * A picture to keep decoded here under `pictureId` for the scenes drawn later. The reply gives its
+       * A picture to keep decoded here under `pictureId` for the scenes drawn later: a file to decode, or
+       * one decoded already (by a worker that only decodes, see 'decode'), moved here. The reply gives its
        * size and, with `copySide`, a copy scaled down to fit that many pixels each way (never enlarged),
        * as a bitmap for the page to draw from.
        */
       kind: 'hold';
       pictureId: number;
-      file: Blob | ArrayBuffer;
+      file: Blob | ArrayBuffer | ImageBitmap;
       copySide?: number;
       /** When given, the reply also holds a copy fitting `shownSide` × `shownSide`, encoded for an image element. */
       shownSide?: number;
       /** Makes the copy of a picture that draws nothing as well (the page's decoder took it). */
+      blankToo?: boolean;
+    }
+  | {
+      id: number;
+      /**
+       * A picture decoded as for 'hold' but not kept: the reply moves the decoded picture itself to the
+       * page, at `picture`, for the worker that keeps the pictures. Several workers decode side by side
+       * this way, where one worker's decodes run one after another.
+       */
+      kind: 'decode';
+      file: Blob | ArrayBuffer;
+      copySide?: number;
+      shownSide?: number;
       blankToo?: boolean;
     }
   | {
@@ -101,6 +115,8 @@ export type WorkerEncodeReply =
       size?: Size;
       /** A held picture scaled down, when asked for; its encoded copy for showing is `preview`. */
       copy?: ImageBitmap;
+      /** A decoded picture at its natural size, upright, given away (see 'decode'). */
+      picture?: ImageBitmap;
     }
   | {
       id: number;
@@ -164,10 +180,10 @@ async function decodeFile(file: Blob | ArrayBuffer): Promise<ImageBitmap> {
   return bitmap;
 }
 
-// Pictures are decoded side by side, each as its request comes. Pictures to keep (a collage's photos):
-// one after another, nine phone photos took 11.7 s to the collage's first preview at load 20-30, side by
-// side 5.3 s at load 10-15, the page's thread held no longer (221 ms against 274 ms). An encoding starts
-// at once too: a newer one (the next quality step) must not wait behind the older ones.
+// Pictures are decoded side by side, each as its request comes, though the web view decodes them on the
+// worker's own thread one after another: the page spreads the pictures to keep (a collage's photos) over
+// several workers ('decode'). An encoding starts at once too: a newer one (the next quality step) must not
+// wait behind the older ones.
 
 /** Whether no pixel of `bitmap` has any colour or opacity. */
 function drawsNothing(bitmap: ImageBitmap): boolean {
@@ -302,29 +318,43 @@ async function render(request: Extract<WorkerEncodeRequest, { kind: 'render' }>)
   return { bytes: await encodeDrawn(canvas, context, request.type, request.quality) };
 }
 
+/** A decoded picture's size and the copies asked for; only its size where it draws nothing (unless `blankToo`). */
+async function takenIn(bitmap: ImageBitmap, { copySide, shownSide, blankToo }: { copySide?: number; shownSide?: number; blankToo?: boolean }): Promise<Encoded> {
+  const size = { width: bitmap.width, height: bitmap.height };
+  if (!blankToo && drawsNothing(bitmap)) return { bytes: new ArrayBuffer(0), size, blank: true };
+  const preview = shownSide === undefined ? undefined : await encodeCopy(scaledCanvas(bitmap, bitmap.width, bitmap.height, shownSide));
+  const copy = copySide === undefined ? undefined : scaledCanvas(bitmap, bitmap.width, bitmap.height, copySide).transferToImageBitmap();
+  return { bytes: new ArrayBuffer(0), size, copy, preview };
+}
+
 async function hold(request: Extract<WorkerEncodeRequest, { kind: 'hold' }>): Promise<Encoded> {
-  const picture = decodeFile(request.file);
-  held.set(request.pictureId, picture);
+  const { file, pictureId } = request;
+  const picture = file instanceof ImageBitmap ? Promise.resolve(file) : decodeFile(file);
+  held.set(pictureId, picture);
   let bitmap: ImageBitmap;
   try {
     bitmap = await picture;
   } catch (error) {
     // A picture that cannot be decoded is dropped; drawing a scene of it then fails.
-    held.delete(request.pictureId);
+    held.delete(pictureId);
     throw error;
   }
-  const size = { width: bitmap.width, height: bitmap.height };
-  if (!request.blankToo && drawsNothing(bitmap)) return { bytes: new ArrayBuffer(0), size, blank: true };
-  const { copySide, shownSide } = request;
-  const preview = shownSide === undefined ? undefined : await encodeCopy(scaledCanvas(bitmap, bitmap.width, bitmap.height, shownSide));
-  const copy = copySide === undefined ? undefined : scaledCanvas(bitmap, bitmap.width, bitmap.height, copySide).transferToImageBitmap();
-  return { bytes: new ArrayBuffer(0), size, copy, preview };
+  return takenIn(bitmap, request);
+}
+
+async function decode(request: Extract<WorkerEncodeRequest, { kind: 'decode' }>): Promise<Encoded> {
+  const bitmap = await decodeFile(request.file);
+  const taken = await takenIn(bitmap, request);
+  if (!taken.blank) return { ...taken, picture: bitmap };
+  bitmap.close();
+  return taken;
 }
 
 async function encode(request: WorkerEncodeRequest): Promise<Encoded> {
   if (request.kind === 'file') return encodeFile(request);
   if (request.kind === 'render') return render(request);
   if (request.kind === 'hold') return hold(request);
+  if (request.kind === 'decode') return decode(request);
   if (request.kind === 'release') {
     for (const pictureId of request.pictureIds) {
       void held.get(pictureId)?.then((picture) => picture.close(), () => undefined);
@@ -346,6 +376,6 @@ self.onmessage = async (event: MessageEvent<WorkerEncodeRequest>) => {
     const message = error instanceof Error ? error.message : String(error);
     reply = { id, error: message, unreadable: error instanceof UnreadableFile, refused: error instanceof CutShortFile };
   }
-  const transfer: Transferable[] = 'bytes' in reply ? [reply.bytes, reply.preview, reply.copy].filter((part) => part instanceof ArrayBuffer || part instanceof ImageBitmap) : [];
+  const transfer: Transferable[] = 'bytes' in reply ? [reply.bytes, reply.preview, reply.copy, reply.picture].filter((part) => part instanceof ArrayBuffer || part instanceof ImageBitmap) : [];
   post(reply, transfer);
 };

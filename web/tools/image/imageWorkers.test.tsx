@@ -1,55 +1,223 @@
 import { render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { holdPicture, useImageWorkers } from './encodeImage';
+import { holdPicture, PictureRefusedError, PictureUnreadableError, releasePicture, renderScene, stopWorkers, useImageWorkers } from './encodeImage';
+
+const pageDecoder = vi.hoisted(() => ({ decodesAsPicture: vi.fn() }));
+vi.mock('./loadImageFile', () => pageDecoder);
+
+/** What the page posted to a worker: the request and what was moved with it. */
+interface Posted {
+  message: { id: number; kind: string; pictureId?: number; file?: unknown; blankToo?: boolean };
+  transfer: unknown[];
+  answered?: boolean;
+}
+
+/** A worker that answers only when the test says so, recording what it was sent and whether it was ended. */
+class StandInWorker {
+  static started: StandInWorker[] = [];
+  posted: Posted[] = [];
+  terminated = false;
+  onmessage: ((event: { data: unknown }) => void) | null = null;
+  onerror: ((event: { message: string; preventDefault(): void }) => void) | null = null;
+  constructor() {
+    StandInWorker.started.push(this);
+  }
+  postMessage(message: Posted['message'], transfer: unknown[] = []) {
+    this.posted.push({ message, transfer });
+  }
+  terminate() {
+    this.terminated = true;
+  }
+  /** The requests of `kind` it was sent. */
+  sent(kind: string): Posted[] {
+    return this.posted.filter(({ message }) => message.kind === kind);
+  }
+  answer(request: Posted, reply: object) {
+    this.onmessage?.({ data: { id: request.message.id, ...reply } });
+  }
+  fail(message: string) {
+    this.onerror?.({ message, preventDefault: () => undefined });
+  }
+}
+
+/** A decoded picture as a worker moves it: it only needs to be closed. */
+const bitmap = (name: string) => ({ name, close: vi.fn() });
+
+/** The workers that were sent a decode, and the one that was sent the pictures to hold (the scene worker). */
+const decoders = () => StandInWorker.started.filter((worker) => !worker.terminated && worker.sent('decode').length > 0);
+/** Answers the newest decode posted. */
+const answerNewest = (reply: object) => {
+  const [worker, request] = decoders()
+    .flatMap((each) => each.sent('decode').map((posted) => [each, posted] as const))
+    .reduce((newest, next) => (next[1].message.id > newest[1].message.id ? next : newest));
+  request.answered = true;
+  worker.answer(request, reply);
+};
+const sceneWorker = () => {
+  const found = StandInWorker.started.filter((worker) => !worker.terminated && worker.sent('decode').length === 0);
+  expect(found).toHaveLength(1);
+  return found[0];
+};
+
+/** Answers every decode not answered yet with a picture of its own, the first `count` of them when given. */
+function decodeAll(count = Infinity): Map<Posted, ReturnType<typeof bitmap>> {
+  const answered = new Map<Posted, ReturnType<typeof bitmap>>();
+  for (const worker of decoders()) {
+    for (const request of worker.sent('decode')) {
+      if (answered.size >= count || request.answered) continue;
+      const picture = bitmap(`picture ${request.message.id}`);
+      request.answered = true;
+      answered.set(request, picture);
+      worker.answer(request, { bytes: new ArrayBuffer(0), size: { width: 40, height: 30 }, picture, copy: bitmap('copy'), preview: new ArrayBuffer(4) });
+    }
+  }
+  return answered;
+}
+
+function Tool() {
+  useImageWorkers();
+  return null;
+}
+
+/** Waits until `count` decodes are posted in all. */
+const decodesPosted = (count: number) => vi.waitFor(() => expect(decoders().flatMap((worker) => worker.sent('decode'))).toHaveLength(count));
 
 describe('the workers of the image tools', () => {
-  /** A worker that never answers, recording what it was sent and whether it was ended. */
-  class SilentWorker {
-    static started: SilentWorker[] = [];
-    posted: unknown[] = [];
-    terminated = false;
-    onmessage: unknown = null;
-    onerror: unknown = null;
-    constructor() {
-      SilentWorker.started.push(this);
-    }
-    postMessage(message: unknown) {
-      this.posted.push(message);
-    }
-    terminate() {
-      this.terminated = true;
-    }
-  }
-
   beforeEach(() => {
-    SilentWorker.started = [];
-    vi.stubGlobal('Worker', SilentWorker);
+    StandInWorker.started = [];
+    vi.stubGlobal('Worker', StandInWorker);
+    vi.stubGlobal('navigator', { ...navigator, hardwareConcurrency: 8 });
+    pageDecoder.decodesAsPicture.mockReset();
   });
-  afterEach(() => vi.unstubAllGlobals());
+  afterEach(() => {
+    stopWorkers();
+    vi.unstubAllGlobals();
+  });
 
-  function Tool() {
-    useImageWorkers();
-    return null;
-  }
-
-  it('end when the last tool using them closes, failing what waited, and start afresh for the next', async () => {
+  it('end when the last tool using them closes, the decoding ones too, failing what waited, and start afresh for the next', async () => {
     const first = render(<Tool />);
     const second = render(<Tool />);
-    const held = holdPicture(new Blob(['a picture']), 100);
-    await vi.waitFor(() => expect(SilentWorker.started).toHaveLength(1));
-    const [worker] = SilentWorker.started;
-    expect(worker.posted).toEqual([expect.objectContaining({ kind: 'hold' })]);
+    const held = [holdPicture(new Blob(['a picture']), 100), holdPicture(new Blob(['another']), 100)];
+    await decodesPosted(2);
+    const started = [...StandInWorker.started];
+    // The scene worker and a decoding worker for each picture.
+    expect(started).toHaveLength(3);
     first.unmount();
-    // Another tool still uses it.
-    expect(worker.terminated).toBe(false);
+    // Another tool still uses them.
+    expect(started.some((worker) => worker.terminated)).toBe(false);
     second.unmount();
-    expect(worker.terminated).toBe(true);
-    await expect(held).rejects.toThrow();
+    expect(started.every((worker) => worker.terminated)).toBe(true);
+    for (const picture of held) await expect(picture).rejects.toThrow();
 
     render(<Tool />);
-    void holdPicture(new Blob(['another']), 100).catch(() => undefined);
-    await vi.waitFor(() => expect(SilentWorker.started).toHaveLength(2));
-    // The new worker is given nothing the closed tools held.
-    expect(SilentWorker.started[1].posted).toEqual([expect.objectContaining({ kind: 'hold', pictureId: expect.any(Number) })]);
+    void holdPicture(new Blob(['a third']), 100).catch(() => undefined);
+    await decodesPosted(1);
+    // The new workers are given nothing the closed tools held.
+    const restarted = StandInWorker.started.slice(started.length);
+    expect(restarted.flatMap((worker) => worker.posted.map(({ message }) => message.kind)).sort()).toEqual(['decode']);
+  });
+
+  it.each([
+    { cores: 8, decoding: 4 },
+    { cores: 4, decoding: 2 },
+    { cores: 1, decoding: 1 },
+    { cores: undefined, decoding: 1 },
+  ])('decode nine pictures in $decoding workers side by side on $cores cores and move each to the scene worker', async ({ cores, decoding }) => {
+    vi.stubGlobal('navigator', { ...navigator, hardwareConcurrency: cores });
+    const held = Array.from({ length: 9 }, (_, index) => holdPicture(new Blob([`picture ${index}`]), 100, 50));
+    await decodesPosted(9);
+    const pool = decoders();
+    expect(pool).toHaveLength(decoding);
+    // Spread evenly: no worker has two more to decode than another.
+    const loads = pool.map((worker) => worker.sent('decode').length);
+    expect(Math.max(...loads) - Math.min(...loads)).toBeLessThanOrEqual(1);
+    const scenes = sceneWorker();
+    expect(scenes.posted).toEqual([]);
+
+    const pictures = decodeAll();
+    const resolved = await Promise.all(held);
+    expect(resolved.map(({ size }) => size)).toEqual(Array(9).fill({ width: 40, height: 30 }));
+    // Each decoded picture is moved, not copied, to the scene worker, under the number the page was given.
+    const holds = scenes.sent('hold');
+    const byNumber = (a = 0, b = 0) => a - b;
+    expect(holds.map(({ message }) => message.pictureId).sort(byNumber)).toEqual(resolved.map(({ pictureId }) => pictureId).sort(byNumber));
+    expect(new Set(holds.map(({ message }) => message.file))).toEqual(new Set(pictures.values()));
+    for (const { message, transfer } of holds) expect(transfer).toEqual([message.file]);
+    expect([...pictures.values()].some((picture) => picture.close.mock.calls.length > 0)).toBe(false);
+  });
+
+  it('give a scene worker started after a failure every held picture again, and one decoded meanwhile once', async () => {
+    const [kept, released, late] = [holdPicture(new Blob(['kept']), 100), holdPicture(new Blob(['released']), 100), holdPicture(new Blob(['late']), 100)];
+    await decodesPosted(3);
+    decodeAll(2);
+    const [keptId, releasedId] = [(await kept).pictureId, (await released).pictureId];
+    releasePicture(releasedId);
+    sceneWorker().fail('out of memory');
+    // The next scene starts a new scene worker, which is given the held picture's file to decode itself.
+    const scene = renderScene({ kind: 'collage', sizes: [{ width: 40, height: 30 }], layout: 'vertical', spacing: 0 }, [keptId], 'image/png', 1);
+    const restarted = sceneWorker();
+    expect(restarted.posted.map(({ message }) => [message.kind, message.pictureId, message.file])).toEqual([
+      ['hold', keptId, expect.any(Blob)],
+      ['render', undefined, undefined],
+    ]);
+    // The picture still being decoded then was not held yet: it is moved there once decoded.
+    const [picture] = decodeAll().values();
+    const lateId = (await late).pictureId;
+    expect(restarted.sent('hold').map(({ message }) => [message.pictureId, message.file])).toEqual([
+      [keptId, expect.any(Blob)],
+      [lateId, picture],
+    ]);
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    restarted.answer(restarted.sent('render')[0], { error: 'no' });
+    expect(await scene).toBeNull();
+    logged.mockRestore();
+  });
+
+  it('give no worker a picture refused, let go while decoded, or without its copy, closing what was decoded', async () => {
+    // Refused at once by the decoding worker: a file cut short.
+    const cut = holdPicture(new Blob(['cut']), 100);
+    await decodesPosted(1);
+    answerNewest({ error: 'cut short', unreadable: true, refused: true });
+    await expect(cut).rejects.toBeInstanceOf(PictureRefusedError);
+
+    // Decoded to nothing: the page's decoder judges; refused there, it is not decoded again.
+    pageDecoder.decodesAsPicture.mockResolvedValueOnce(false);
+    const blank = holdPicture(new Blob(['blank']), 100);
+    await decodesPosted(2);
+    answerNewest({ bytes: new ArrayBuffer(0), size: { width: 4, height: 4 }, blank: true });
+    await expect(blank).rejects.toBeInstanceOf(PictureRefusedError);
+    expect(pageDecoder.decodesAsPicture).toHaveBeenCalledTimes(1);
+
+    // Taken by the page's decoder: decoded again to be held all the same.
+    pageDecoder.decodesAsPicture.mockResolvedValueOnce(true);
+    const transparent = holdPicture(new Blob(['transparent']), 100);
+    await decodesPosted(3);
+    answerNewest({ bytes: new ArrayBuffer(0), size: { width: 4, height: 4 }, blank: true });
+    await decodesPosted(4);
+    expect(decoders().flatMap((worker) => worker.sent('decode')).filter(({ message }) => message.blankToo)).toHaveLength(1);
+
+    // Without the copy asked for.
+    const uncopied = holdPicture(new Blob(['uncopied']), 100);
+    await decodesPosted(5);
+    const picture = bitmap('picture');
+    answerNewest({ bytes: new ArrayBuffer(0), size: { width: 4, height: 4 }, picture });
+    await expect(uncopied).rejects.toBeInstanceOf(PictureUnreadableError);
+    expect(picture.close).toHaveBeenCalled();
+
+    // The workers stopped while the page's decoder judged: the second decode's picture goes to no one.
+    let judged: (taken: boolean) => void = () => undefined;
+    pageDecoder.decodesAsPicture.mockReturnValueOnce(new Promise((resolve) => (judged = resolve)));
+    const stopped = holdPicture(new Blob(['stopped']), 100);
+    await decodesPosted(6);
+    answerNewest({ bytes: new ArrayBuffer(0), size: { width: 4, height: 4 }, blank: true });
+    await vi.waitFor(() => expect(pageDecoder.decodesAsPicture).toHaveBeenCalledTimes(3));
+    const startedBefore = StandInWorker.started.length;
+    const failures = [expect(stopped).rejects.toThrow(), expect(transparent).rejects.toThrow()];
+    stopWorkers();
+    judged(true);
+    await Promise.all(failures);
+    expect(StandInWorker.started).toHaveLength(startedBefore);
+
+    expect(StandInWorker.started.flatMap((worker) => worker.sent('hold'))).toEqual([]);
   });
 });
