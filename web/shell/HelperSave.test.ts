@@ -60,6 +60,12 @@ describe('toBytes', () => {
     expect([...(await toBytes(data))]).toEqual(bytes);
   });
 
+  // A crop's PNG is tens of megabytes: copying it held the page's thread besides the copy the bridge makes.
+  it('takes an ArrayBuffer as it is, without a copy', async () => {
+    const buffer = new Uint8Array([3, 4]).buffer;
+    expect((await toBytes(buffer)).buffer).toBe(buffer);
+  });
+
   it.each([
     ['a Uint8Array', new Uint8Array([1])],
     ['a number', 5],

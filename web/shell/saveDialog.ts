@@ -1,6 +1,7 @@
 // What the save bridge hands to the host: the options a tool gives, their data as bytes, and the dialog
 // path (the user picks a place in the host's native save dialog and the host writes the bytes there).
 // HelperSave runs it here; the rules kept for other platforms (platform_rules/) reuse its steps.
+import { readInSlices, SLICE_BYTES } from '../tools/image/blobSlices';
 import { nextTask } from '../tools/image/encodeImage';
 import { sniffImageType } from '../tools/image/imageSignature';
 import { hostSaveDialog, hostWriteFile, type DialogFilter } from './host';
@@ -84,19 +85,10 @@ function decodeBase64(text: string): Uint8Array {
   return bytes;
 }
 
-// The web view hands a Blob's bytes to the page's thread in one piece, a few tens of milliseconds a
-// megabyte (a collage's 20 MB JPEG: most of a second); read in slices, each in a task of its own, the
-// thread is held for one slice at a time.
-const SLICE_BYTES = 1 << 20;
-
+// A large Blob (a collage's 20 MB JPEG) is read in slices, each in a task of its own.
 async function blobBytes(blob: Blob): Promise<Uint8Array> {
   if (blob.size <= 2 * SLICE_BYTES) return new Uint8Array(await blob.arrayBuffer());
-  const bytes = new Uint8Array(blob.size);
-  for (let start = 0; start < blob.size; start += SLICE_BYTES) {
-    bytes.set(new Uint8Array(await blob.slice(start, start + SLICE_BYTES).arrayBuffer()), start);
-    await nextTask();
-  }
-  return bytes;
+  return readInSlices(blob, nextTask);
 }
 
 /**
@@ -106,7 +98,7 @@ async function blobBytes(blob: Blob): Promise<Uint8Array> {
  */
 export async function toBytes(data: unknown): Promise<Uint8Array> {
   if (isBlob(data)) return blobBytes(data);
-  if (isArrayBuffer(data)) return new Uint8Array(data.slice(0));
+  if (isArrayBuffer(data)) return new Uint8Array(data);
   if (typeof data === 'string') {
     if (data.startsWith('data:')) return decodeBase64(data.split(',')[1] ?? '');
     return new TextEncoder().encode(data);

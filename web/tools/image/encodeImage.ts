@@ -3,6 +3,7 @@
 // (WebP falls back to PNG bytes, BMP gives none), and PNG, which it writes on the page's thread and
 // slowly, through encoders of the page in a worker, so a large picture never holds up the page's thread.
 import { useEffect } from 'react';
+import { SLICE_BYTES } from './blobSlices';
 import type { Size } from './CropBox';
 import type { PixelOutputType, WorkerEncodeReply, WorkerEncodeRequest, WorkerOriginalCopy } from './encodeWorker';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
@@ -76,10 +77,7 @@ function laneWorker(lane: Lane): LaneWorker {
   lanes.set(lane, started);
   // A new scene worker holds nothing yet: it is given again every picture held before, to decode itself.
   if (lane === 'render') {
-    for (const [pictureId, file] of heldFiles) {
-      const given = handedOver(file);
-      void postTo(started, { kind: 'hold', pictureId, file: given }, transferOf(given)).catch(() => undefined);
-    }
+    for (const [pictureId, file] of heldFiles) void postTo(started, { kind: 'hold', pictureId, file }).catch(() => undefined);
   }
   return started;
 }
@@ -121,7 +119,7 @@ export function useImageWorkers(): void {
 type WorkerJob = WorkerEncodeRequest extends infer R ? (R extends unknown ? Omit<R, 'id'> : never) : never;
 
 /** The pictures the scene worker keeps decoded, by the number the page gave them. */
-const heldFiles = new Map<number, Blob | ArrayBuffer>();
+const heldFiles = new Map<number, Blob>();
 /** The pictures being decoded for the scene worker, not given to it yet. */
 const decoding = new Set<number>();
 let nextPictureId = 1;
@@ -256,45 +254,25 @@ export function encodesFilesOffThread(): boolean {
   return typeof OffscreenCanvas === 'function' && typeof createImageBitmap === 'function' && typeof Worker === 'function';
 }
 
-// The web view passes every byte a worker makes or reads as a Blob through the page's thread, a Blob read
-// whole in one piece: a 28 MB PNG held the page's thread 0.8 s when the worker decoded it. A JPEG or PNG
-// goes to the worker as bytes instead, read here in slices, each in a task of its own: the worker tests
-// them for a cut and reads a PNG itself, without a Blob. Another large file goes as a Blob of such
-// pieces, whose reads hold the page's thread far less than one piece would. The bytes are kept while the
-// file lives and a copy of them moved to the worker (see `handedOver`), so that each encoding of the same
-// file (a quality step) does not read it again.
-const FILE_PIECE_BYTES = 1 << 20;
-const workerCopies = new WeakMap<Blob, Promise<Blob | ArrayBuffer>>();
+// The page never reads a picked JPEG or PNG: the file itself is posted (a reference, nothing copied) and
+// the worker reads it in slices, tests the bytes for a cut and reads a PNG itself, without a Blob. Each
+// slice still passes the page's thread, as every byte a worker reads from a Blob does, but the page holds
+// and copies none of it: read here into one buffer and a copy of that moved to the worker, a 27 MiB PNG
+// held the page's thread 0.1-0.2 s for the buffer and 0.1-0.18 s for each copy, at load 5-10.
+// Another large file goes as a Blob of slices made here, since the worker hands it to the engine's
+// decoder, which reads a Blob whole in one piece through the page's thread (a 28 MB PNG: 0.8 s).
+const workerCopies = new WeakMap<Blob, Promise<Blob>>();
 
-/** The bytes of `file`, read in slices in tasks of their own. */
-async function readInSlices(file: Blob): Promise<ArrayBuffer> {
-  const bytes = new Uint8Array(file.size);
-  for (let start = 0; start < file.size; start += FILE_PIECE_BYTES) {
-    bytes.set(new Uint8Array(await file.slice(start, start + FILE_PIECE_BYTES).arrayBuffer()), start);
-    await nextTask();
-  }
-  return bytes.buffer;
-}
-
-/**
- * What is posted to a worker for a file's copy: bytes as a copy of their own, moved there. The web view
- * clones posted bytes on the page's thread far more slowly than it copies them: a 27 MiB PNG's bytes,
- * cloned, held that thread 0.3-0.5 s, copied and moved 0.16-0.2 s, at load 25.
- */
-const handedOver = (copy: Blob | ArrayBuffer) => (copy instanceof ArrayBuffer ? copy.slice(0) : copy);
-const transferOf = (given: Blob | ArrayBuffer): Transferable[] => (given instanceof ArrayBuffer ? [given] : []);
-
-/** What the worker is given to read for `file`: the bytes of a JPEG or PNG, else the file or a Blob of pieces. */
-function workerCopy(file: Blob): Promise<Blob | ArrayBuffer> {
+/** What the worker is given to read for `file`: a JPEG or PNG, or a file of up to two slices, as it is; else a Blob of slices. */
+function workerCopy(file: Blob): Promise<Blob> {
   let copy = workerCopies.get(file);
   if (!copy) {
     copy = (async () => {
       const type = sniffImageType(new Uint8Array(await file.slice(0, 16).arrayBuffer()));
-      if (type === 'image/jpeg' || type === 'image/png') return readInSlices(file);
-      if (file.size <= 2 * FILE_PIECE_BYTES) return file;
+      if (type === 'image/jpeg' || type === 'image/png' || file.size <= 2 * SLICE_BYTES) return file;
       const pieces: Blob[] = [];
-      for (let start = 0; start < file.size; start += FILE_PIECE_BYTES) {
-        pieces.push(new Blob([await file.slice(start, start + FILE_PIECE_BYTES).arrayBuffer()]));
+      for (let start = 0; start < file.size; start += SLICE_BYTES) {
+        pieces.push(new Blob([await file.slice(start, start + SLICE_BYTES).arrayBuffer()]));
         await nextTask();
       }
       return new Blob(pieces, { type: file.type });
@@ -337,17 +315,12 @@ export async function encodeFile(
   try {
     const copy = await workerCopy(file);
     const side = previewSide && screenPixels(previewSide);
-    const job = (given: Blob | ArrayBuffer, blankToo?: boolean) =>
-      ({ kind: 'file', type, quality, file: given, previewSide: side, originalSide: originalShown && side, blankToo }) as const;
+    const job = (blankToo?: boolean) => ({ kind: 'file', type, quality, file: copy, previewSide: side, originalSide: originalShown && side, blankToo }) as const;
     const takeAhead = originalShown && ((original: ArrayBuffer) => originalShown(pictureBlob(original)));
-    let given = handedOver(copy);
-    reply = await runInWorker(job(given), transferOf(given), 'encode', takeAhead);
+    reply = await runInWorker(job(), [], 'encode', takeAhead);
     // Asked only here: the page's decoder holds the page's thread for a large file (0.7 s for a 28 MB PNG).
     if (reply.blank && !(await decodesAsPicture(file))) throw new PictureRefusedError('The page cannot draw the picture');
-    if (reply.blank) {
-      given = handedOver(copy);
-      reply = await runInWorker(job(given, true), transferOf(given), 'encode', takeAhead);
-    }
+    if (reply.blank) reply = await runInWorker(job(true), [], 'encode', takeAhead);
   } catch (error) {
     if (error instanceof PictureUnreadableError) throw error;
     console.error('Encoding failed:', error);
@@ -388,10 +361,7 @@ export async function holdPicture(file: Blob, copySide?: number, shownSide?: num
   let reply: Extract<WorkerEncodeReply, { bytes: unknown }>;
   try {
     const sides = { copySide: copySide === undefined ? undefined : screenPixels(copySide), shownSide: shownSide === undefined ? undefined : screenPixels(shownSide) };
-    const decoded = (blankToo?: boolean) => {
-      const given = handedOver(copy);
-      return postTo(decodeLane(), { kind: 'decode', file: given, ...sides, blankToo }, transferOf(given));
-    };
+    const decoded = (blankToo?: boolean) => postTo(decodeLane(), { kind: 'decode', file: copy, ...sides, blankToo });
     reply = await decoded();
     // Asked only here, as for an encoding: the worker's decoder gives a file cut short no pixels.
     if (reply.blank && !(await decodesAsPicture(file))) throw new PictureRefusedError('The page cannot draw the picture');

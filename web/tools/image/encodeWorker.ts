@@ -4,6 +4,7 @@
 // and draws it on a canvas of its own, so the page's thread never touches a large picture's pixels. One
 // request per message, answered with the same id.
 import encodeWebp from '@jsquash/webp/encode';
+import { readInSlices } from './blobSlices';
 import { encodeBmp } from './bmpWriter';
 import { cutShort } from './cutShort';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
@@ -35,8 +36,8 @@ export type WorkerEncodeRequest =
       type: ImageOutputType;
       /** From 0 to 1; JPEG and WebP only. */
       quality: number;
-      /** The file, or its bytes (see `decodeFile`). */
-      file: Blob | ArrayBuffer;
+      /** The file (see `decodeFile`). */
+      file: Blob;
       /** When given, the reply also holds the result scaled down to fit `previewSide` × `previewSide`. */
       previewSide?: number;
       /**
@@ -58,7 +59,7 @@ export type WorkerEncodeRequest =
        */
       kind: 'hold';
       pictureId: number;
-      file: Blob | ArrayBuffer | ImageBitmap;
+      file: Blob | ImageBitmap;
       copySide?: number;
       /** When given, the reply also holds a copy fitting `shownSide` × `shownSide`, encoded for an image element. */
       shownSide?: number;
@@ -73,7 +74,7 @@ export type WorkerEncodeRequest =
        * this way, where one worker's decodes run one after another.
        */
       kind: 'decode';
-      file: Blob | ArrayBuffer;
+      file: Blob;
       copySide?: number;
       shownSide?: number;
       blankToo?: boolean;
@@ -156,11 +157,22 @@ async function encodeDrawn(canvas: OffscreenCanvas, context: OffscreenCanvasRend
 }
 
 /**
- * The picture of `file`, upright. Given as bytes (a JPEG or PNG), it is first tested for a cut, refused
- * at once where the web view's decoders refuse it, and a PNG is read here without a Blob where the reader
- * draws it as the web view's decoder does; the rest goes to that decoder as a Blob.
+ * A JPEG's or PNG's bytes, read here in slices (the page posts the file itself and reads none of it);
+ * another file as it is, for the engine's decoder.
  */
-async function decodeFile(file: Blob | ArrayBuffer): Promise<ImageBitmap> {
+async function pictureBytes(file: Blob | ArrayBuffer): Promise<Blob | ArrayBuffer> {
+  if (file instanceof ArrayBuffer) return file;
+  const type = sniffImageType(new Uint8Array(await file.slice(0, 16).arrayBuffer()));
+  return type === 'image/jpeg' || type === 'image/png' ? (await readInSlices(file)).buffer : file;
+}
+
+/**
+ * The picture of `file`, upright. A JPEG or PNG is read as bytes, first tested for a cut, refused at once
+ * where the web view's decoders refuse it, and a PNG is read here without a Blob where the reader draws
+ * it as the web view's decoder does; the rest goes to that decoder as a Blob.
+ */
+async function decodeFile(given: Blob | ArrayBuffer): Promise<ImageBitmap> {
+  const file = await pictureBytes(given);
   let source: Blob | ImageData;
   if (file instanceof Blob) source = file;
   else {
@@ -237,8 +249,9 @@ async function encodeCopy(canvas: OffscreenCanvas): Promise<ArrayBuffer> {
 const isJpeg = (file: Blob | ArrayBuffer) => file instanceof ArrayBuffer && sniffImageType(new Uint8Array(file, 0, Math.min(16, file.byteLength))) === 'image/jpeg';
 
 async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }>): Promise<Encoded> {
-  const opaque = isJpeg(request.file);
-  const bitmap = await decodeFile(request.file);
+  const file = await pictureBytes(request.file);
+  const opaque = isJpeg(file);
+  const bitmap = await decodeFile(file);
   // A picture that draws nothing (a file cut short, as this decoder gives it) is not encoded until the
   // page's decoder has taken it: it is most likely refused, and a phone photo's encoding took seconds.
   if (!request.blankToo && drawsNothing(bitmap)) {

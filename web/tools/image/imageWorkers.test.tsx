@@ -1,6 +1,7 @@
 import { render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { holdPicture, PictureRefusedError, PictureUnreadableError, releasePicture, renderScene, stopWorkers, useImageWorkers } from './encodeImage';
+import { SLICE_BYTES } from './blobSlices';
+import { encodeFile, holdPicture, PictureRefusedError, PictureUnreadableError, releasePicture, renderScene, stopWorkers, useImageWorkers } from './encodeImage';
 
 const pageDecoder = vi.hoisted(() => ({ decodesAsPicture: vi.fn() }));
 vi.mock('./loadImageFile', () => pageDecoder);
@@ -219,5 +220,57 @@ describe('the workers of the image tools', () => {
     expect(StandInWorker.started).toHaveLength(startedBefore);
 
     expect(StandInWorker.started.flatMap((worker) => worker.sent('hold'))).toEqual([]);
+  });
+
+  // A phone photo read on the page, into a buffer and a copy of it for the worker, held the page's thread
+  // for a large allocation and a large copy: the page only looks at the first bytes of a JPEG or PNG and
+  // posts the file itself, which the worker reads. Another large file is posted as a Blob of slices.
+  describe('are given a picked file', () => {
+    afterEach(() => vi.restoreAllMocks());
+
+    const head = { png: [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], jpeg: [0xff, 0xd8, 0xff, 0xe0], gif: [0x47, 0x49, 0x46, 0x38, 0x39, 0x61] };
+    const fileOf = (start: number[], size: number, type: string) => {
+      const bytes = new Uint8Array(size);
+      bytes.set(start);
+      bytes[size - 1] = 7;
+      return new File([bytes], 'photo', { type });
+    };
+
+    /** The request of `kind` that `post` sends, and the sizes of the Blob reads made on the page meanwhile. */
+    async function pageReads(post: () => void, kind: string): Promise<{ posted: Posted['message']; reads: number[] }> {
+      const reads: number[] = [];
+      const read = Blob.prototype.arrayBuffer;
+      vi.spyOn(Blob.prototype, 'arrayBuffer').mockImplementation(function (this: Blob) {
+        reads.push(this.size);
+        return read.call(this);
+      });
+      render(<Tool />);
+      post();
+      const sent = () => StandInWorker.started.flatMap((worker) => worker.sent(kind));
+      await vi.waitFor(() => expect(sent()).toHaveLength(1));
+      return { posted: sent()[0].message, reads };
+    }
+
+    const hold = (file: File) => void holdPicture(file, 100).catch(() => undefined);
+    const encode = (file: File) => void encodeFile(file, 'image/jpeg', 0.8);
+    it.each([
+      ['a PNG', 'held', fileOf(head.png, 3 * SLICE_BYTES + 5, 'image/png'), hold, 'decode'],
+      ['a PNG', 'encoded', fileOf(head.png, 3 * SLICE_BYTES + 5, 'image/png'), encode, 'file'],
+      ['a JPEG', 'held', fileOf(head.jpeg, 3 * SLICE_BYTES + 5, 'image/jpeg'), hold, 'decode'],
+      ['a small GIF', 'encoded', fileOf(head.gif, 2 * SLICE_BYTES, 'image/gif'), encode, 'file'],
+    ])('as it is, %s to be %s, its first bytes alone read here', async (_, __, file, post, kind) => {
+      const { posted, reads } = await pageReads(() => post(file), kind);
+      expect(posted.file).toBe(file);
+      expect(reads).toEqual([16]);
+    });
+
+    it('a large GIF as a Blob of slices with its bytes', async () => {
+      const file = fileOf(head.gif, 2 * SLICE_BYTES + 1, 'image/gif');
+      const { posted, reads } = await pageReads(() => hold(file), 'decode');
+      expect(posted.file).not.toBe(file);
+      expect(reads).toEqual([16, SLICE_BYTES, SLICE_BYTES, 1]);
+      const given = Buffer.from(await (posted.file as Blob).arrayBuffer());
+      expect(given.equals(Buffer.from(await file.arrayBuffer()))).toBe(true);
+    });
   });
 });
