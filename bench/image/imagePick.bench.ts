@@ -62,6 +62,30 @@ const HEARTBEAT = `
 
 const longest = (driver: WebDriver) => driver.executeScript<number>('window.__bench.beating = false; return window.__bench.longest');
 
+/**
+ * Waits until the page's thread has gone a second without a stop over 50 ms (at most 30 s). Some time
+ * after the page makes a File of bytes, the engine stores them away on that thread in one piece: 0.4-0.5 s
+ * for the 27 MiB PNG on a quiet machine, with nothing picked yet. A pick from the file dialog, a file on
+ * disk, costs nothing of the kind, so the heartbeat starts only once that is over.
+ */
+async function settle(driver: WebDriver): Promise<void> {
+  await driver.executeScript(`
+    const quiet = { lastStop: performance.now(), beating: true };
+    window.__quiet = quiet;
+    let last = performance.now();
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      if (now - last > 50) quiet.lastStop = now;
+      last = now;
+      if (quiet.beating) channel.port2.postMessage(0);
+    };
+    channel.port2.postMessage(0);`);
+  const deadline = Date.now() + 30_000;
+  while (Date.now() < deadline && !(await driver.executeScript<boolean>('return performance.now() - window.__quiet.lastStop > 1000'))) await driver.sleep(100);
+  await driver.executeScript('window.__quiet.beating = false');
+}
+
 /** Makes the files in the page first, so that the heartbeat counts the tool's work, not theirs. */
 async function stageFiles(driver: WebDriver, picked: (typeof files)[keyof typeof files], count = 1): Promise<void> {
   await driver.executeScript(
@@ -142,6 +166,7 @@ async function pickRound(tool: Tool & { takenIn: string }, file: keyof typeof fi
   const { driver } = app;
   await openTool(driver, tool.id);
   await stageFiles(driver, files[file]);
+  await settle(driver);
   await driver.executeScript(HEARTBEAT);
   await driver.executeScript(PICK);
   await waitFor(async () => driver.executeScript(tool.takenIn), `${tool.id} to take the ${file}`, 300_000);
