@@ -232,17 +232,22 @@ describe('the cropper and the ID photo in the real window', () => {
       await waitFor(async () => (await driver.findElements(By.css('img[alt="thumb"]'))).length === count + 1, `${name} in the list`);
     }
     await clickButton(driver, '宫格');
-    await driver.executeScript(
-      `const slider = document.querySelector('input[type=range]');
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(slider, '20');
-       slider.dispatchEvent(new Event('input', { bubbles: true }));`,
-    );
+    // The spacing is set until the tool shows it, and the preview must be of that spacing: the grid's
+    // preview at the default spacing of 10 (3010 × 1000) differs from it by less than 0.01 in its ratio.
     await waitFor(
       () =>
         driver.executeScript<boolean>(
-          'const preview = document.querySelector(\'img[alt="Collage Preview"]\'); return !!preview && Math.abs(preview.naturalWidth / preview.naturalHeight - 3.02) < 0.02;',
+          `const slider = document.querySelector('input[type=range]');
+           const shown = [...document.querySelectorAll('span')].find((span) => span.textContent === '间距 (px)')?.nextElementSibling?.textContent;
+           if (shown !== '20') {
+             Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(slider, '20');
+             slider.dispatchEvent(new Event('input', { bubbles: true }));
+             return false;
+           }
+           const preview = document.querySelector('img[alt="Collage Preview"]');
+           return !!preview && preview.complete && Math.abs(preview.naturalWidth / preview.naturalHeight - 3020 / 1000) < 0.004;`,
         ),
-      'the preview of the grid',
+      'the preview of the grid 20 px apart',
     );
 
     await clickButton(driver, '下载拼图');
