@@ -156,6 +156,11 @@ async function encodeDrawn(canvas: OffscreenCanvas, context: OffscreenCanvasRend
   return canvas.convertToBlob({ type, quality });
 }
 
+// Slices asked for at once. One at a time, each slice waited for its turn of the page's thread: with the
+// page busy drawing, the compressor's 27 MiB PNG took 6.1 s against 4.5 s when the page read it, at a
+// load of 2; eight at once took 4.5 s, the page's longest task no longer.
+const SLICES_IN_FLIGHT = 8;
+
 /**
  * A JPEG's or PNG's bytes, read here in slices (the page posts the file itself and reads none of it);
  * another file as it is, for the engine's decoder.
@@ -163,7 +168,7 @@ async function encodeDrawn(canvas: OffscreenCanvas, context: OffscreenCanvasRend
 async function pictureBytes(file: Blob | ArrayBuffer): Promise<Blob | ArrayBuffer> {
   if (file instanceof ArrayBuffer) return file;
   const type = sniffImageType(new Uint8Array(await file.slice(0, 16).arrayBuffer()));
-  return type === 'image/jpeg' || type === 'image/png' ? (await readInSlices(file)).buffer : file;
+  return type === 'image/jpeg' || type === 'image/png' ? (await readInSlices(file, undefined, SLICES_IN_FLIGHT)).buffer : file;
 }
 
 /**
