@@ -172,12 +172,11 @@ async function pictureBytes(file: Blob | ArrayBuffer): Promise<Blob | ArrayBuffe
 }
 
 /**
- * The picture of `file`, upright. A JPEG or PNG is read as bytes, first tested for a cut, refused at once
- * where the web view's decoders refuse it, and a PNG is read here without a Blob where the reader draws
- * it as the web view's decoder does; the rest goes to that decoder as a Blob.
+ * The picture of `file`, as `pictureBytes` gives it, upright. A JPEG's or PNG's bytes are first tested
+ * for a cut, refused at once where the web view's decoders refuse it, and a PNG is read here without a
+ * Blob where the reader draws it as the web view's decoder does; the rest goes to that decoder as a Blob.
  */
-async function decodeFile(given: Blob | ArrayBuffer): Promise<ImageBitmap> {
-  const file = await pictureBytes(given);
+async function decodeRead(file: Blob | ArrayBuffer): Promise<ImageBitmap> {
   let source: Blob | ImageData;
   if (file instanceof Blob) source = file;
   else {
@@ -196,6 +195,9 @@ async function decodeFile(given: Blob | ArrayBuffer): Promise<ImageBitmap> {
   if (bitmap.width === 0 || bitmap.height === 0) throw new UnreadableFile('The picture has no size');
   return bitmap;
 }
+
+/** The picture of `given`, upright: its bytes read as `pictureBytes` reads them, then `decodeRead`. */
+const decodeFile = async (given: Blob | ArrayBuffer): Promise<ImageBitmap> => decodeRead(await pictureBytes(given));
 
 // Pictures are decoded side by side, each as its request comes, though the web view decodes them on the
 // worker's own thread one after another: the page spreads the pictures to keep (a collage's photos) over
@@ -256,7 +258,7 @@ const isJpeg = (file: Blob | ArrayBuffer) => file instanceof ArrayBuffer && snif
 async function encodeFile(request: Extract<WorkerEncodeRequest, { kind: 'file' }>): Promise<Encoded> {
   const file = await pictureBytes(request.file);
   const opaque = isJpeg(file);
-  const bitmap = await decodeFile(file);
+  const bitmap = await decodeRead(file);
   // A picture that draws nothing (a file cut short, as this decoder gives it) is not encoded until the
   // page's decoder has taken it: it is most likely refused, and a phone photo's encoding took seconds.
   if (!request.blankToo && drawsNothing(bitmap)) {

@@ -83,8 +83,8 @@ export default function ImageCollage(): ReactElement {
     multiple: true,
     onFiles: (files) => {
       // Each selection is its own batch, added when the worker has taken in all of its files, in the order
-      // in which they were taken in; files that are not pictures are left out and counted. The worker
-      // decodes them one at a time and keeps them; the page gets their sizes and copies.
+      // in which they were taken in; files that are not pictures are left out and counted. Workers decode
+      // them side by side and the scene worker keeps them; the page gets their sizes and copies.
       const batch: CollageEntry[] = [];
       const holds = files.map((file) =>
         holdPicture(file, PREVIEW_SIDE, THUMBNAIL_SIDE).then((held) => {
