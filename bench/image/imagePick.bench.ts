@@ -5,7 +5,8 @@
 // and, for the tools that save through the save dialog, from the save press to the dialog, and that
 // longest task from the pick until the file is written (the crop, the ID photo); the time from the pick
 // of a bad file to the tool's refusal. Last, the collage's memory: nine photos added and removed again
-// five times, the web process's resident memory after each removal and after leaving the tool.
+// five times, the web process's resident memory after each removal and after leaving the tool (3 s and
+// 30 s after).
 //
 //   bench/image/run.sh [rounds]
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -219,9 +220,13 @@ async function memoryRounds(): Promise<{ before: number; after: number[]; firstP
     await driver.sleep(3000);
     after.push(memoryMiB(web));
   }
-  await driver.get('tollen://localhost/index.html');
-  await waitForPage(driver);
+  // Left as a user leaves it, through the sidebar: a new document instead (the driver loading another
+  // address) leaves the whole page the tool was on in the engine's back-forward cache, 90-100 MiB more.
+  await driver.executeScript('document.querySelector(\'img[alt="Tollen"]\').closest("button").click()');
+  await waitFor(async () => !(await driver.executeScript('return !!document.querySelector(\'[data-testid="image-picker-input"]\')')), 'the tool to close');
   await driver.sleep(3000);
+  after.push(memoryMiB(web));
+  await driver.sleep(27_000);
   after.push(memoryMiB(web));
   return { before, after, firstPreview };
 }
@@ -258,7 +263,7 @@ it('takes 12-megapixel photos into each image tool, saves them and refuses bad f
   for (const tool of TOOLS) lines.push(`| ${tool.id} | ${cell(refusals[`${tool.id} cut`] ?? [])} | ${cell(refusals[`${tool.id} fake`] ?? [])} |`);
   lines.push(
     '',
-    `collage, nine photos added and removed ${MEMORY_ROUNDS} times: web process resident MiB with the tool open before ${before.toFixed(0)}, after each removal ${memory.slice(0, -1).map((m) => m.toFixed(0)).join(', ')}; after leaving the tool ${memory.at(-1)?.toFixed(0)}`,
+    `collage, nine photos added and removed ${MEMORY_ROUNDS} times: web process resident MiB with the tool open before ${before.toFixed(0)}, after each removal ${memory.slice(0, -2).map((m) => m.toFixed(0)).join(', ')}; after leaving the tool through the sidebar ${memory.at(-2)?.toFixed(0)}, 30 s later ${memory.at(-1)?.toFixed(0)}`,
     `collage, pick of nine photos to the first preview: ${cell(firstPreview)} ms`,
   );
   const report = lines.join('\n');

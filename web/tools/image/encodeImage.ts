@@ -60,6 +60,13 @@ function laneWorker(lane: Lane): LaneWorker {
     started.waiting.delete(event.data.id);
     pending.get(event.data.id)?.(event.data);
     pending.delete(event.data.id);
+    // A decoding worker keeps the memory its decodes used, though each decoded picture has been moved on
+    // (after nine phone photos in four workers, 110 MiB of the web process's): it is ended as soon as it
+    // has nothing left to decode, and the next picture starts one afresh.
+    if (lane.startsWith('decode ') && started.waiting.size === 0 && lanes.get(lane) === started) {
+      lanes.delete(lane);
+      started.worker.terminate();
+    }
   };
   // A worker that fails to start or dies answers every request waiting on it with the failure; the
   // next request starts a new one.
@@ -131,11 +138,9 @@ let nextPictureId = 1;
  */
 const decodeLaneCount = () => Math.max(1, Math.min(4, (globalThis.navigator?.hardwareConcurrency || 1) - 2));
 
-/** A decoding worker with nothing to do, else a new one while there are fewer than allowed, else the least busy. */
+/** A new decoding worker while there are fewer than allowed, else the least busy (an idle one has ended). */
 function decodeLane(): LaneWorker {
   const pool = Array.from({ length: decodeLaneCount() }, (_, index) => lanes.get(`decode ${index}`));
-  const idle = pool.find((running) => running?.waiting.size === 0);
-  if (idle) return idle;
   const free = pool.indexOf(undefined);
   if (free >= 0) return laneWorker(`decode ${free}`);
   return (pool as LaneWorker[]).reduce((least, running) => (running.waiting.size < least.waiting.size ? running : least));

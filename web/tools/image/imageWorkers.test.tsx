@@ -44,8 +44,8 @@ class StandInWorker {
 /** A decoded picture as a worker moves it: it only needs to be closed. */
 const bitmap = (name: string) => ({ name, close: vi.fn() });
 
-/** The workers that were sent a decode, and the one that was sent the pictures to hold (the scene worker). */
-const decoders = () => StandInWorker.started.filter((worker) => !worker.terminated && worker.sent('decode').length > 0);
+/** The workers that were sent a decode, ended or not, and the one that was sent the pictures to hold (the scene worker). */
+const decoders = () => StandInWorker.started.filter((worker) => worker.sent('decode').length > 0);
 /** Answers the newest decode posted. */
 const answerNewest = (reply: object) => {
   const [worker, request] = decoders()
@@ -112,7 +112,8 @@ describe('the workers of the image tools', () => {
 
     render(<Tool />);
     void holdPicture(new Blob(['a third']), 100).catch(() => undefined);
-    await decodesPosted(1);
+    // The two decodes posted before, and this one.
+    await decodesPosted(3);
     // The new workers are given nothing the closed tools held.
     const restarted = StandInWorker.started.slice(started.length);
     expect(restarted.flatMap((worker) => worker.posted.map(({ message }) => message.kind)).sort()).toEqual(['decode']);
@@ -145,6 +146,38 @@ describe('the workers of the image tools', () => {
     expect(new Set(holds.map(({ message }) => message.file))).toEqual(new Set(pictures.values()));
     for (const { message, transfer } of holds) expect(transfer).toEqual([message.file]);
     expect([...pictures.values()].some((picture) => picture.close.mock.calls.length > 0)).toBe(false);
+  });
+
+  it('end a decoding worker once it has nothing left to decode, and start another for the next picture', async () => {
+    vi.stubGlobal('navigator', { ...navigator, hardwareConcurrency: 4 });
+    const held = Array.from({ length: 3 }, (_, index) => holdPicture(new Blob([`picture ${index}`]), 100));
+    await decodesPosted(3);
+    const pool = decoders();
+    // Two workers on four cores: one decodes two pictures, the other one.
+    expect(pool.map((worker) => worker.sent('decode').length).sort()).toEqual([1, 2]);
+    const [busier, other] = pool[0].sent('decode').length === 2 ? pool : [pool[1], pool[0]];
+    const answer = (worker: StandInWorker, request: Posted) => {
+      request.answered = true;
+      worker.answer(request, { bytes: new ArrayBuffer(0), size: { width: 40, height: 30 }, picture: bitmap('picture'), copy: bitmap('copy') });
+    };
+    answer(busier, busier.sent('decode')[0]);
+    expect([busier.terminated, other.terminated]).toEqual([false, false]);
+    // A failed decode leaves its worker with nothing to do as well.
+    other.answer(other.sent('decode')[0], { error: 'no picture', unreadable: true });
+    expect([busier.terminated, other.terminated]).toEqual([false, true]);
+    answer(busier, busier.sent('decode')[1]);
+    expect(busier.terminated).toBe(true);
+    const [first, failed, third] = await Promise.allSettled(held);
+    expect([first.status, failed.status, third.status]).toEqual(['fulfilled', 'rejected', 'fulfilled']);
+    // The scene worker keeps the pictures it was given.
+    const scenes = sceneWorker();
+    await vi.waitFor(() => expect(scenes.sent('hold')).toHaveLength(2));
+
+    void holdPicture(new Blob(['a fourth']), 100).catch(() => undefined);
+    await decodesPosted(4);
+    const [fresh] = decoders().filter((worker) => !pool.includes(worker));
+    expect(fresh.sent('decode')).toHaveLength(1);
+    expect(fresh.terminated).toBe(false);
   });
 
   it('give a scene worker started after a failure every held picture again, and one decoded meanwhile once', async () => {
