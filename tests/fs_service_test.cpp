@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <functional>
+#include <limits>
 
 #include "shell/commands/command_router.hpp"
 #include "shell/files/file_write.hpp"
@@ -370,6 +372,130 @@ TEST_F(FsServiceTest, OtherGrantedCommandsSayTheyAreNotAvailable) {
     test::ReplyCapture capture;
     router.route(test::page_request("plugin:fs|size", json{{"path", picked.string()}}, capture));
     EXPECT_NE(test::error_of(capture.only()).find("not allowed"), std::string::npos);
+}
+
+// A large file comes in pieces, each a call of its own: nothing is written until the last one is in.
+class FsServicePiecesTest : public FsServiceTest {
+protected:
+    // One piece of the write `id`; to `path` (as sent) where given, else to the picked file.
+    std::optional<shell::CommandReply> send(const std::string& id, const std::string& offset,
+                                            const std::string& total, shell::CommandBody body,
+                                            const std::string& path = {}) {
+        test::ReplyCapture capture;
+        shell::CommandHeaders headers{{"path", path.empty() ? encode_uri_component(picked.string()) : path},
+                                      {"options", "undefined"},
+                                      {"write-id", id},
+                                      {"write-offset", offset},
+                                      {"write-total", total}};
+        auto request =
+            test::page_request("plugin:fs|write_file", std::move(body), capture, std::move(headers));
+        EXPECT_TRUE(service.dispatch("write_file", request, tasks));
+        return capture.only();
+    }
+
+    static shell::Bytes bytes(std::string_view text) { return {text.begin(), text.end()}; }
+};
+
+TEST_F(FsServicePiecesTest, WritesTheWholeFileOnlyOnceTheLastPieceIsIn) {
+    ScopeFolders::write(picked, "old content");
+    expect_null(send("w", "0", "9", bytes("abc")));
+    expect_null(send("w", "3", "9", bytes("def")));
+    EXPECT_EQ(ScopeFolders::read(picked), "old content");
+    // A piece as a list of numbers, as the message channel carries bytes.
+    expect_null(send("w", "6", "9", json::array({'g', 'h', 'i'})));
+    EXPECT_EQ(ScopeFolders::read(picked), "abcdefghi");
+    // The id is free again for the next write.
+    expect_null(send("w", "0", "2", bytes("xy")));
+    EXPECT_EQ(ScopeFolders::read(picked), "xy");
+}
+
+TEST_F(FsServicePiecesTest, AWrongPieceIsRefusedAndLeavesTheOldFile) {
+    const std::string other = encode_uri_component((folders.home() / "Desktop/other.png").string());
+    struct Case {
+        const char* name;
+        const char* id;  // the write's own where empty
+        const char* offset;
+        const char* total;
+        shell::CommandBody body;
+        std::string path;
+        const char* error;
+        bool drops;  // the write under way is dropped as well
+    };
+    const Case cases[] = {
+        {"a gap", "", "4", "9", bytes("def"), "", "where byte 3 comes next", true},
+        {"the first piece again", "", "0", "9", bytes("abc"), "", "under way already", true},
+        {"past the total", "", "3", "9", bytes("defghij"), "", "past the write's total", true},
+        {"another total", "", "3", "10", bytes("def"), "", "another file, options or total", true},
+        {"another file", "", "3", "9", bytes("def"), other, "another file", true},
+        {"a body of no bytes", "", "3", "9", json{{"data", "def"}}, "", "expected raw bytes", false},
+        {"an offset not in digits", "", "3x", "9", bytes("def"), "", "decimal digits", false},
+        {"an id under way nowhere", "unknown", "3", "9", bytes("def"), "", "no write in pieces", false},
+    };
+    int next_id = 0;
+    for (const auto& wrong : cases) {
+        SCOPED_TRACE(wrong.name);
+        ScopeFolders::write(picked, "old content");
+        const std::string id = "write " + std::to_string(next_id++);
+        expect_null(send(id, "0", "9", bytes("abc")));
+        const auto reply =
+            send(*wrong.id == '\0' ? id : wrong.id, wrong.offset, wrong.total, wrong.body, wrong.path);
+        EXPECT_NE(test::error_of(reply).find(wrong.error), std::string::npos) << test::error_of(reply);
+        EXPECT_EQ(ScopeFolders::read(picked), "old content");
+        // The right next piece: the write goes on unless the wrong one dropped it.
+        const auto next = send(id, "3", "9", bytes("def"));
+        if (wrong.drops) {
+            EXPECT_NE(test::error_of(next).find("no write in pieces"), std::string::npos)
+                << test::error_of(next);
+        } else {
+            expect_null(next);
+            expect_null(send(id, "6", "9", bytes("ghi")));
+            EXPECT_EQ(ScopeFolders::read(picked), "abcdefghi");
+        }
+    }
+}
+
+TEST_F(FsServicePiecesTest, APathOutsideTheScopeIsRefusedAtTheFirstPiece) {
+    const auto outside = encode_uri_component((folders.home() / "Desktop/not chosen.png").string());
+    const auto reply = send("w", "0", "6", bytes("abc"), outside);
+    ASSERT_TRUE(reply && reply->is_error());
+    const auto next = send("w", "3", "6", bytes("def"), outside);
+    EXPECT_NE(test::error_of(next).find("no write in pieces"), std::string::npos) << test::error_of(next);
+    EXPECT_FALSE(fs::exists(folders.home() / "Desktop/not chosen.png"));
+}
+
+TEST(StagedWrites, HoldsWritesApartByWebViewAndIdWithinOneCallsSizeForAMinuteAtMost) {
+    using Clock = shell::StagedWrites::Clock;
+    shell::StagedWrites staged;
+    const Clock::time_point start{};
+    const std::array<std::uint8_t, 2> two{1, 2};
+    const auto piece = [&two](std::string_view webview, std::string_view id, std::uint64_t offset,
+                              std::uint64_t total) {
+        return shell::StagedWrites::Piece{.webview = webview,
+                                          .id = id,
+                                          .path_header = "/p",
+                                          .options_header = "undefined",
+                                          .offset = offset,
+                                          .total = total,
+                                          .bytes = two};
+    };
+    // The same id in two web views: two writes.
+    ASSERT_TRUE(staged.add(piece("main", "a", 0, 4), start));
+    ASSERT_TRUE(staged.add(piece("other", "a", 0, 4), start));
+    EXPECT_EQ(staged.held(), 2U);
+    const auto whole = staged.add(piece("main", "a", 2, 4), start + std::chrono::seconds(59));
+    ASSERT_TRUE(whole && whole->has_value());
+    EXPECT_EQ(**whole, (shell::Bytes{1, 2, 1, 2}));
+    EXPECT_EQ(staged.held(), 1U);
+    // The other waited over a minute for its next piece: dropped.
+    EXPECT_FALSE(staged.add(piece("other", "a", 2, 4), start + std::chrono::seconds(61)));
+    EXPECT_EQ(staged.held(), 0U);
+
+    // Together at most what one call may carry.
+    const auto max = shell::StagedWrites::max_held_bytes;
+    ASSERT_TRUE(staged.add(piece("main", "big", 0, max - 10), start));
+    EXPECT_FALSE(staged.add(piece("main", "more", 0, 11), start));
+    EXPECT_TRUE(staged.add(piece("main", "fits", 0, 10), start));
+    EXPECT_FALSE(staged.add(piece("main", "huge", 0, std::numeric_limits<std::uint64_t>::max()), start));
 }
 
 TEST(FsServiceUnbuilt, FollowsTheGrantsItIsGiven) {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "shell/commands/command_arguments.hpp"
@@ -90,56 +92,217 @@ bool FsService::dispatch(std::string_view command, CommandRequest& request, Task
 }
 
 void FsService::write_file(CommandRequest& request, TaskRuntime& tasks) {
-    tasks.spawn([scope = scope_, taken = std::move(request)]() mutable {
-        taken.answer(write_file_now(taken, *scope));
+    tasks.spawn([scope = scope_, staged = staged_, taken = std::move(request)]() mutable {
+        taken.answer(taken.header("write-id") != nullptr ? write_file_piece(taken, *scope, *staged)
+                                                         : write_file_now(taken, *scope));
     });
 }
 
-CommandReply write_file_now(const CommandRequest& request, const FileAccessScope& scope) {
-    // 1. The path: percent-decoded, UTF-8, a plain path or a file URL.
+namespace {
+
+// Where and how a call writes.
+struct WriteTarget {
+    std::string path;
+    WriteOptions options;
+};
+
+// 1. The path: percent-decoded, UTF-8, a plain path or a file URL; 2. the options; the error reply
+// otherwise.
+std::expected<WriteTarget, CommandReply> target_of(const CommandRequest& request) {
     const std::string* path_header = request.header("path");
     if (path_header == nullptr) {
-        return CommandReply::error("missing file path: the write needs a \"path\" header");
+        return std::unexpected(CommandReply::error("missing file path: the write needs a \"path\" header"));
     }
-    const std::string path = support::percent_decode(*path_header);
+    std::string path = support::percent_decode(*path_header);
     if (g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr) == FALSE) {
-        return CommandReply::error("invalid file path: the \"path\" header is not UTF-8 text");
+        return std::unexpected(
+            CommandReply::error("invalid file path: the \"path\" header is not UTF-8 text"));
     }
     // A path that ends in a separator (or in "/.") names a folder: the scope's reading would drop the
     // ending and write a file named like the folder.
     if (path.ends_with('/') || path.ends_with("/.")) {
-        return CommandReply::error("invalid file path: " + path +
-                                   " ends in a folder separator, so it names a folder, not a file");
+        return std::unexpected(CommandReply::error(
+            "invalid file path: " + path + " ends in a folder separator, so it names a folder, not a file"));
     }
-    // 2. The options.
-    const auto options = read_write_options(request.header("options"));
+    auto options = read_write_options(request.header("options"));
     if (!options) {
-        return CommandReply::error(options.error() + " (writing " + path + ")");
+        return std::unexpected(CommandReply::error(options.error() + " (writing " + path + ")"));
     }
-    // 3. The body, before anything is opened.
-    Bytes from_numbers;
-    std::span<const std::uint8_t> data;
-    if (const auto* raw = std::get_if<Bytes>(&request.body)) {
-        data = *raw;
-    } else if (const auto& value = std::get<json>(request.body); value.is_binary()) {
-        data = value.get_binary();  // a list of numbers as the bridge keeps it: no copy
-    } else if (auto numbers = bytes_from_json(std::get<json>(request.body))) {
-        from_numbers = std::move(*numbers);
-        data = from_numbers;
-    } else {
-        return CommandReply::error("unexpected body for writing " + path +
-                                   ": expected raw bytes or an array of numbers from 0 to 255");
-    }
-    // 4. The scope.
+    return WriteTarget{.path = std::move(path), .options = *options};
+}
+
+// 4. and 5.: the scope, then the whole buffer written beside the file and put in the file's place.
+CommandReply write_checked(const std::string& path, const WriteOptions& options,
+                           std::span<const std::uint8_t> data, const FileAccessScope& scope) {
     const auto allowed = scope.check(path, FileAccess::Write);
     if (!allowed) {
         return CommandReply::error(allowed.error().message);
     }
-    // 5. Write the whole buffer beside the file, then put it in the file's place.
-    if (auto written = write_file_atomically(*allowed, data, *options, path); !written) {
+    if (auto written = write_file_atomically(*allowed, data, options, path); !written) {
         return CommandReply::error(written.error());
     }
     return CommandReply::null();
+}
+
+// A piece's offset or total: decimal digits only.
+std::optional<std::uint64_t> piece_number(const std::string* text) {
+    std::uint64_t value = 0;
+    if (text == nullptr || text->empty() || text->size() > 20 ||
+        !std::ranges::all_of(*text, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A call's body as bytes: raw bytes, or a list of numbers from 0 to 255 (kept in `from_numbers` where the
+// bridge has not made it bytes already); none for any other body.
+std::optional<std::span<const std::uint8_t>> body_bytes(const CommandRequest& request, Bytes& from_numbers) {
+    if (const auto* raw = std::get_if<Bytes>(&request.body)) {
+        return *raw;
+    }
+    if (const auto& value = std::get<json>(request.body); value.is_binary()) {
+        return std::span<const std::uint8_t>(value.get_binary());  // as the bridge keeps a list: no copy
+    }
+    if (auto numbers = bytes_from_json(std::get<json>(request.body))) {
+        from_numbers = std::move(*numbers);
+        return from_numbers;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+CommandReply write_file_now(const CommandRequest& request, const FileAccessScope& scope) {
+    const auto target = target_of(request);
+    if (!target) {
+        return target.error();
+    }
+    // 3. The body, before anything is opened.
+    Bytes from_numbers;
+    const auto data = body_bytes(request, from_numbers);
+    if (!data) {
+        return CommandReply::error("unexpected body for writing " + target->path +
+                                   ": expected raw bytes or an array of numbers from 0 to 255");
+    }
+    return write_checked(target->path, target->options, *data, scope);
+}
+
+CommandReply write_file_piece(const CommandRequest& request, const FileAccessScope& scope,
+                              StagedWrites& staged, StagedWrites::Clock::time_point now) {
+    const auto target = target_of(request);
+    if (!target) {
+        return target.error();
+    }
+    const std::string& path = target->path;
+    const std::string* id = request.header("write-id");
+    const auto offset = piece_number(request.header("write-offset"));
+    const auto total = piece_number(request.header("write-total"));
+    if (id == nullptr || id->empty() || id->size() > 64 || !printable_ascii(*id) || !offset || !total) {
+        return CommandReply::error("invalid piece of a write of " + path +
+                                   ": it needs a \"write-id\" of 1 to 64 characters and a \"write-offset\" "
+                                   "and \"write-total\" in decimal digits");
+    }
+    Bytes from_numbers;
+    const auto bytes = body_bytes(request, from_numbers);
+    if (!bytes) {
+        return CommandReply::error("unexpected body for a piece of a write of " + path +
+                                   ": expected raw bytes or an array of numbers from 0 to 255");
+    }
+    // A path outside the scope is refused at the first piece, before the rest is sent.
+    if (*offset == 0) {
+        if (const auto allowed = scope.check(path, FileAccess::Write); !allowed) {
+            return CommandReply::error(allowed.error().message);
+        }
+    }
+    const std::string* options_header = request.header("options");
+    auto added =
+        staged.add({.webview = request.webview_label,
+                    .id = *id,
+                    .path_header = *request.header("path"),
+                    .options_header = options_header == nullptr ? std::string_view() : *options_header,
+                    .offset = *offset,
+                    .total = *total,
+                    .bytes = *bytes},
+                   now);
+    if (!added) {
+        return CommandReply::error(added.error() + " (writing " + path + ")");
+    }
+    if (!added->has_value()) {
+        return CommandReply::null();
+    }
+    return write_checked(path, target->options, **added, scope);
+}
+
+std::expected<std::optional<Bytes>, std::string> StagedWrites::add(const Piece& piece,
+                                                                   Clock::time_point now) {
+    const std::scoped_lock lock(mutex_);
+    std::erase_if(writes_, [now](const Held& held) { return now - held.touched > idle_limit; });
+    const auto found = std::ranges::find_if(
+        writes_, [&piece](const Held& held) { return held.webview == piece.webview && held.id == piece.id; });
+    const auto refuse = [this, &found](std::string reason) {
+        if (found != writes_.end()) {
+            writes_.erase(found);
+        }
+        return std::unexpected(std::move(reason));
+    };
+    Held* write = nullptr;
+    if (piece.offset == 0) {
+        if (found != writes_.end()) {
+            return refuse("a write in pieces with this id is under way already");
+        }
+        std::uint64_t held_bytes = 0;
+        for (const auto& held : writes_) {
+            held_bytes += held.total;
+        }
+        if (piece.total > max_held_bytes - held_bytes) {
+            return refuse("the writes in pieces under way may hold at most 256 MiB together");
+        }
+        write = &writes_.emplace_back(Held{.webview = std::string(piece.webview),
+                                           .id = std::string(piece.id),
+                                           .path_header = std::string(piece.path_header),
+                                           .options_header = std::string(piece.options_header),
+                                           .total = piece.total,
+                                           .bytes = {},
+                                           .touched = now});
+    } else {
+        if (found == writes_.end()) {
+            return refuse(
+                "no write in pieces with this id is under way (its first piece did not come, or it "
+                "waited over a minute for the next)");
+        }
+        if (found->path_header != piece.path_header || found->options_header != piece.options_header ||
+            found->total != piece.total) {
+            return refuse("a piece names another file, options or total than the write's first piece");
+        }
+        if (piece.offset != found->bytes.size()) {
+            return refuse("a piece at byte " + std::to_string(piece.offset) + " where byte " +
+                          std::to_string(found->bytes.size()) + " comes next");
+        }
+        write = &*found;
+    }
+    if (piece.bytes.size() > write->total - write->bytes.size()) {
+        const auto at = writes_.begin() + (write - writes_.data());
+        writes_.erase(at);
+        return std::unexpected(std::string("a piece goes past the write's total of ") +
+                               std::to_string(piece.total) + " bytes");
+    }
+    write->bytes.insert(write->bytes.end(), piece.bytes.begin(), piece.bytes.end());
+    write->touched = now;
+    if (write->bytes.size() < write->total) {
+        return std::optional<Bytes>();
+    }
+    Bytes whole = std::move(write->bytes);
+    writes_.erase(writes_.begin() + (write - writes_.data()));
+    return std::optional<Bytes>(std::move(whole));
+}
+
+std::size_t StagedWrites::held() const {
+    const std::scoped_lock lock(mutex_);
+    return writes_.size();
 }
 
 }  // namespace tollen::shell

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DOWNLOAD_URL_LIFETIME_MS } from './linkDownload';
 import { getPlatform, saveFailedMessage, saveImage, toBytes, type SaveRequest } from './HelperSave';
+import { WRITE_PIECE_BYTES } from './host';
 
 type Handler = (args: unknown, options?: { headers?: Record<string, string> }) => Promise<unknown>;
 
@@ -170,6 +171,70 @@ describe('saveImage through the save dialog', () => {
     const { onSuccess } = await save({ data, mimeType: 'image/jpeg' });
     expect([...(written()!.args as Uint8Array)]).toEqual(bytes);
     expect(onSuccess).toHaveBeenCalledOnce();
+  });
+
+  // The web view copies a call's body on the page's thread: a large file goes in pieces the host puts together.
+  describe('a file larger than one piece', () => {
+    const large = () => {
+      const bytes = new Uint8Array(2 * WRITE_PIECE_BYTES + 5);
+      bytes.set(PNG_BYTES);
+      for (let i = PNG_BYTES.length; i < bytes.length; i++) bytes[i] = (i * 7) % 251;
+      return bytes;
+    };
+    const pieces = () => calls.filter((call) => call.command === 'plugin:fs|write_file');
+
+    it('goes in pieces, one call after the other, that make up its bytes and name one write', async () => {
+      let inFlight = 0;
+      let most = 0;
+      fakeHost('linux', {
+        'plugin:dialog|save': answer('/tmp/big.png'),
+        'plugin:fs|write_file': async () => {
+          most = Math.max(most, ++inFlight);
+          await new Promise((resolve) => setTimeout(resolve, 1));
+          inFlight--;
+          return null;
+        },
+      });
+      const bytes = large();
+      const { onSuccess } = await save({ data: bytes.buffer, mimeType: 'image/png' });
+      expect(onSuccess).toHaveBeenCalledOnce();
+      expect(most).toBe(1);
+      const sent = pieces();
+      expect(sent.map((call) => (call.args as Uint8Array).byteLength)).toEqual([WRITE_PIECE_BYTES, WRITE_PIECE_BYTES, 5]);
+      const joined = new Uint8Array(bytes.length);
+      for (const call of sent) joined.set(call.args as Uint8Array, Number(call.headers!['write-offset']));
+      expect(Buffer.from(joined).equals(Buffer.from(bytes))).toBe(true);
+      const [first] = sent;
+      expect(first.headers!['write-id']).toMatch(/^[0-9a-f]{16}$/);
+      for (const call of sent) {
+        expect(call.headers).toMatchObject({ path: encodeURIComponent('/tmp/big.png'), options: 'undefined', 'write-id': first.headers!['write-id'], 'write-total': String(bytes.length) });
+      }
+      expect(sent.map((call) => call.headers!['write-offset'])).toEqual(['0', String(WRITE_PIECE_BYTES), String(2 * WRITE_PIECE_BYTES)]);
+    });
+
+    it('stops at a refused piece and says what the host said', async () => {
+      let count = 0;
+      fakeHost('linux', {
+        'plugin:dialog|save': answer('/tmp/big.png'),
+        'plugin:fs|write_file': async () => {
+          if (++count === 2) throw 'no space left on device';
+          return null;
+        },
+      });
+      const { onSuccess, onError, errorMessage } = await save({ data: large().buffer, mimeType: 'image/png' });
+      expect(onSuccess).not.toHaveBeenCalled();
+      expect(onError).toHaveBeenCalledOnce();
+      expect(errorMessage()).toBe('no space left on device');
+      expect(pieces()).toHaveLength(2);
+    });
+
+    it('of exactly one piece goes whole, as a smaller one does', async () => {
+      fakeHost('linux', { 'plugin:dialog|save': answer('/tmp/one.png'), 'plugin:fs|write_file': answer(null) });
+      const bytes = large().subarray(0, WRITE_PIECE_BYTES).slice();
+      await save({ data: bytes.buffer, mimeType: 'image/png' });
+      expect(pieces()).toHaveLength(1);
+      expect(pieces()[0].headers).toEqual({ path: encodeURIComponent('/tmp/one.png'), options: 'undefined' });
+    });
   });
 
   it.each([

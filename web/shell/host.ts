@@ -48,10 +48,29 @@ export async function hostSaveDialog(defaultPath: string, filters: DialogFilter[
   return answer;
 }
 
+/**
+ * The most bytes one write call carries. The web view copies a call's body on the page's thread, 6-9 ms a
+ * MiB: an 18.6 MB PNG held it 116-165 ms on a quiet machine, a 12-megapixel BMP longer. A larger file goes
+ * in pieces of this size, one call after another, which the host holds until the last has come and then
+ * writes whole, as it writes one call's bytes: a save broken off part-way leaves the old file.
+ */
+export const WRITE_PIECE_BYTES = 4 << 20;
+
 /** Writes `bytes` to `path` (a path the save dialog answered), replacing any old content. */
 export async function hostWriteFile(path: string, bytes: Uint8Array): Promise<void> {
+  const call = bridge();
   // The "options" header carries what encoding absent options gives, so the host's defaults hold.
-  await bridge()(WRITE_FILE_COMMAND, bytes, { headers: { path: encodeURIComponent(path), options: 'undefined' } });
+  const headers = { path: encodeURIComponent(path), options: 'undefined' };
+  if (bytes.byteLength <= WRITE_PIECE_BYTES) {
+    await call(WRITE_FILE_COMMAND, bytes, { headers });
+    return;
+  }
+  const id = Array.from(crypto.getRandomValues(new Uint8Array(8)), (byte) => byte.toString(16).padStart(2, '0')).join('');
+  const total = String(bytes.byteLength);
+  for (let offset = 0; offset < bytes.byteLength; offset += WRITE_PIECE_BYTES) {
+    const piece = bytes.subarray(offset, offset + WRITE_PIECE_BYTES);
+    await call(WRITE_FILE_COMMAND, piece, { headers: { ...headers, 'write-id': id, 'write-offset': String(offset), 'write-total': total } });
+  }
 }
 
 /**

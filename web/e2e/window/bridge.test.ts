@@ -139,6 +139,37 @@ describe('the page-to-host contract in the real window', () => {
     expect(statSync(target).size).toBe(0);
   });
 
+  // The page sends a large file in pieces: the host writes it whole once the last has come, never before.
+  it('writes a file sent in pieces whole once its last piece is in, and the old file stays until then', async () => {
+    const target = join(picked, 'pieces.png');
+    expect(await saveThroughDialog(target, { key: 'Return' })).toEqual({ state: 'fulfilled', value: target });
+    writeFileSync(target, 'old content');
+    const total = 3_000_000;
+    const piece = async (offset: number, length: number) =>
+      settled(
+        await start(
+          `HostBridge('plugin:fs|write_file', window.__bytes(args[1], 11).subarray(args[2], args[2] + args[3]),
+                      { headers: { path: encodeURIComponent(args[0]), options: 'undefined', 'write-id': 'p1',
+                                   'write-offset': String(args[2]), 'write-total': String(args[1]) } })`,
+          target,
+          total,
+          offset,
+          length,
+        ),
+      );
+    const done = { state: 'fulfilled', value: null };
+    expect(await piece(0, 1_000_000)).toEqual(done);
+    expect(await piece(1_000_000, 1_000_000)).toEqual(done);
+    expect(readFileSync(target, 'utf8')).toBe('old content');
+    // A piece out of order is refused and ends the write: its right last piece finds none under way.
+    expect((await piece(2_500_000, 500_000)).state).toBe('rejected');
+    expect((await piece(2_000_000, 1_000_000)).state).toBe('rejected');
+    expect(readFileSync(target, 'utf8')).toBe('old content');
+
+    for (const offset of [0, 1_000_000, 2_000_000]) expect(await piece(offset, 1_000_000)).toEqual(done);
+    expect(readFileSync(target).equals(expectedBytes(total, 11))).toBe(true);
+  });
+
   it('answers null for a cancelled save and allows nothing new', async () => {
     const target = join(picked, 'cancelled.bin');
     expect(await saveThroughDialog(target, { key: 'Escape' })).toEqual({ state: 'fulfilled', value: null });
