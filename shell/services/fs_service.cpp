@@ -268,6 +268,9 @@ std::expected<std::optional<Bytes>, std::string> StagedWrites::add(const Piece& 
                                            .total = piece.total,
                                            .bytes = {},
                                            .touched = now});
+        // Its whole size at once, within the budget just checked: the bytes are not copied again as they
+        // grow, and the memory is only taken as they come.
+        write->bytes.reserve(piece.total);
     } else {
         if (found == writes_.end()) {
             return refuse(
