@@ -249,7 +249,7 @@ std::expected<std::optional<Bytes>, std::string> StagedWrites::add(const Piece& 
         }
         return std::unexpected(std::move(reason));
     };
-    Held* write = nullptr;
+    auto write = found;
     if (piece.offset == 0) {
         if (found != writes_.end()) {
             return refuse("a write in pieces with this id is under way already");
@@ -261,13 +261,13 @@ std::expected<std::optional<Bytes>, std::string> StagedWrites::add(const Piece& 
         if (piece.total > max_held_bytes - held_bytes) {
             return refuse("the writes in pieces under way may hold at most 256 MiB together");
         }
-        write = &writes_.emplace_back(Held{.webview = std::string(piece.webview),
-                                           .id = std::string(piece.id),
-                                           .path_header = std::string(piece.path_header),
-                                           .options_header = std::string(piece.options_header),
-                                           .total = piece.total,
-                                           .bytes = {},
-                                           .touched = now});
+        write = writes_.insert(writes_.end(), Held{.webview = std::string(piece.webview),
+                                                   .id = std::string(piece.id),
+                                                   .path_header = std::string(piece.path_header),
+                                                   .options_header = std::string(piece.options_header),
+                                                   .total = piece.total,
+                                                   .bytes = {},
+                                                   .touched = now});
         // Its whole size at once, within the budget just checked: the bytes are not copied again as they
         // grow, and the memory is only taken as they come.
         write->bytes.reserve(piece.total);
@@ -285,11 +285,9 @@ std::expected<std::optional<Bytes>, std::string> StagedWrites::add(const Piece& 
             return refuse("a piece at byte " + std::to_string(piece.offset) + " where byte " +
                           std::to_string(found->bytes.size()) + " comes next");
         }
-        write = &*found;
     }
     if (piece.bytes.size() > write->total - write->bytes.size()) {
-        const auto at = writes_.begin() + (write - writes_.data());
-        writes_.erase(at);
+        writes_.erase(write);
         return std::unexpected(std::string("a piece goes past the write's total of ") +
                                std::to_string(piece.total) + " bytes");
     }
@@ -299,7 +297,7 @@ std::expected<std::optional<Bytes>, std::string> StagedWrites::add(const Piece& 
         return std::optional<Bytes>();
     }
     Bytes whole = std::move(write->bytes);
-    writes_.erase(writes_.begin() + (write - writes_.data()));
+    writes_.erase(write);
     return std::optional<Bytes>(std::move(whole));
 }
 

@@ -165,8 +165,7 @@ const SLICES_IN_FLIGHT = 8;
  * A JPEG's or PNG's bytes, read here in slices (the page posts the file itself and reads none of it);
  * another file as it is, for the engine's decoder.
  */
-async function pictureBytes(file: Blob | ArrayBuffer): Promise<Blob | ArrayBuffer> {
-  if (file instanceof ArrayBuffer) return file;
+async function pictureBytes(file: Blob): Promise<Blob | ArrayBuffer> {
   const type = sniffImageType(new Uint8Array(await file.slice(0, 16).arrayBuffer()));
   return type === 'image/jpeg' || type === 'image/png' ? (await readInSlices(file, undefined, SLICES_IN_FLIGHT)).buffer : file;
 }
@@ -197,7 +196,7 @@ async function decodeRead(file: Blob | ArrayBuffer): Promise<ImageBitmap> {
 }
 
 /** The picture of `given`, upright: its bytes read as `pictureBytes` reads them, then `decodeRead`. */
-const decodeFile = async (given: Blob | ArrayBuffer): Promise<ImageBitmap> => decodeRead(await pictureBytes(given));
+const decodeFile = async (given: Blob): Promise<ImageBitmap> => decodeRead(await pictureBytes(given));
 
 // Pictures are decoded side by side, each as its request comes, though the web view decodes them on the
 // worker's own thread one after another: the page spreads the pictures to keep (a collage's photos) over
