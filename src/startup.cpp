@@ -16,6 +16,7 @@
 #include "shell/services/fs_service.hpp"
 #include "shell/services/os_info_service.hpp"
 #include "shell/shell.hpp"
+#include "src/photo_conversion.hpp"
 #include "src/platform_rules/phone_commands.hpp"
 
 namespace tollen::host {
@@ -121,7 +122,9 @@ int run_with(const StartupSeams& seams) {
         })
         .register_service(
             [](const shell::ServiceEnvironment&) { return std::make_unique<shell::OsInfoService>(); })
-        .set_command_handler(&handle_app_command);
+        .set_command_handler([](shell::CommandRequest& request, shell::TaskRuntime& tasks) {
+            return handle_photo_command(request, tasks) || handle_app_command(request, tasks);
+        });
 
     auto record = build_context_on_thread(seams);
     if (!record) {

@@ -73,6 +73,24 @@ export async function hostWriteFile(path: string, bytes: Uint8Array): Promise<vo
   }
 }
 
+export const CONVERT_PHOTO_COMMAND = 'convert_photo';
+
+/** Whether the page runs in the program's window, with the host's commands at hand. */
+export function hostPresent(): boolean {
+  return typeof globalThis.HostBridge === 'function';
+}
+
+/**
+ * Has the host make the JPEG photo `photo` into a new JPEG at `quality` (0 to 1, as a canvas takes it),
+ * its colour profile and EXIF orientation applied; resolves with the new file's bytes, rejects when the
+ * host leaves the photo to the page (one in CMYK, or that its decoder finds fault with).
+ */
+export async function hostConvertPhoto(photo: Uint8Array<ArrayBuffer>, quality: number): Promise<ArrayBuffer> {
+  const answer = await bridge()(CONVERT_PHOTO_COMMAND, photo, { headers: { quality: String(quality) } });
+  if (!(answer instanceof ArrayBuffer)) throw new Error('The host answered no file');
+  return answer;
+}
+
 /**
  * Calls one of the program's own commands (scan_media_file, save_to_photos); only the save rules kept for
  * other platforms send them (platform_rules/otherPlatformSaves.ts).

@@ -133,3 +133,71 @@ export function withExifOrientation(jpeg: Buffer, orientation: number): Buffer {
   ]);
   return Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]);
 }
+
+/**
+ * A `width` × `height` JPEG (whole 16-pixel blocks) in four flat quarters, `colours` from the top left
+ * row by row, written by ImageMagick outside the page.
+ */
+export function quartersJpeg(width: number, height: number, colours: readonly (readonly number[])[]): Buffer {
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) rgb.set(colours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)], (y * width + x) * 3);
+  }
+  return execFileSync('convert', ['-size', `${width}x${height}`, '-depth', '8', 'rgb:-', '-quality', '95', 'jpeg:-'], { input: rgb });
+}
+
+/**
+ * An RGB display profile (ICC version 2, matrix and gamma 2.2) whose red and blue colorants are sRGB's blue
+ * and red: a picture carrying it shows what it stores as red in blue, once colour-managed.
+ */
+export function swappedPrimariesProfile(): Buffer {
+  const s15 = (value: number) => {
+    const bytes = Buffer.alloc(4);
+    bytes.writeInt32BE(Math.round(value * 65536));
+    return bytes;
+  };
+  const xyz = (x: number, y: number, z: number) => Buffer.concat([Buffer.from('XYZ \0\0\0\0', 'latin1'), s15(x), s15(y), s15(z)]);
+  const gamma = Buffer.from([...Buffer.from('curv\0\0\0\0', 'latin1'), 0, 0, 0, 1, 0x02, 0x33, 0, 0]);
+  const name = 'swapped primaries\0';
+  const description = Buffer.concat([Buffer.from('desc\0\0\0\0', 'latin1'), Buffer.from([0, 0, 0, name.length]), Buffer.from(name, 'latin1'), Buffer.alloc(8 + 3 + 67)]);
+  const tags: [string, Buffer][] = [
+    ['desc', description],
+    ['wtpt', xyz(0.9642, 1, 0.8249)],
+    // sRGB's colorants adapted to D50, red and blue changed round.
+    ['rXYZ', xyz(0.1431, 0.0606, 0.7141)],
+    ['gXYZ', xyz(0.3851, 0.7169, 0.0971)],
+    ['bXYZ', xyz(0.4361, 0.2225, 0.0139)],
+    ['rTRC', gamma],
+    ['gTRC', gamma],
+    ['bTRC', gamma],
+  ];
+  const pad = (bytes: Buffer) => Buffer.concat([bytes, Buffer.alloc((4 - (bytes.length % 4)) % 4)]);
+  const table = Buffer.alloc(4 + tags.length * 12);
+  table.writeUInt32BE(tags.length);
+  let offset = 128 + table.length;
+  const data: Buffer[] = [];
+  tags.forEach(([signature, bytes], index) => {
+    table.write(signature, 4 + index * 12, 'latin1');
+    table.writeUInt32BE(offset, 8 + index * 12);
+    table.writeUInt32BE(bytes.length, 12 + index * 12);
+    data.push(pad(bytes));
+    offset += pad(bytes).length;
+  });
+  const header = Buffer.alloc(128);
+  header.writeUInt32BE(offset, 0);
+  header.writeUInt32BE(0x02100000, 8); // version 2.1
+  header.write('mntrRGB XYZ ', 12, 'latin1');
+  header.write('acsp', 36, 'latin1');
+  s15(0.9642).copy(header, 68); // the illuminant, D50
+  s15(1).copy(header, 72);
+  s15(0.8249).copy(header, 76);
+  return Buffer.concat([header, table, ...data]);
+}
+
+/** `jpeg` with `profile` in an APP2 segment right after its start marker, as cameras embed one. */
+export function withColourProfile(jpeg: Buffer, profile: Buffer): Buffer {
+  const payload = Buffer.concat([Buffer.from('ICC_PROFILE\0\x01\x01', 'latin1'), profile]);
+  const head = Buffer.from([0xff, 0xe2, 0, 0]);
+  head.writeUInt16BE(payload.length + 2, 2);
+  return Buffer.concat([jpeg.subarray(0, 2), head, payload, jpeg.subarray(2)]);
+}

@@ -2,7 +2,19 @@ import { existsSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { bmpPixel, colourDistance, decodedPixel, formatOf, noisyJpeg, pictureSize, samplePng, withExifOrientation } from '../harness/imageFiles';
+import {
+  bmpPixel,
+  colourDistance,
+  decodedPixel,
+  formatOf,
+  noisyJpeg,
+  pictureSize,
+  quartersJpeg,
+  samplePng,
+  swappedPrimariesProfile,
+  withColourProfile,
+  withExifOrientation,
+} from '../harness/imageFiles';
 import { encodePng } from '../harness/png';
 import { chooseOption, clickText, pickFiles } from '../harness/actions';
 import { onScreen, showWindowAt } from '../harness/layout';
@@ -112,6 +124,59 @@ describe('image compression and conversion in the real window', () => {
     const photo = withExifOrientation(Buffer.from(base64, 'base64'), 6);
     const bytes = await convertAndDownload({ name: 'phone.jpg', type: 'image/jpeg', bytes: photo }, { value, label, ext });
     expect(pictureSize(bytes)).toEqual({ width: HEIGHT, height: WIDTH });
+  });
+
+  // A JPEG becomes a JPEG in the host (the web view's decoder is slow): the file must show what the web
+  // view shows of the photo, its colour profile and orientation applied.
+  it('converts a photo with a colour profile and an orientation to JPEG as the web view shows it', async () => {
+    const [width, height] = [96, 64];
+    const stored = [
+      [220, 40, 40],
+      [40, 190, 40],
+      [40, 40, 220],
+      [220, 220, 40],
+    ];
+    const photo = withExifOrientation(withColourProfile(quartersJpeg(width, height, stored), swappedPrimariesProfile()), 6);
+    // Shown turned a quarter clockwise: 64 × 96; the middle of each quarter.
+    const points = [
+      [16, 24],
+      [48, 24],
+      [16, 72],
+      [48, 72],
+    ];
+    await openTool(app.driver, 'img-convert');
+    const shown = (await app.driver.executeAsyncScript(
+      `const [base64, points, done] = arguments;
+       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+       createImageBitmap(new Blob([bytes]), { imageOrientation: 'from-image' }).then((bitmap) => {
+         const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+         const context = canvas.getContext('2d');
+         context.drawImage(bitmap, 0, 0);
+         done(points.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3))));
+       }, (error) => done(String(error)));`,
+      photo.toString('base64'),
+      points,
+    )) as number[][];
+    // Upright, the top left is the stored bottom left, blue, which the profile's colorants show red.
+    expect(colourDistance(shown[0], [220, 40, 40]), String(shown)).toBeLessThanOrEqual(40);
+    const host = (await app.driver.executeAsyncScript(
+      `const [base64, done] = arguments;
+       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+       HostBridge('convert_photo', bytes, { headers: { quality: '0.92' } }).then(
+         (answer) => { const view = new Uint8Array(answer); let text = ''; for (const b of view) text += String.fromCharCode(b); done(btoa(text)); },
+         (error) => done({ error: String(error) }));`,
+      photo.toString('base64'),
+    )) as string | { error: string };
+    if (typeof host !== 'string') throw new Error(host.error);
+    const bytes = await convertAndDownload({ name: 'phone.jpg', type: 'image/jpeg', bytes: photo }, { value: 'image/jpeg', label: 'JPG / JPEG', ext: 'jpg' });
+    // The tool's file is the host's.
+    expect(bytes.equals(Buffer.from(host, 'base64'))).toBe(true);
+    expect(formatOf(bytes)).toBe('jpeg');
+    expect(pictureSize(bytes)).toEqual({ width: height, height: width });
+    points.forEach(([x, y], index) => {
+      const seen = decodedPixel(bytes, x, y);
+      expect(colourDistance(seen, shown[index]), `at ${x}, ${y}: ${seen} against ${shown[index]}`).toBeLessThanOrEqual(16);
+    });
   });
 
   // The worker cannot decode an SVG itself: the page draws it, and the canvas's pixels go to the worker.

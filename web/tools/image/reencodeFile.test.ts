@@ -1,5 +1,6 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PictureRefusedError, PictureUnreadableError } from './encodeImage';
+import type { ImageOutputType } from './imageSignature';
 import { IMAGE_UNREADABLE_MESSAGE } from './loadImageFile';
 import { reencodeFile } from './reencodeFile';
 
@@ -13,6 +14,29 @@ beforeEach(() => {
   loadImageFile.mockReset().mockRejectedValue(new Error('not a picture'));
 });
 
+afterEach(() => {
+  globalThis.HostBridge = undefined;
+});
+
+const JPEG = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 1, 2, 3, 4, 5]);
+const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0]);
+const BMP = new Uint8Array([0x42, 0x4d, 9, 9, 9]);
+const WORKER_FILE = { blob: new Blob(['from the worker']) };
+
+type HostCall = { command: string; args: unknown; headers?: Record<string, string> };
+
+/** A host whose convert_photo answers `answer` (a thrown text is its refusal); records the calls. */
+function fakeHost(answer: () => unknown): HostCall[] {
+  const calls: HostCall[] = [];
+  globalThis.HostBridge = async (command, args, options) => {
+    calls.push({ command, args, headers: options?.headers });
+    return answer();
+  };
+  return calls;
+}
+
+const bytesOf = async (blob: Blob) => Array.from(new Uint8Array(await blob.arrayBuffer()));
+
 describe('reencodeFile', () => {
   it('refuses at once a file that neither decoder draws, without reading it on the page', async () => {
     worker.encodeFile.mockRejectedValue(new PictureRefusedError('cut short'));
@@ -24,5 +48,43 @@ describe('reencodeFile', () => {
     worker.encodeFile.mockRejectedValue(new PictureUnreadableError('not for this decoder'));
     expect(await reencodeFile(new Blob(['<svg/>']), 'image/jpeg', 0.8)).toEqual({ failure: IMAGE_UNREADABLE_MESSAGE });
     expect(loadImageFile).toHaveBeenCalledOnce();
+  });
+
+  it('has the host make a JPEG into a new JPEG and gives its file, the worker idle', async () => {
+    const made = new Uint8Array([0xff, 0xd8, 0xff, 0xdb, 9, 8, 7]);
+    const calls = fakeHost(() => made.slice().buffer);
+    const outcome = await reencodeFile(new Blob([JPEG]), 'image/jpeg', 0.92);
+    if (!('blob' in outcome)) throw new Error(outcome.failure);
+    expect(outcome.blob.type).toBe('image/jpeg');
+    expect(await bytesOf(outcome.blob)).toEqual(Array.from(made));
+    expect(calls).toHaveLength(1);
+    expect(calls[0].command).toBe('convert_photo');
+    expect(Array.from(calls[0].args as Uint8Array)).toEqual(Array.from(JPEG));
+    expect(calls[0].headers).toEqual({ quality: '0.92' });
+    expect(worker.encodeFile).not.toHaveBeenCalled();
+  });
+
+  const leftToTheWorker: [string, Uint8Array<ArrayBuffer>, ImageOutputType, number | undefined, () => unknown, boolean][] = [
+    ['a PNG', PNG, 'image/jpeg', undefined, () => JPEG.slice().buffer, false],
+    ['a JPEG to PNG', JPEG, 'image/png', undefined, () => PNG.slice().buffer, false],
+    ['a JPEG to WebP', JPEG, 'image/webp', undefined, () => JPEG.slice().buffer, false],
+    ['a JPEG to BMP', JPEG, 'image/bmp', undefined, () => BMP.slice().buffer, false],
+    ['a JPEG with a preview asked for', JPEG, 'image/jpeg', 800, () => JPEG.slice().buffer, false],
+    ['a JPEG the host leaves to the page', JPEG, 'image/jpeg', undefined, () => { throw 'convert_photo: left to the page: CMYK'; }, true],
+    ['a JPEG the host answers with another format', JPEG, 'image/jpeg', undefined, () => BMP.slice().buffer, true],
+    ['a JPEG the host answers with no bytes', JPEG, 'image/jpeg', undefined, () => null, true],
+  ];
+  it.each(leftToTheWorker)('leaves %s to the worker', async (_, file, type, previewSide, answer, asked) => {
+    const calls = fakeHost(answer);
+    worker.encodeFile.mockResolvedValue(WORKER_FILE);
+    expect(await reencodeFile(new Blob([file]), type, 0.8, previewSide)).toBe(WORKER_FILE);
+    expect(calls).toHaveLength(asked ? 1 : 0);
+    expect(worker.encodeFile).toHaveBeenCalledOnce();
+  });
+
+  it('leaves a JPEG to the worker where there is no host', async () => {
+    worker.encodeFile.mockResolvedValue(WORKER_FILE);
+    expect(await reencodeFile(new Blob([JPEG]), 'image/jpeg', 0.8)).toBe(WORKER_FILE);
+    expect(worker.encodeFile).toHaveBeenCalledOnce();
   });
 });

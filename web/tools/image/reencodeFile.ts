@@ -1,4 +1,5 @@
 import { encodeCanvas, type EncodedFile, encodeFile, encodesFilesOffThread, IMAGE_ENCODING_FAILED_MESSAGE, PictureRefusedError } from './encodeImage';
+import { convertOnHost } from './hostConversion';
 import type { ImageOutputType } from './imageSignature';
 import { IMAGE_UNREADABLE_MESSAGE, loadImageFile } from './loadImageFile';
 import { drawOnNaturalCanvas } from './naturalCanvas';
@@ -32,6 +33,11 @@ export async function reencodeFile(
   previewSide?: number,
   originalShown?: (copy: Blob) => void,
 ): Promise<ReencodeOutcome> {
+  // A plain conversion (no scaled-down copies asked for) of a JPEG to JPEG goes to the host.
+  if (previewSide === undefined && !originalShown) {
+    const converted = await convertOnHost(file, type, quality);
+    if (converted) return { blob: converted };
+  }
   if (encodesFilesOffThread()) {
     // A file the worker cannot use goes to the page, whose decoder draws what the worker's cannot (an
     // SVG) and refuses, as in every tool, what it cannot draw (a file cut short).

@@ -1,0 +1,409 @@
+#include "src/photo_conversion.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+#include <lcms2.h>
+
+namespace tollen::host {
+namespace {
+
+constexpr std::string_view convert_photo_name = "convert_photo";
+constexpr std::size_t channels = 3;
+
+// libjpeg reports a fatal error through `error_exit`, which must not return; the documented way out is a
+// jump back to the call that started the work. Warnings (a file cut short among them) are noted: such a
+// photo is left to the page, whose decoder has its own verdict on it.
+struct ErrorTrap {
+    jpeg_error_mgr manager{};
+    std::jmp_buf jump{};
+    bool warned = false;
+    std::array<char, JMSG_LENGTH_MAX> message{};
+};
+
+ErrorTrap& trap_of(j_common_ptr info) {
+    return *static_cast<ErrorTrap*>(info->client_data);
+}
+
+[[noreturn]] void trap_exit(j_common_ptr info) {
+    auto& trap = trap_of(info);
+    (*info->err->format_message)(info, trap.message.data());
+    std::longjmp(trap.jump, 1);  // NOLINT(cert-err52-cpp): libjpeg's error exit may not return
+}
+
+void trap_message(j_common_ptr info, int level) {
+    if (level < 0) {
+        trap_of(info).warned = true;
+    }
+}
+
+void install_trap(ErrorTrap& trap, j_common_ptr info) {
+    info->err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = &trap_exit;
+    trap.manager.emit_message = &trap_message;
+    info->client_data = &trap;
+}
+
+std::string failed(const ErrorTrap& trap) {
+    return std::string("libjpeg: ") + trap.message.data();
+}
+
+std::uint32_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at, bool big_endian) {
+    const auto first = bytes[at];
+    const auto second = bytes[at + 1];
+    return big_endian ? (first << 8U) | second : (second << 8U) | first;
+}
+
+std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at, bool big_endian) {
+    const auto high = read_u16(bytes, big_endian ? at : at + 2, big_endian);
+    const auto low = read_u16(bytes, big_endian ? at + 2 : at, big_endian);
+    return (high << 16U) | low;
+}
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
+    return bytes.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+std::span<const std::uint8_t> payload_of(const jpeg_saved_marker_ptr marker) {
+    return {marker->data, marker->data_length};
+}
+
+// The decoded photo: RGB rows from the top, as stored (before its orientation is applied).
+struct Decoded {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int orientation = 1;
+    std::vector<std::uint8_t> rgb;
+};
+
+// Everything a decode changes lives here, behind one pointer that does not change once the jump is set.
+struct DecodeState {
+    std::span<const std::uint8_t> jpeg;
+    jpeg_decompress_struct info{};
+    ErrorTrap trap;
+    Decoded decoded;
+    std::vector<std::uint8_t> profile;  // the colour profile, if the photo has one
+    std::string refusal;
+};
+
+// The decoding's steps, any of which may jump back to `decode_into`: nothing here may hold an object with a
+// destructor across a call into libjpeg. Kept out of line so that the function with the jump is only that.
+[[gnu::noinline]] bool decode_steps(DecodeState& state) {
+    auto& info = state.info;
+    const auto jpeg = state.jpeg;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+
+    bool orientation_found = false;
+    for (auto marker = info.marker_list; marker != nullptr; marker = marker->next) {
+        const auto payload = payload_of(marker);
+        if (marker->marker == JPEG_APP0 + 1 && !orientation_found &&
+            starts_with(payload, std::string_view("Exif\0\0", 6))) {
+            state.decoded.orientation = exif_orientation(payload);
+            orientation_found = true;
+        }
+    }
+    if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE &&
+        info.jpeg_color_space != JCS_RGB) {
+        state.refusal = "a colour space other than YCbCr, RGB or grey";
+        return false;
+    }
+    if (std::uint64_t{info.image_width} * info.image_height > max_photo_pixels) {
+        state.refusal = "more pixels than converted here";
+        return false;
+    }
+    JOCTET* profile = nullptr;
+    unsigned int profile_size = 0;
+    if (jpeg_read_icc_profile(&info, &profile, &profile_size) != 0) {
+        state.profile.assign(profile, profile + profile_size);
+        std::free(profile);
+    }
+    info.out_color_space = JCS_EXT_RGB;
+    jpeg_start_decompress(&info);
+    auto& decoded = state.decoded;
+    decoded.width = info.output_width;
+    decoded.height = info.output_height;
+    const std::size_t stride = std::size_t{decoded.width} * channels;
+    decoded.rgb.resize(stride * decoded.height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = decoded.rgb.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    if (state.trap.warned) {
+        state.refusal = "the decoder warned about the file";
+        return false;
+    }
+    return true;
+}
+
+template <class Handle, auto close>
+using Owned = std::unique_ptr<std::remove_pointer_t<Handle>, decltype([](Handle handle) { close(handle); })>;
+
+// The photo's colours taken from its colour profile to sRGB, as the web view shows them and as its canvas
+// holds them; false for a profile that little CMS cannot read or that is not one of RGB.
+bool to_srgb(Decoded& photo, std::span<const std::uint8_t> profile) {
+    const Owned<cmsHPROFILE, cmsCloseProfile> source(
+        cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+    if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData) {
+        return false;
+    }
+    const Owned<cmsHPROFILE, cmsCloseProfile> srgb(cmsCreate_sRGBProfile());
+    const Owned<cmsHTRANSFORM, cmsDeleteTransform> transform(
+        cmsCreateTransform(source.get(), TYPE_RGB_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0));
+    if (!transform) {
+        return false;
+    }
+    cmsDoTransform(transform.get(), photo.rgb.data(), photo.rgb.data(),
+                   static_cast<cmsUInt32Number>(std::size_t{photo.width} * photo.height));
+    return true;
+}
+
+// Decodes `state.jpeg` into `state.decoded`; false when the photo is left to the page, with the reason in
+// `state.refusal` or, when libjpeg gave up, in the trap.
+bool decode_into(DecodeState& state) {
+    install_trap(state.trap, reinterpret_cast<j_common_ptr>(&state.info));
+    if (setjmp(state.trap.jump) != 0) {  // NOLINT(cert-err52-cpp): see ErrorTrap
+        return false;
+    }
+    return decode_steps(state);
+}
+
+std::expected<Decoded, std::string> decode(std::span<const std::uint8_t> jpeg) {
+    const auto state = std::make_unique<DecodeState>();
+    state->jpeg = jpeg;
+    const bool decoded = decode_into(*state);
+    jpeg_destroy_decompress(&state->info);
+    if (!decoded) {
+        return std::unexpected(state->refusal.empty() ? failed(state->trap) : std::move(state->refusal));
+    }
+    if (!state->profile.empty() && !to_srgb(state->decoded, state->profile)) {
+        return std::unexpected(std::string("a colour profile not of RGB or not readable"));
+    }
+    return std::move(state->decoded);
+}
+
+// The photo as shown: its size once turned upright, and where each shown pixel comes from.
+class UprightView {
+public:
+    explicit UprightView(const Decoded& photo) : photo_(photo), turned_(photo.orientation >= 5) {}
+
+    [[nodiscard]] std::uint32_t width() const { return turned_ ? photo_.height : photo_.width; }
+    [[nodiscard]] std::uint32_t height() const { return turned_ ? photo_.width : photo_.height; }
+
+    // The shown row `y` (from the top) as RGB into `row`, width() pixels.
+    void row(std::uint32_t y, std::uint8_t* row) const {
+        const auto stride = std::size_t{photo_.width} * channels;
+        if (photo_.orientation <= 1 || photo_.orientation > 8) {
+            std::memcpy(row, photo_.rgb.data() + stride * y, stride);
+            return;
+        }
+        const auto last_x = photo_.width - 1;
+        const auto last_y = photo_.height - 1;
+        for (std::uint32_t x = 0; x < width(); ++x) {
+            const auto [source_x, source_y] = source_of(x, y, last_x, last_y);
+            std::memcpy(row + std::size_t{x} * channels,
+                        photo_.rgb.data() + stride * source_y + std::size_t{source_x} * channels, channels);
+        }
+    }
+
+private:
+    // The stored pixel shown at (x, y), by the EXIF orientation's meaning.
+    [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> source_of(std::uint32_t x, std::uint32_t y,
+                                                                    std::uint32_t last_x,
+                                                                    std::uint32_t last_y) const {
+        switch (photo_.orientation) {
+            case 2:
+                return {last_x - x, y};  // mirrored left to right
+            case 3:
+                return {last_x - x, last_y - y};  // half a turn
+            case 4:
+                return {x, last_y - y};  // mirrored top to bottom
+            case 5:
+                return {y, x};  // mirrored along the falling diagonal
+            case 6:
+                return {y, last_y - x};  // to be turned a quarter clockwise
+            case 7:
+                return {last_x - y, last_y - x};  // mirrored along the rising diagonal
+            case 8:
+                return {last_x - y, x};  // to be turned a quarter anticlockwise
+            default:
+                return {x, y};
+        }
+    }
+
+    const Decoded& photo_;
+    bool turned_;
+};
+
+struct EncodeState {
+    jpeg_compress_struct info{};
+    ErrorTrap trap;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<std::uint8_t> row;
+};
+
+// The encoding's steps, as `decode_steps` for decoding.
+[[gnu::noinline]] void encode_steps(EncodeState& state, const UprightView& view, int quality) {
+    auto& info = state.info;
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &state.buffer, &state.size);
+    info.image_width = view.width();
+    info.image_height = view.height();
+    info.input_components = channels;
+    info.in_color_space = JCS_EXT_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    state.row.resize(std::size_t{view.width()} * channels);
+    while (info.next_scanline < info.image_height) {
+        view.row(info.next_scanline, state.row.data());
+        JSAMPROW row = state.row.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+}
+
+bool encode_into(EncodeState& state, const UprightView& view, int quality) {
+    install_trap(state.trap, reinterpret_cast<j_common_ptr>(&state.info));
+    if (setjmp(state.trap.jump) != 0) {  // NOLINT(cert-err52-cpp): see ErrorTrap
+        return false;
+    }
+    encode_steps(state, view, quality);
+    return true;
+}
+
+std::expected<shell::Bytes, std::string> encode_jpeg(const UprightView& view, int quality) {
+    const auto state = std::make_unique<EncodeState>();
+    const bool encoded = encode_into(*state, view, quality);
+    jpeg_destroy_compress(&state->info);
+    const std::unique_ptr<unsigned char, decltype(&std::free)> buffer(state->buffer, &std::free);
+    if (!encoded) {
+        return std::unexpected(failed(state->trap));
+    }
+    return shell::Bytes(buffer.get(), buffer.get() + state->size);
+}
+
+// The canvas's quality (0 to 1) as libjpeg's (1 to 100).
+std::expected<int, std::string> jpeg_quality(const std::string* header) {
+    if (header == nullptr) {
+        return std::unexpected(std::string("no \"quality\" header"));
+    }
+    double quality = 0;
+    const auto* end = header->data() + header->size();
+    const auto [stop, error] = std::from_chars(header->data(), end, quality);
+    if (error != std::errc() || stop != end || !(quality >= 0 && quality <= 1)) {
+        return std::unexpected("the \"quality\" header is not a number from 0 to 1: " + *header);
+    }
+    return std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
+}
+
+void convert_photo_task(shell::CommandRequest request) {
+    const auto refuse = [&request](std::string_view reason) {
+        request.answer(
+            shell::CommandReply::error(std::string(convert_photo_name) + ": " + std::string(reason)));
+    };
+    if (request.origin != shell::PageOrigin::Local) {
+        refuse("only the program's own pages may call it");
+        return;
+    }
+    const auto* photo = std::get_if<shell::Bytes>(&request.body);
+    if (photo == nullptr) {
+        refuse("the body must be the photo's bytes");
+        return;
+    }
+    const auto quality = jpeg_quality(request.header("quality"));
+    if (!quality) {
+        refuse(quality.error());
+        return;
+    }
+    auto converted = reencode_jpeg_photo(*photo, *quality);
+    if (!converted) {
+        refuse("left to the page: " + converted.error());
+        return;
+    }
+    request.answer(shell::CommandReply::bytes(std::move(*converted)));
+}
+
+}  // namespace
+
+int exif_orientation(std::span<const std::uint8_t> app1_payload) {
+    constexpr std::size_t tiff_start = 6;  // after "Exif\0\0"
+    constexpr std::uint32_t orientation_tag = 0x0112;
+    constexpr std::uint32_t short_type = 3;
+    constexpr std::size_t entry_size = 12;
+    if (!starts_with(app1_payload, std::string_view("Exif\0\0", 6)) || app1_payload.size() < tiff_start + 8) {
+        return 1;
+    }
+    const auto tiff = app1_payload.subspan(tiff_start);
+    const bool big_endian = starts_with(tiff, "MM");
+    if (!big_endian && !starts_with(tiff, "II")) {
+        return 1;
+    }
+    if (read_u16(tiff, 2, big_endian) != 42) {
+        return 1;
+    }
+    const std::size_t directory = read_u32(tiff, 4, big_endian);
+    if (directory > tiff.size() - 2) {
+        return 1;
+    }
+    const std::size_t entries = read_u16(tiff, directory, big_endian);
+    for (std::size_t index = 0; index < entries; ++index) {
+        const std::size_t at = directory + 2 + index * entry_size;
+        if (at + entry_size > tiff.size()) {
+            return 1;
+        }
+        if (read_u16(tiff, at, big_endian) != orientation_tag) {
+            continue;
+        }
+        if (read_u16(tiff, at + 2, big_endian) != short_type || read_u32(tiff, at + 4, big_endian) != 1) {
+            return 1;
+        }
+        const auto value = static_cast<int>(read_u16(tiff, at + 8, big_endian));
+        return value >= 1 && value <= 8 ? value : 1;
+    }
+    return 1;
+}
+
+std::expected<shell::Bytes, std::string> reencode_jpeg_photo(std::span<const std::uint8_t> jpeg,
+                                                             int quality) {
+    if (!starts_with(jpeg, "\xFF\xD8\xFF")) {
+        return std::unexpected(std::string("not a JPEG"));
+    }
+    const auto decoded = decode(jpeg);
+    if (!decoded) {
+        return std::unexpected(decoded.error());
+    }
+    return encode_jpeg(UprightView(*decoded), std::clamp(quality, 1, 100));
+}
+
+bool handle_photo_command(shell::CommandRequest& request, shell::TaskRuntime& tasks) {
+    if (request.name != convert_photo_name) {
+        return false;
+    }
+    tasks.spawn([taken = std::move(request)]() mutable { convert_photo_task(std::move(taken)); });
+    return true;
+}
+
+}  // namespace tollen::host

@@ -1,0 +1,43 @@
+#pragma once
+
+// The program's own command "convert_photo": a JPEG photo made into a new JPEG by the host. The web
+// view's JPEG decoder takes about two and a half times Chromium's time for a 12-megapixel photo (about
+// 0.7 s against 0.26 s), which keeps the format converter's JPEG out of reach of the browser's pace
+// however the page goes about it; libjpeg-turbo decodes and encodes the same photo in about 0.1 s each.
+// Only the two files cross the bridge: the photo and the JPEG it becomes, a few MB each. (A BMP of the
+// same photo is 48 MB, which the bridge carries back slower than the page's worker makes it.)
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+
+#include "shell/commands/command.hpp"
+#include "shell/task_runtime.hpp"
+
+namespace tollen::host {
+
+// The most pixels a photo converted here may have (about 67 million, 192 MiB decoded); a larger one is
+// left to the page.
+inline constexpr std::uint64_t max_photo_pixels = std::uint64_t{1} << 26;
+
+// The orientation (1 to 8) that an APP1 segment's payload gives when it is EXIF ("Exif\0\0", then a TIFF
+// header and its first directory); 1 for any other payload, a missing or odd tag, or a cut-off segment.
+[[nodiscard]] int exif_orientation(std::span<const std::uint8_t> app1_payload);
+
+// `jpeg` decoded, its colours taken from its colour profile to sRGB and turned upright by its EXIF
+// orientation (as the web view shows it and its canvas holds it), and written as a JPEG at `quality` (1
+// to 100) without either. What the web view would draw otherwise is not converted here but refused with
+// the reason, for the page to convert as before: a colour profile that is not one of RGB or that little
+// CMS cannot read, CMYK or another colour space, more than `max_photo_pixels`, and any file the decoder
+// warns about or fails on (cut short, corrupt, not a JPEG).
+[[nodiscard]] std::expected<shell::Bytes, std::string> reencode_jpeg_photo(std::span<const std::uint8_t> jpeg,
+                                                                           int quality);
+
+// Takes "convert_photo" (a task, as the conversion takes a tenth of a second or more): the body is the
+// photo's bytes and the header "quality" the JPEG's quality from 0 to 1, as the page's canvas takes it.
+// Answers the new file's bytes, or an error: a photo left to the page, a bad argument, or a call from a
+// page that is not the program's own. Returns false for any other name.
+bool handle_photo_command(shell::CommandRequest& request, shell::TaskRuntime& tasks);
+
+}  // namespace tollen::host

@@ -1,0 +1,424 @@
+#include "src/photo_conversion.hpp"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <lcms2.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/commands/command_router.hpp"
+#include "tests/command_capture.hpp"
+
+namespace tollen {
+namespace {
+
+using shell::Bytes;
+using Rgb = std::array<int, 3>;
+
+// A picture to encode: RGB rows from the top.
+struct Picture {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    [[nodiscard]] Rgb at(unsigned x, unsigned y) const {
+        const auto* pixel = rgb.data() + (std::size_t{y} * width + x) * 3;
+        return {pixel[0], pixel[1], pixel[2]};
+    }
+};
+
+constexpr Rgb red{230, 30, 30};
+constexpr Rgb green{30, 200, 30};
+constexpr Rgb blue{30, 30, 230};
+constexpr Rgb yellow{230, 230, 30};
+
+// 64 × 32, its quarters red and green above, blue and yellow below, each on whole 16 × 16 blocks so the
+// JPEG keeps them clean.
+Picture quarters() {
+    Picture picture{.width = 64, .height = 32, .rgb = {}};
+    for (unsigned y = 0; y < picture.height; ++y) {
+        for (unsigned x = 0; x < picture.width; ++x) {
+            const auto& colour = y < 16 ? (x < 32 ? red : green) : (x < 32 ? blue : yellow);
+            for (const int channel : colour) {
+                picture.rgb.push_back(static_cast<std::uint8_t>(channel));
+            }
+        }
+    }
+    return picture;
+}
+
+// Smooth colour with some grain, 37 × 21 (rows of 111 bytes: a BMP pads them).
+Picture odd_sized() {
+    Picture picture{.width = 37, .height = 21, .rgb = {}};
+    for (unsigned y = 0; y < picture.height; ++y) {
+        for (unsigned x = 0; x < picture.width; ++x) {
+            picture.rgb.push_back(static_cast<std::uint8_t>(x * 6 + (y % 3) * 5));
+            picture.rgb.push_back(static_cast<std::uint8_t>(y * 11 + (x % 4) * 3));
+            picture.rgb.push_back(static_cast<std::uint8_t>(200 - x * 2 - y * 3));
+        }
+    }
+    return picture;
+}
+
+struct Marker {
+    int code;
+    std::string payload;
+};
+
+// `picture` as a baseline JPEG at quality 95 with `markers` after the start, or as CMYK when asked (each
+// pixel's RGB inverted, black 0).
+Bytes encode(const Picture& picture, const std::vector<Marker>& markers = {}, bool cmyk = false) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = picture.width;
+    info.image_height = picture.height;
+    info.input_components = cmyk ? 4 : 3;
+    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    for (const auto& marker : markers) {
+        jpeg_write_marker(&info, marker.code, reinterpret_cast<const JOCTET*>(marker.payload.data()),
+                          static_cast<unsigned>(marker.payload.size()));
+    }
+    std::vector<std::uint8_t> row;
+    while (info.next_scanline < info.image_height) {
+        row.clear();
+        for (unsigned x = 0; x < picture.width; ++x) {
+            const auto pixel = picture.at(x, info.next_scanline);
+            for (const int channel : pixel) {
+                row.push_back(static_cast<std::uint8_t>(cmyk ? 255 - channel : channel));
+            }
+            if (cmyk) {
+                row.push_back(0);
+            }
+        }
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+// A JPEG decoded to RGB as libjpeg does by default.
+Picture decode(const Bytes& jpeg) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    Picture picture{.width = info.output_width, .height = info.output_height, .rgb = {}};
+    picture.rgb.resize(std::size_t{picture.width} * picture.height * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = picture.rgb.data() + std::size_t{info.output_scanline} * picture.width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return picture;
+}
+
+// An EXIF payload with one directory entry: `tag` of `type` and `count`, value `value`.
+std::string exif(int value, bool big_endian = false, int tag = 0x0112, int type = 3, int count = 1) {
+    std::string tiff = big_endian ? std::string("MM\0\x2a\0\0\0\x08\0\x01", 10)
+                                  : std::string("II\x2a\0\x08\0\0\0\x01\0", 10);
+    const auto put16 = [&](int number) {
+        const char high = static_cast<char>((number >> 8) & 0xFF);
+        const char low = static_cast<char>(number & 0xFF);
+        tiff += big_endian ? std::string{high, low} : std::string{low, high};
+    };
+    const auto put32 = [&](int number) {
+        if (big_endian) {
+            put16(0);
+            put16(number);
+        } else {
+            put16(number);
+            put16(0);
+        }
+    };
+    put16(tag);
+    put16(type);
+    put32(count);
+    put16(value);  // a SHORT sits at the start of the four value bytes
+    put16(0);
+    put32(0);  // no next directory
+    return std::string("Exif\0\0", 6) + tiff;
+}
+
+// An RGB colour profile with sRGB's curves and white whose red and blue primaries are swapped: what it
+// calls red is sRGB's blue. `with_srgb_primaries` gives sRGB itself.
+std::string profile(bool with_srgb_primaries) {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyY red_primary{0.64, 0.33, 1.0};
+    const cmsCIExyY green_primary{0.30, 0.60, 1.0};
+    const cmsCIExyY blue_primary{0.15, 0.06, 1.0};
+    const cmsCIExyYTRIPLE primaries{with_srgb_primaries ? red_primary : blue_primary, green_primary,
+                                    with_srgb_primaries ? blue_primary : red_primary};
+    const std::array<cmsFloat64Number, 5> srgb_curve{2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb_curve.data());
+    std::array<cmsToneCurve*, 3> curves{curve, curve, curve};
+    cmsHPROFILE made = cmsCreateRGBProfile(&white, &primaries, curves.data());
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(made, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(made, bytes.data(), &size);
+    cmsCloseProfile(made);
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+// A profile as its APP2 segment carries it (one segment of one).
+Marker icc_marker(const std::string& profile) {
+    return {JPEG_APP0 + 2, std::string("ICC_PROFILE\0\x01\x01", 14) + profile};
+}
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+bool near(const Rgb& seen, const Rgb& wanted) {
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        if (std::abs(seen[channel] - wanted[channel]) > 40) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(PhotoConversion, TurnsEveryOrientationUpright) {
+    struct Case {
+        int orientation;
+        // The quarters as shown: top left, top right, bottom left, bottom right.
+        std::array<Rgb, 4> shown;
+    };
+    const std::vector<Case> cases = {
+        {1, {red, green, blue, yellow}}, {2, {green, red, yellow, blue}}, {3, {yellow, blue, green, red}},
+        {4, {blue, yellow, red, green}}, {5, {red, blue, green, yellow}}, {6, {blue, red, yellow, green}},
+        {7, {yellow, green, blue, red}}, {8, {green, yellow, red, blue}},
+    };
+    const auto source = quarters();
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(test_case.orientation));
+        const auto converted =
+            host::reencode_jpeg_photo(encode(source, {{JPEG_APP0 + 1, exif(test_case.orientation)}}), 92);
+        ASSERT_TRUE(converted.has_value()) << converted.error();
+        const auto shown = decode(*converted);
+        const bool turned = test_case.orientation >= 5;
+        ASSERT_EQ(shown.width, turned ? 32U : 64U);
+        ASSERT_EQ(shown.height, turned ? 64U : 32U);
+        const unsigned right = shown.width * 3 / 4;
+        const unsigned left = shown.width / 4;
+        const unsigned top = shown.height / 4;
+        const unsigned bottom = shown.height * 3 / 4;
+        const std::array<Rgb, 4> seen = {shown.at(left, top), shown.at(right, top), shown.at(left, bottom),
+                                         shown.at(right, bottom)};
+        for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+            EXPECT_TRUE(near(seen[quarter], test_case.shown[quarter]))
+                << "quarter " << quarter << ": " << seen[quarter][0] << "," << seen[quarter][1] << ","
+                << seen[quarter][2];
+        }
+    }
+}
+
+TEST(PhotoConversion, TakesTheColoursFromTheColourProfileToSrgb) {
+    struct Case {
+        const char* label;
+        std::string profile;
+        std::array<Rgb, 4> shown;
+    };
+    const std::vector<Case> cases = {
+        {"sRGB", profile(true), {red, green, blue, yellow}},
+        {"red and blue swapped",
+         profile(false),
+         {{{30, 30, 230}, {30, 200, 30}, {230, 30, 30}, {30, 230, 230}}}},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        const auto converted = host::reencode_jpeg_photo(
+            encode(quarters(), {icc_marker(test_case.profile), {JPEG_APP0 + 1, exif(3)}}), 92);
+        ASSERT_TRUE(converted.has_value()) << converted.error();
+        const auto shown = decode(*converted);
+        // Half a turn as well: the bottom right quarter shows first.
+        const std::array<Rgb, 4> seen = {shown.at(48, 24), shown.at(16, 24), shown.at(48, 8),
+                                         shown.at(16, 8)};
+        for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+            EXPECT_TRUE(near(seen[quarter], test_case.shown[quarter]))
+                << "quarter " << quarter << ": " << seen[quarter][0] << "," << seen[quarter][1] << ","
+                << seen[quarter][2];
+        }
+    }
+}
+
+TEST(PhotoConversion, JpegCarriesNoOrientationAndFollowsTheQuality) {
+    const auto source = odd_sized();
+    const auto jpeg = encode(source, {{JPEG_APP0 + 1, exif(3)}});
+    const auto fine = host::reencode_jpeg_photo(jpeg, 92);
+    const auto coarse = host::reencode_jpeg_photo(jpeg, 10);
+    ASSERT_TRUE(fine.has_value()) << fine.error();
+    ASSERT_TRUE(coarse.has_value()) << coarse.error();
+    EXPECT_LT(coarse->size(), fine->size());
+    // Turned already: another program must not turn it again.
+    EXPECT_EQ(std::string(fine->begin(), fine->end()).find("Exif"), std::string::npos);
+    const auto shown = decode(*fine);
+    ASSERT_EQ(shown.width, source.width);
+    int worst = 0;
+    for (unsigned y = 0; y < source.height; ++y) {
+        for (unsigned x = 0; x < source.width; ++x) {
+            const auto wanted = source.at(source.width - 1 - x, source.height - 1 - y);
+            const auto seen = shown.at(x, y);
+            for (std::size_t channel = 0; channel < 3; ++channel) {
+                worst = std::max(worst, std::abs(seen[channel] - wanted[channel]));
+            }
+        }
+    }
+    EXPECT_LE(worst, 24);
+}
+
+TEST(PhotoConversion, LeavesToThePageWhatItsDecoderDrawsOtherwiseOrRefuses) {
+    const auto plain = encode(quarters());
+    Bytes huge = plain;
+    // The frame header's height and width (after FF C0, length, precision) set to 65000 × 65000.
+    const auto frame = std::string(huge.begin(), huge.end()).find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    for (const std::size_t at : {frame + 5, frame + 7}) {
+        huge[at] = 0xFD;
+        huge[at + 1] = 0xE8;
+    }
+    struct Case {
+        const char* label;
+        Bytes file;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"an unreadable colour profile", encode(quarters(), {icc_marker("profile")}), "colour profile"},
+        {"CMYK", encode(quarters(), {}, true), "colour space"},
+        // Its scan cut off part-way (libjpeg fills the rest with grey and warns).
+        {"cut short", Bytes(plain.begin(), plain.end() - 40), "warned"},
+        {"over the pixel limit", huge, "pixels"},
+        {"a PNG", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, "not a JPEG"},
+        {"empty", Bytes{}, "not a JPEG"},
+        {"a JPEG's start and nothing else", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, "libjpeg"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        const auto converted = host::reencode_jpeg_photo(test_case.file, 92);
+        ASSERT_FALSE(converted.has_value());
+        EXPECT_NE(converted.error().find(test_case.reason), std::string::npos) << converted.error();
+    }
+}
+
+TEST(PhotoConversion, ReadsTheOrientationFromExif) {
+    const std::string cut = exif(6);
+    struct Case {
+        const char* label;
+        std::string payload;
+        int orientation;
+    };
+    const std::vector<Case> cases = {
+        {"little-endian 6", exif(6), 6},
+        {"big-endian 8", exif(8, true), 8},
+        {"big-endian 3", exif(3, true), 3},
+        {"another tag only", exif(6, false, 0x0110), 1},
+        {"a value past 8", exif(9), 1},
+        {"a LONG, not a SHORT", exif(6, false, 0x0112, 4), 1},
+        {"two values", exif(6, false, 0x0112, 3, 2), 1},
+        {"the entry cut off", cut.substr(0, cut.size() - 10), 1},
+        {"no TIFF header", std::string("Exif\0\0XX\x2a\0\x08\0\0\0", 14), 1},
+        {"the directory past the end", std::string("Exif\0\0II\x2a\0\xff\0\0\0", 14), 1},
+        {"not EXIF", std::string("http://ns.adobe.com/xap/1.0/\0", 29), 1},
+        {"empty", std::string(), 1},
+    };
+    for (const auto& test_case : cases) {
+        EXPECT_EQ(host::exif_orientation(bytes_of(test_case.payload)), test_case.orientation)
+            << test_case.label;
+    }
+}
+
+class PhotoCommandTest : public ::testing::Test {
+protected:
+    shell::TaskRuntime tasks{2};
+    shell::CommandRouter router{{.access = &test::program_access_authority(),
+                                 .app_commands = host::handle_photo_command,
+                                 .tasks = &tasks}};
+
+    shell::CommandReply call(shell::CommandRequest request) {
+        router.route(std::move(request));
+        const auto reply = capture.only();
+        EXPECT_TRUE(reply.has_value());
+        EXPECT_EQ(capture.wait_for(2, std::chrono::milliseconds(20)), 1U) << "answered more than once";
+        return reply.value_or(shell::CommandReply::error("no reply"));
+    }
+
+    test::ReplyCapture capture;
+};
+
+TEST_F(PhotoCommandTest, AnswersTheConvertedFile) {
+    const auto jpeg = encode(quarters(), {{JPEG_APP0 + 1, exif(6)}});
+    struct Case {
+        const char* quality;
+        int libjpeg_quality;
+    };
+    for (const auto& test_case : {Case{"0.92", 92}, Case{"1", 100}, Case{"0.004", 1}, Case{"0", 1}}) {
+        SCOPED_TRACE(test_case.quality);
+        capture = test::ReplyCapture();
+        const auto reply =
+            call(test::page_request("convert_photo", jpeg, capture, {{"quality", test_case.quality}}));
+        ASSERT_FALSE(reply.is_error()) << reply.error_text();
+        EXPECT_EQ(std::get<Bytes>(reply.payload),
+                  host::reencode_jpeg_photo(jpeg, test_case.libjpeg_quality).value());
+    }
+}
+
+TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {
+    const auto jpeg = encode(quarters());
+    const shell::CommandHeaders good = {{"quality", "0.9"}};
+    struct Case {
+        const char* label;
+        shell::CommandBody body;
+        shell::CommandHeaders headers;
+        bool remote;
+        const char* fragment;
+    };
+    const std::vector<Case> cases = {
+        {"another page", jpeg, good, true, "own pages"},
+        {"a JSON body", nlohmann::json::object(), good, false, "body"},
+        {"no quality", jpeg, {}, false, "\"quality\""},
+        {"quality over 1", jpeg, {{"quality", "2"}}, false, "\"quality\""},
+        {"quality below 0", jpeg, {{"quality", "-0.1"}}, false, "\"quality\""},
+        {"quality not a number", jpeg, {{"quality", "0.9x"}}, false, "\"quality\""},
+        {"quality NaN", jpeg, {{"quality", "nan"}}, false, "\"quality\""},
+        {"a photo left to the page", Bytes{1, 2, 3}, good, false, "left to the page"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        capture = test::ReplyCapture();
+        auto request = test::page_request("convert_photo", test_case.body, capture, test_case.headers);
+        if (test_case.remote) {
+            request.origin = shell::PageOrigin::Remote;
+            request.page_url = "https://example.invalid/";
+        }
+        const auto reply = call(std::move(request));
+        ASSERT_TRUE(reply.is_error());
+        EXPECT_NE(reply.error_text().find(test_case.fragment), std::string::npos) << reply.error_text();
+        EXPECT_EQ(reply.error_text().rfind("convert_photo: ", 0), 0U) << reply.error_text();
+    }
+}
+
+}  // namespace
+}  // namespace tollen
