@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr std::string_view convert_photo_name = "convert_photo";
 constexpr std::size_t channels = 3;
+// The quality of the copies made for showing, as the page's own copies.
+constexpr int copy_quality = 92;
 
 // libjpeg reports a fatal error through `error_exit`, which must not return; the documented way out is a
 // jump back to the call that started the work. Warnings (a file cut short among them) are noted: such a
@@ -256,6 +259,55 @@ private:
     bool turned_;
 };
 
+// `view` scaled down to fit `side` × `side` (never enlarged, as the page's copies are), each pixel the
+// mean of the pixels it covers; upright already.
+Decoded shrunk(const UprightView& view, std::uint32_t side) {
+    const std::uint64_t width = view.width();
+    const std::uint64_t height = view.height();
+    const double scale =
+        std::min(1.0, static_cast<double>(side) / static_cast<double>(std::max(width, height)));
+    Decoded copy;
+    copy.width =
+        static_cast<std::uint32_t>(std::max<long>(1, std::lround(static_cast<double>(width) * scale)));
+    copy.height =
+        static_cast<std::uint32_t>(std::max<long>(1, std::lround(static_cast<double>(height) * scale)));
+    copy.rgb.resize(std::size_t{copy.width} * copy.height * channels);
+    // One row of the copy at a time: the photo's rows come in order, and each copy row takes a run of them.
+    std::vector<std::uint64_t> sums(std::size_t{copy.width} * channels);
+    std::vector<std::uint64_t> counts(copy.width);
+    std::vector<std::uint8_t> row(width * channels);
+    const auto flush = [&](std::uint64_t copy_y) {
+        auto* target = copy.rgb.data() + copy_y * copy.width * channels;
+        for (std::size_t x = 0; x < copy.width; ++x) {
+            for (std::size_t channel = 0; channel < channels; ++channel) {
+                const auto at = x * channels + channel;
+                target[at] = static_cast<std::uint8_t>((sums[at] + counts[x] / 2) /
+                                                       std::max<std::uint64_t>(1, counts[x]));
+            }
+        }
+        std::ranges::fill(sums, 0);
+        std::ranges::fill(counts, 0);
+    };
+    std::uint64_t current = 0;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint64_t copy_y = y * copy.height / height;
+        if (copy_y != current) {
+            flush(current);
+            current = copy_y;
+        }
+        view.row(y, row.data());
+        for (std::uint64_t x = 0; x < width; ++x) {
+            const std::uint64_t copy_x = x * copy.width / width;
+            counts[copy_x] += 1;
+            for (std::size_t channel = 0; channel < channels; ++channel) {
+                sums[copy_x * channels + channel] += row[x * channels + channel];
+            }
+        }
+    }
+    flush(current);
+    return copy;
+}
+
 struct EncodeState {
     jpeg_compress_struct info{};
     ErrorTrap trap;
@@ -305,6 +357,19 @@ std::expected<shell::Bytes, std::string> encode_jpeg(const UprightView& view, in
     return shell::Bytes(buffer.get(), buffer.get() + state->size);
 }
 
+// The parts one after another, each after its length in four bytes, most significant first.
+shell::Bytes packed(std::initializer_list<const shell::Bytes*> parts) {
+    shell::Bytes bytes;
+    for (const auto* part : parts) {
+        const auto size = static_cast<std::uint32_t>(part->size());
+        for (const unsigned shift : {24U, 16U, 8U, 0U}) {
+            bytes.push_back(static_cast<std::uint8_t>((size >> shift) & 0xFFU));
+        }
+        bytes.insert(bytes.end(), part->begin(), part->end());
+    }
+    return bytes;
+}
+
 // The canvas's quality (0 to 1) as libjpeg's (1 to 100).
 std::expected<int, std::string> jpeg_quality(const std::string* header) {
     if (header == nullptr) {
@@ -338,12 +403,31 @@ void convert_photo_task(shell::CommandRequest request) {
         refuse(quality.error());
         return;
     }
-    auto converted = reencode_jpeg_photo(*photo, *quality);
+    const auto* copy_side = request.header("copy-side");
+    if (copy_side == nullptr) {
+        auto converted = reencode_jpeg_photo(*photo, *quality);
+        if (!converted) {
+            refuse("left to the page: " + converted.error());
+            return;
+        }
+        request.answer(shell::CommandReply::bytes(std::move(*converted)));
+        return;
+    }
+    std::uint32_t side = 0;
+    const auto* end = copy_side->data() + copy_side->size();
+    const auto [stop, error] = std::from_chars(copy_side->data(), end, side);
+    if (error != std::errc() || stop != end || side < 1 || side > max_copy_side) {
+        refuse("the \"copy-side\" header is not a whole number from 1 to " + std::to_string(max_copy_side) +
+               ": " + *copy_side);
+        return;
+    }
+    const auto converted = reencode_jpeg_photo_with_copies(*photo, *quality, side);
     if (!converted) {
         refuse("left to the page: " + converted.error());
         return;
     }
-    request.answer(shell::CommandReply::bytes(std::move(*converted)));
+    request.answer(shell::CommandReply::bytes(
+        packed({&converted->file, &converted->file_copy, &converted->original_copy})));
 }
 
 }  // namespace
@@ -396,6 +480,35 @@ std::expected<shell::Bytes, std::string> reencode_jpeg_photo(std::span<const std
         return std::unexpected(decoded.error());
     }
     return encode_jpeg(UprightView(*decoded), std::clamp(quality, 1, 100));
+}
+
+std::expected<PhotoWithCopies, std::string> reencode_jpeg_photo_with_copies(
+    std::span<const std::uint8_t> jpeg, int quality, std::uint32_t side) {
+    if (!starts_with(jpeg, "\xFF\xD8\xFF")) {
+        return std::unexpected(std::string("not a JPEG"));
+    }
+    const auto decoded = decode(jpeg);
+    if (!decoded) {
+        return std::unexpected(decoded.error());
+    }
+    const UprightView upright(*decoded);
+    auto file = encode_jpeg(upright, std::clamp(quality, 1, 100));
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    auto original_copy = encode_jpeg(UprightView(shrunk(upright, side)), copy_quality);
+    // The file's copy is made from the file itself, so that it shows the loss.
+    const auto written = decode(*file);
+    if (!original_copy || !written) {
+        return std::unexpected(!original_copy ? original_copy.error() : written.error());
+    }
+    auto file_copy = encode_jpeg(UprightView(shrunk(UprightView(*written), side)), copy_quality);
+    if (!file_copy) {
+        return std::unexpected(file_copy.error());
+    }
+    return PhotoWithCopies{.file = std::move(*file),
+                           .file_copy = std::move(*file_copy),
+                           .original_copy = std::move(*original_copy)};
 }
 
 bool handle_photo_command(shell::CommandRequest& request, shell::TaskRuntime& tasks) {

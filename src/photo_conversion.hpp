@@ -34,10 +34,27 @@ inline constexpr std::uint64_t max_photo_pixels = std::uint64_t{1} << 26;
 [[nodiscard]] std::expected<shell::Bytes, std::string> reencode_jpeg_photo(std::span<const std::uint8_t> jpeg,
                                                                            int quality);
 
+// The most pixels each way of the copies made for showing.
+inline constexpr std::uint32_t max_copy_side = 8192;
+
+// A converted photo with the copies the compressor shows beside each other.
+struct PhotoWithCopies {
+    shell::Bytes file;           // as `reencode_jpeg_photo` makes it
+    shell::Bytes file_copy;      // the file decoded and scaled down, as a JPEG: it shows the file's loss
+    shell::Bytes original_copy;  // the photo as shown, scaled down as much, as a JPEG
+};
+
+// `reencode_jpeg_photo` with copies of the file and of the photo scaled down to fit `side` × `side` (never
+// enlarged), each pixel the mean of those it covers, encoded at 92.
+[[nodiscard]] std::expected<PhotoWithCopies, std::string> reencode_jpeg_photo_with_copies(
+    std::span<const std::uint8_t> jpeg, int quality, std::uint32_t side);
+
 // Takes "convert_photo" (a task, as the conversion takes a tenth of a second or more): the body is the
 // photo's bytes and the header "quality" the JPEG's quality from 0 to 1, as the page's canvas takes it.
-// Answers the new file's bytes, or an error: a photo left to the page, a bad argument, or a call from a
-// page that is not the program's own. Returns false for any other name.
+// Answers the new file's bytes; with the header "copy-side" (1 to `max_copy_side`), the three files of
+// `reencode_jpeg_photo_with_copies` instead, each after its length in four bytes (most significant
+// first): the file, its copy, the photo's copy. Or an error: a photo left to the page, a bad argument, or a
+// call from a page that is not the program's own. Returns false for any other name.
 bool handle_photo_command(shell::CommandRequest& request, shell::TaskRuntime& tasks);
 
 }  // namespace tollen::host

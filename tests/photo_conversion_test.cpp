@@ -323,6 +323,74 @@ TEST(PhotoConversion, LeavesToThePageWhatItsDecoderDrawsOtherwiseOrRefuses) {
     }
 }
 
+TEST(PhotoConversion, CopiesShowTheFileAndThePhotoUprightAndScaledDown) {
+    const auto jpeg = encode(quarters(), {{JPEG_APP0 + 1, exif(6)}});
+    struct Case {
+        std::uint32_t side;
+        unsigned width;
+        unsigned height;
+    };
+    // Upright the photo is 32 × 64; a side past that gives its own size, never more.
+    for (const auto& test_case : {Case{32, 16, 32}, Case{64, 32, 64}, Case{500, 32, 64}}) {
+        SCOPED_TRACE("side " + std::to_string(test_case.side));
+        const auto made = host::reencode_jpeg_photo_with_copies(jpeg, 92, test_case.side);
+        ASSERT_TRUE(made.has_value()) << made.error();
+        EXPECT_EQ(made->file, host::reencode_jpeg_photo(jpeg, 92).value());
+        for (const auto* copy : {&made->file_copy, &made->original_copy}) {
+            const auto shown = decode(*copy);
+            ASSERT_EQ(shown.width, test_case.width);
+            ASSERT_EQ(shown.height, test_case.height);
+            const std::array<Rgb, 4> seen = {shown.at(shown.width / 4, shown.height / 4),
+                                             shown.at(shown.width * 3 / 4, shown.height / 4),
+                                             shown.at(shown.width / 4, shown.height * 3 / 4),
+                                             shown.at(shown.width * 3 / 4, shown.height * 3 / 4)};
+            const std::array<Rgb, 4> wanted = {blue, red, yellow, green};
+            for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+                EXPECT_TRUE(near(seen[quarter], wanted[quarter])) << "quarter " << quarter;
+            }
+        }
+    }
+}
+
+TEST(PhotoConversion, CopiesAverageThePixelsTheyCoverAndShowTheFilesLoss) {
+    // Columns of one pixel, black and white by turns: halved, every pixel is their mean, grey.
+    Picture stripes{.width = 64, .height = 32, .rgb = {}};
+    for (unsigned y = 0; y < stripes.height; ++y) {
+        for (unsigned x = 0; x < stripes.width; ++x) {
+            const auto value = static_cast<std::uint8_t>(x % 2 == 0 ? 0 : 255);
+            stripes.rgb.insert(stripes.rgb.end(), {value, value, value});
+        }
+    }
+    const auto jpeg = encode(stripes);
+    const auto fine = host::reencode_jpeg_photo_with_copies(jpeg, 100, 32);
+    ASSERT_TRUE(fine.has_value()) << fine.error();
+    const auto copy = decode(fine->original_copy);
+    ASSERT_EQ(copy.width, 32U);
+    for (unsigned y = 2; y < copy.height - 2; ++y) {
+        for (unsigned x = 2; x < copy.width - 2; ++x) {
+            EXPECT_TRUE(near(copy.at(x, y), {128, 128, 128})) << x << ", " << y;
+        }
+    }
+    // At the lowest quality the file's copy shows its loss; the photo's copy does not.
+    const auto coarse = host::reencode_jpeg_photo_with_copies(encode(odd_sized()), 1, 64);
+    ASSERT_TRUE(coarse.has_value()) << coarse.error();
+    const auto source = odd_sized();
+    const auto distance = [&source](const Bytes& copy_bytes) {
+        const auto shown = decode(copy_bytes);
+        long total = 0;
+        for (unsigned y = 0; y < source.height; ++y) {
+            for (unsigned x = 0; x < source.width; ++x) {
+                for (std::size_t channel = 0; channel < 3; ++channel) {
+                    total += std::abs(shown.at(x, y)[channel] - source.at(x, y)[channel]);
+                }
+            }
+        }
+        return total / static_cast<long>(source.width * source.height * 3);
+    };
+    EXPECT_LE(distance(coarse->original_copy), 6);
+    EXPECT_GE(distance(coarse->file_copy), 12);
+}
+
 TEST(PhotoConversion, ReadsTheOrientationFromExif) {
     const std::string cut = exif(6);
     struct Case {
@@ -385,6 +453,39 @@ TEST_F(PhotoCommandTest, AnswersTheConvertedFile) {
     }
 }
 
+// The parts of a reply with copies: each after its length in four bytes, most significant first.
+std::vector<Bytes> unpacked(const Bytes& reply) {
+    std::vector<Bytes> parts;
+    std::size_t at = 0;
+    while (at + 4 <= reply.size()) {
+        const std::size_t size = (std::size_t{reply[at]} << 24U) | (std::size_t{reply[at + 1]} << 16U) |
+                                 (std::size_t{reply[at + 2]} << 8U) | reply[at + 3];
+        at += 4;
+        if (at + size > reply.size()) {
+            ADD_FAILURE() << "a part runs past the reply";
+            break;
+        }
+        parts.emplace_back(reply.begin() + static_cast<std::ptrdiff_t>(at),
+                           reply.begin() + static_cast<std::ptrdiff_t>(at + size));
+        at += size;
+    }
+    EXPECT_EQ(at, reply.size());
+    return parts;
+}
+
+TEST_F(PhotoCommandTest, AnswersTheFileAndBothCopiesWhenAskedForCopies) {
+    const auto jpeg = encode(quarters(), {{JPEG_APP0 + 1, exif(6)}});
+    const auto reply =
+        call(test::page_request("convert_photo", jpeg, capture, {{"quality", "0.8"}, {"copy-side", "32"}}));
+    ASSERT_FALSE(reply.is_error()) << reply.error_text();
+    const auto parts = unpacked(std::get<Bytes>(reply.payload));
+    const auto made = host::reencode_jpeg_photo_with_copies(jpeg, 80, 32).value();
+    ASSERT_EQ(parts.size(), 3U);
+    EXPECT_EQ(parts[0], made.file);
+    EXPECT_EQ(parts[1], made.file_copy);
+    EXPECT_EQ(parts[2], made.original_copy);
+}
+
 TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {
     const auto jpeg = encode(quarters());
     const shell::CommandHeaders good = {{"quality", "0.9"}};
@@ -403,6 +504,14 @@ TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {
         {"quality below 0", jpeg, {{"quality", "-0.1"}}, false, "\"quality\""},
         {"quality not a number", jpeg, {{"quality", "0.9x"}}, false, "\"quality\""},
         {"quality NaN", jpeg, {{"quality", "nan"}}, false, "\"quality\""},
+        {"copy side 0", jpeg, {{"quality", "0.9"}, {"copy-side", "0"}}, false, "\"copy-side\""},
+        {"copy side past the most",
+         jpeg,
+         {{"quality", "0.9"}, {"copy-side", "8193"}},
+         false,
+         "\"copy-side\""},
+        {"copy side in pixels", jpeg, {{"quality", "0.9"}, {"copy-side", "800px"}}, false, "\"copy-side\""},
+        {"copy side negative", jpeg, {{"quality", "0.9"}, {"copy-side", "-800"}}, false, "\"copy-side\""},
         {"a photo left to the page", Bytes{1, 2, 3}, good, false, "left to the page"},
     };
     for (const auto& test_case : cases) {

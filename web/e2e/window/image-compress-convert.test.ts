@@ -126,25 +126,28 @@ describe('image compression and conversion in the real window', () => {
     expect(pictureSize(bytes)).toEqual({ width: HEIGHT, height: WIDTH });
   });
 
-  // A JPEG becomes a JPEG in the host (the web view's decoder is slow): the file must show what the web
-  // view shows of the photo, its colour profile and orientation applied.
-  it('converts a photo with a colour profile and an orientation to JPEG as the web view shows it', async () => {
-    const [width, height] = [96, 64];
-    const stored = [
+  // A JPEG becomes a JPEG in the host (the web view's decoder is slow), in the converter and the
+  // compressor: the file and the compressor's two pictures must show what the web view shows of the
+  // photo, its colour profile and orientation applied. Stored 96 × 64, it is shown 64 × 96.
+  const profiled = {
+    stored: [
       [220, 40, 40],
       [40, 190, 40],
       [40, 40, 220],
       [220, 220, 40],
-    ];
-    const photo = withExifOrientation(withColourProfile(quartersJpeg(width, height, stored), swappedPrimariesProfile()), 6);
-    // Shown turned a quarter clockwise: 64 × 96; the middle of each quarter.
-    const points = [
+    ],
+    // The middle of each quarter as shown.
+    points: [
       [16, 24],
       [48, 24],
       [16, 72],
       [48, 72],
-    ];
-    await openTool(app.driver, 'img-convert');
+    ],
+  };
+  const profiledPhoto = () => withExifOrientation(withColourProfile(quartersJpeg(96, 64, profiled.stored), swappedPrimariesProfile()), 6);
+
+  /** The web view's own drawing of `photo` at `profiled.points`, and the host's answer for it at `quality`. */
+  async function shownAndHostMade(photo: Buffer, quality: string): Promise<{ shown: number[][]; host: Buffer }> {
     const shown = (await app.driver.executeAsyncScript(
       `const [base64, points, done] = arguments;
        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
@@ -155,28 +158,73 @@ describe('image compression and conversion in the real window', () => {
          done(points.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3))));
        }, (error) => done(String(error)));`,
       photo.toString('base64'),
-      points,
+      profiled.points,
     )) as number[][];
     // Upright, the top left is the stored bottom left, blue, which the profile's colorants show red.
     expect(colourDistance(shown[0], [220, 40, 40]), String(shown)).toBeLessThanOrEqual(40);
     const host = (await app.driver.executeAsyncScript(
-      `const [base64, done] = arguments;
+      `const [base64, quality, done] = arguments;
        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-       HostBridge('convert_photo', bytes, { headers: { quality: '0.92' } }).then(
+       HostBridge('convert_photo', bytes, { headers: { quality } }).then(
          (answer) => { const view = new Uint8Array(answer); let text = ''; for (const b of view) text += String.fromCharCode(b); done(btoa(text)); },
          (error) => done({ error: String(error) }));`,
       photo.toString('base64'),
+      quality,
     )) as string | { error: string };
     if (typeof host !== 'string') throw new Error(host.error);
-    const bytes = await convertAndDownload({ name: 'phone.jpg', type: 'image/jpeg', bytes: photo }, { value: 'image/jpeg', label: 'JPG / JPEG', ext: 'jpg' });
-    // The tool's file is the host's.
-    expect(bytes.equals(Buffer.from(host, 'base64'))).toBe(true);
+    return { shown, host: Buffer.from(host, 'base64') };
+  }
+
+  /** Checks that the JPEG `bytes` is upright and shows `shown` at `profiled.points`. */
+  function expectShownAs(bytes: Buffer, shown: number[][]): void {
     expect(formatOf(bytes)).toBe('jpeg');
-    expect(pictureSize(bytes)).toEqual({ width: height, height: width });
-    points.forEach(([x, y], index) => {
+    expect(pictureSize(bytes)).toEqual({ width: 64, height: 96 });
+    profiled.points.forEach(([x, y], index) => {
       const seen = decodedPixel(bytes, x, y);
       expect(colourDistance(seen, shown[index]), `at ${x}, ${y}: ${seen} against ${shown[index]}`).toBeLessThanOrEqual(16);
     });
+  }
+
+  it('converts a photo with a colour profile and an orientation to JPEG as the web view shows it', async () => {
+    const photo = profiledPhoto();
+    await openTool(app.driver, 'img-convert');
+    const { shown, host } = await shownAndHostMade(photo, '0.92');
+    const bytes = await convertAndDownload({ name: 'phone.jpg', type: 'image/jpeg', bytes: photo }, { value: 'image/jpeg', label: 'JPG / JPEG', ext: 'jpg' });
+    // The tool's file is the host's.
+    expect(bytes.equals(host)).toBe(true);
+    expectShownAs(bytes, shown);
+  });
+
+  it('compresses a photo with a colour profile and an orientation, both pictures and the file as the web view shows it', async () => {
+    const photo = profiledPhoto();
+    await openTool(app.driver, 'img-compress');
+    const { shown, host } = await shownAndHostMade(photo, '0.8');
+    for (const name of downloadsMatching(app, /^profiled_compressed/)) rmSync(join(app.dirs.downloads, name));
+    await pick(app.driver, 'profiled.jpg', 'image/jpeg', photo);
+    const pictures = await waitFor(
+      () =>
+        app.driver.executeScript<number[][][] | null>(
+          `const shown = ['Original', 'Compressed'].map((alt) => document.querySelector('img[alt="' + alt + '"]'));
+           if (!shown.every((image) => image?.complete && image.naturalWidth > 0)) return null;
+           return shown.map((image) => {
+             const canvas = document.createElement('canvas');
+             canvas.width = image.naturalWidth;
+             canvas.height = image.naturalHeight;
+             const context = canvas.getContext('2d');
+             context.drawImage(image, 0, 0);
+             return arguments[0].map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)));
+           });`,
+          profiled.points,
+        ),
+      'both pictures',
+    );
+    for (const [pane, seen] of pictures.entries()) {
+      seen.forEach((colour, index) => expect(colourDistance(colour, shown[index]), `pane ${pane}, point ${index}: ${colour} against ${shown[index]}`).toBeLessThanOrEqual(16));
+    }
+    await clickText(app.driver, 'button', '下载图片');
+    const [bytes] = await waitForDownload(app, /^profiled_compressed\.jpg$/);
+    expect(bytes.equals(host)).toBe(true);
+    expectShownAs(bytes, shown);
   });
 
   // The worker cannot decode an SVG itself: the page draws it, and the canvas's pixels go to the worker.

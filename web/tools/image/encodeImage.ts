@@ -287,7 +287,7 @@ function workerCopy(file: Blob): Promise<Blob> {
   return copy;
 }
 
-const screenPixels = (side: number) => Math.round(side * Math.min(2, Math.max(1, globalThis.devicePixelRatio || 1)));
+export const screenPixels = (side: number) => Math.round(side * Math.min(2, Math.max(1, globalThis.devicePixelRatio || 1)));
 
 /** The bytes of an encoded picture (small: a preview) as a Blob of the format they show. */
 const pictureBlob = (bytes: ArrayBuffer | Blob) =>

@@ -3,23 +3,50 @@ import { readInSlices } from './blobSlices';
 import { nextTask } from './encodeImage';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
 
+/** What the host made: the new file and, when asked for, its copy and the photo's, scaled down. */
+export interface HostConversion {
+  blob: Blob;
+  copies?: { file: Blob; original: Blob };
+}
+
+const isJpeg = (bytes: Uint8Array) => sniffImageType(bytes.subarray(0, 16)) === 'image/jpeg';
+
+/** The parts of a reply with copies (each after its length in four bytes), or null when they are not three JPEGs. */
+function unpacked(reply: ArrayBuffer): Uint8Array<ArrayBuffer>[] | null {
+  const view = new DataView(reply);
+  const parts: Uint8Array<ArrayBuffer>[] = [];
+  let at = 0;
+  while (at + 4 <= reply.byteLength) {
+    const size = view.getUint32(at);
+    if (at + 4 + size > reply.byteLength) return null;
+    parts.push(new Uint8Array(reply, at + 4, size));
+    at += 4 + size;
+  }
+  return at === reply.byteLength && parts.length === 3 && parts.every(isJpeg) ? parts : null;
+}
+
 /**
  * `file` made into a new JPEG at `quality` by the host, when the page runs in the program's window and
  * `file` is a JPEG to become one: the web view's JPEG decoder takes about 2.6 × Chromium's time for a
- * 12-megapixel photo, the host's libjpeg-turbo a fraction of it, and only the two files cross the bridge.
- * The host takes the colours from the photo's colour profile to sRGB and turns it upright, as the web
- * view shows it. Null in every other case and whenever the host leaves the photo to the page (CMYK, a file
- * its decoder finds fault with), for the worker to convert as before.
+ * 12-megapixel photo, the host's libjpeg-turbo a fraction of it, and only the files cross the bridge. The
+ * host takes the colours from the photo's colour profile to sRGB and turns it upright, as the web view
+ * shows it; with `copySide`, it also scales the new file and the photo down to fit that many pixels each
+ * way. Null in every other case and whenever the host leaves the photo to the page (CMYK, a file its
+ * decoder finds fault with), for the worker to convert as before.
  */
-export async function convertOnHost(file: Blob, type: ImageOutputType, quality: number): Promise<Blob | null> {
+export async function convertOnHost(file: Blob, type: ImageOutputType, quality: number, copySide?: number): Promise<HostConversion | null> {
   if (type !== 'image/jpeg' || !hostPresent()) return null;
-  const head = new Uint8Array(await file.slice(0, 16).arrayBuffer());
-  if (sniffImageType(head) !== 'image/jpeg') return null;
+  if (!isJpeg(new Uint8Array(await file.slice(0, 16).arrayBuffer()))) return null;
+  let reply: ArrayBuffer;
   try {
     // Read a slice at a time, the page yielding between them: the web view hands each read to the page's thread whole.
-    const converted = await hostConvertPhoto(await readInSlices(file, nextTask), quality);
-    return sniffImageType(new Uint8Array(converted, 0, Math.min(16, converted.byteLength))) === 'image/jpeg' ? new Blob([converted], { type }) : null;
+    reply = await hostConvertPhoto(await readInSlices(file, nextTask), quality, copySide);
   } catch {
     return null;
   }
+  if (copySide === undefined) return isJpeg(new Uint8Array(reply)) ? { blob: new Blob([reply], { type }) } : null;
+  const parts = unpacked(reply);
+  if (!parts) return null;
+  const [made, fileCopy, originalCopy] = parts.map((part) => new Blob([part], { type }));
+  return { blob: made, copies: { file: fileCopy, original: originalCopy } };
 }

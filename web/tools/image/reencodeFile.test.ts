@@ -35,6 +35,18 @@ function fakeHost(answer: () => unknown): HostCall[] {
   return calls;
 }
 
+/** The parts one after another, each after its length in four bytes, as the host packs a reply with copies. */
+function packed(...parts: Uint8Array[]): ArrayBuffer {
+  const bytes = new Uint8Array(parts.reduce((total, part) => total + 4 + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    new DataView(bytes.buffer).setUint32(at, part.length);
+    bytes.set(part, at + 4);
+    at += 4 + part.length;
+  }
+  return bytes.buffer;
+}
+
 const bytesOf = async (blob: Blob) => Array.from(new Uint8Array(await blob.arrayBuffer()));
 
 describe('reencodeFile', () => {
@@ -64,12 +76,30 @@ describe('reencodeFile', () => {
     expect(worker.encodeFile).not.toHaveBeenCalled();
   });
 
+  it("has the host make a JPEG and its copies for a preview, and shows the photo's copy first", async () => {
+    const made = new Uint8Array([0xff, 0xd8, 0xff, 0xdb, 1]);
+    const fileCopy = new Uint8Array([0xff, 0xd8, 0xff, 0xdb, 2, 2]);
+    const originalCopy = new Uint8Array([0xff, 0xd8, 0xff, 0xdb, 3, 3, 3]);
+    const calls = fakeHost(() => packed(made, fileCopy, originalCopy));
+    const shown: Blob[] = [];
+    const outcome = await reencodeFile(new Blob([JPEG]), 'image/jpeg', 0.5, 800, (copy) => shown.push(copy));
+    if (!('blob' in outcome)) throw new Error(outcome.failure);
+    expect(await bytesOf(outcome.blob)).toEqual(Array.from(made));
+    expect(outcome.preview && (await bytesOf(outcome.preview))).toEqual(Array.from(fileCopy));
+    expect(shown).toHaveLength(1);
+    expect(await bytesOf(shown[0])).toEqual(Array.from(originalCopy));
+    expect(calls[0].headers).toEqual({ quality: '0.5', 'copy-side': '800' });
+    expect(worker.encodeFile).not.toHaveBeenCalled();
+  });
+
   const leftToTheWorker: [string, Uint8Array<ArrayBuffer>, ImageOutputType, number | undefined, () => unknown, boolean][] = [
     ['a PNG', PNG, 'image/jpeg', undefined, () => JPEG.slice().buffer, false],
     ['a JPEG to PNG', JPEG, 'image/png', undefined, () => PNG.slice().buffer, false],
     ['a JPEG to WebP', JPEG, 'image/webp', undefined, () => JPEG.slice().buffer, false],
     ['a JPEG to BMP', JPEG, 'image/bmp', undefined, () => BMP.slice().buffer, false],
-    ['a JPEG with a preview asked for', JPEG, 'image/jpeg', 800, () => JPEG.slice().buffer, false],
+    ['a JPEG whose copies the host does not answer', JPEG, 'image/jpeg', 800, () => JPEG.slice().buffer, true],
+    ['a JPEG whose copies are not all JPEGs', JPEG, 'image/jpeg', 800, () => packed(JPEG, BMP, JPEG), true],
+    ['a JPEG whose copies run past the reply', JPEG, 'image/jpeg', 800, () => packed(JPEG, JPEG, JPEG).slice(0, -1), true],
     ['a JPEG the host leaves to the page', JPEG, 'image/jpeg', undefined, () => { throw 'convert_photo: left to the page: CMYK'; }, true],
     ['a JPEG the host answers with another format', JPEG, 'image/jpeg', undefined, () => BMP.slice().buffer, true],
     ['a JPEG the host answers with no bytes', JPEG, 'image/jpeg', undefined, () => null, true],

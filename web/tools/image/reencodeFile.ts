@@ -1,4 +1,4 @@
-import { encodeCanvas, type EncodedFile, encodeFile, encodesFilesOffThread, IMAGE_ENCODING_FAILED_MESSAGE, PictureRefusedError } from './encodeImage';
+import { encodeCanvas, type EncodedFile, encodeFile, encodesFilesOffThread, IMAGE_ENCODING_FAILED_MESSAGE, PictureRefusedError, screenPixels } from './encodeImage';
 import { convertOnHost } from './hostConversion';
 import type { ImageOutputType } from './imageSignature';
 import { IMAGE_UNREADABLE_MESSAGE, loadImageFile } from './loadImageFile';
@@ -22,8 +22,9 @@ async function reencodeInPage(file: Blob, type: ImageOutputType, quality: number
  * Reads and decodes `file` afresh, draws it unscaled on a canvas of its natural size and encodes that as
  * `type` at `quality`, a format without transparency with white behind the picture (with `previewSide`,
  * scaled down as well where the worker encodes, and with `originalShown`, the picture itself scaled down
- * as much, handed over once decoded; see `encodeFile`): wholly in the encoder's worker where it can be,
- * so a large photo never holds up the page. The page's canvas writes JPEG about twice as fast, but
+ * as much, handed over once decoded; see `encodeFile`): a JPEG to become a JPEG in the host
+ * (`convertOnHost`), anything else wholly in the encoder's worker where it can be, so a large photo never
+ * holds up the page. The page's canvas writes JPEG about twice as fast, but
  * drawing a 12-megapixel photo there and encoding it holds the page's thread for half a second or more.
  */
 export async function reencodeFile(
@@ -33,11 +34,13 @@ export async function reencodeFile(
   previewSide?: number,
   originalShown?: (copy: Blob) => void,
 ): Promise<ReencodeOutcome> {
-  // A plain conversion (no scaled-down copies asked for) of a JPEG to JPEG goes to the host.
-  if (previewSide === undefined && !originalShown) {
-    const converted = await convertOnHost(file, type, quality);
-    if (converted) return { blob: converted };
+  // A JPEG to become a JPEG goes to the host, which makes the scaled-down copies as well.
+  const onHost = await convertOnHost(file, type, quality, previewSide === undefined ? undefined : screenPixels(previewSide));
+  if (onHost?.copies) {
+    originalShown?.(onHost.copies.original);
+    return { blob: onHost.blob, preview: onHost.copies.file };
   }
+  if (onHost) return { blob: onHost.blob };
   if (encodesFilesOffThread()) {
     // A file the worker cannot use goes to the page, whose decoder draws what the worker's cannot (an
     // SVG) and refuses, as in every tool, what it cannot draw (a file cut short).
