@@ -118,7 +118,7 @@ struct DecodeState {
     jpeg_read_header(&info, TRUE);
 
     bool orientation_found = false;
-    for (auto marker = info.marker_list; marker != nullptr; marker = marker->next) {
+    for (auto* marker = info.marker_list; marker != nullptr; marker = marker->next) {
         const auto payload = payload_of(marker);
         if (marker->marker == JPEG_APP0 + 1 && !orientation_found &&
             starts_with(payload, std::string_view("Exif\0\0", 6))) {
@@ -138,8 +138,8 @@ struct DecodeState {
     JOCTET* profile = nullptr;
     unsigned int profile_size = 0;
     if (jpeg_read_icc_profile(&info, &profile, &profile_size) != 0) {
-        state.profile.assign(profile, profile + profile_size);
-        std::free(profile);
+        const std::unique_ptr<JOCTET, decltype(&std::free)> owned(profile, &std::free);
+        state.profile.assign(owned.get(), owned.get() + profile_size);
     }
     info.out_color_space = JCS_EXT_RGB;
     jpeg_start_decompress(&info);
@@ -290,7 +290,7 @@ Decoded shrunk(const UprightView& view, std::uint32_t side) {
     };
     std::uint64_t current = 0;
     for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint64_t copy_y = y * copy.height / height;
+        const std::uint64_t copy_y = std::uint64_t{y} * copy.height / height;
         if (copy_y != current) {
             flush(current);
             current = copy_y;
@@ -378,7 +378,7 @@ std::expected<int, std::string> jpeg_quality(const std::string* header) {
     double quality = 0;
     const auto* end = header->data() + header->size();
     const auto [stop, error] = std::from_chars(header->data(), end, quality);
-    if (error != std::errc() || stop != end || !(quality >= 0 && quality <= 1)) {
+    if (error != std::errc() || stop != end || !std::isfinite(quality) || quality < 0 || quality > 1) {
         return std::unexpected("the \"quality\" header is not a number from 0 to 1: " + *header);
     }
     return std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
