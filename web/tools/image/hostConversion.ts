@@ -1,5 +1,6 @@
 import { hostConvertPhoto, hostPresent } from '../../shell/host';
 import { readInSlices } from './blobSlices';
+import { cutShort } from './cutShort';
 import { nextTask } from './encodeImage';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
 
@@ -37,10 +38,13 @@ function unpacked(reply: ArrayBuffer): Uint8Array<ArrayBuffer>[] | null {
 export async function convertOnHost(file: Blob, type: ImageOutputType, quality: number, copySide?: number): Promise<HostConversion | null> {
   if (type !== 'image/jpeg' || !hostPresent()) return null;
   if (!isJpeg(new Uint8Array(await file.slice(0, 16).arrayBuffer()))) return null;
+  // Read a slice at a time, the page yielding between them: the web view hands each read to the page's thread whole.
+  const photo = await readInSlices(file, nextTask);
+  // A file cut short is the worker's to refuse at once; the host would decode it whole first.
+  if (cutShort(photo)) return null;
   let reply: ArrayBuffer;
   try {
-    // Read a slice at a time, the page yielding between them: the web view hands each read to the page's thread whole.
-    reply = await hostConvertPhoto(await readInSlices(file, nextTask), quality, copySide);
+    reply = await hostConvertPhoto(photo, quality, copySide);
   } catch {
     return null;
   }

@@ -18,7 +18,9 @@ afterEach(() => {
   globalThis.HostBridge = undefined;
 });
 
-const JPEG = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 1, 2, 3, 4, 5]);
+// A start marker, one segment, a scan and its end: whole, as far as its structure shows.
+const JPEG = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 4, 1, 2, 0xff, 0xda, 0, 2, 7, 7, 0xff, 0xd9]);
+const CUT_JPEG = JPEG.slice(0, -2);
 const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0]);
 const BMP = new Uint8Array([0x42, 0x4d, 9, 9, 9]);
 const WORKER_FILE = { blob: new Blob(['from the worker']) };
@@ -93,6 +95,7 @@ describe('reencodeFile', () => {
   });
 
   const leftToTheWorker: [string, Uint8Array<ArrayBuffer>, ImageOutputType, number | undefined, () => unknown, boolean][] = [
+    ['a JPEG cut short', CUT_JPEG, 'image/jpeg', undefined, () => JPEG.slice().buffer, false],
     ['a PNG', PNG, 'image/jpeg', undefined, () => JPEG.slice().buffer, false],
     ['a JPEG to PNG', JPEG, 'image/png', undefined, () => PNG.slice().buffer, false],
     ['a JPEG to WebP', JPEG, 'image/webp', undefined, () => JPEG.slice().buffer, false],
