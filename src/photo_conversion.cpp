@@ -206,6 +206,14 @@ std::expected<Decoded, std::string> decode(std::span<const std::uint8_t> jpeg) {
     return std::move(state->decoded);
 }
 
+// `jpeg` decoded as `decode` does, once its first bytes show a JPEG.
+std::expected<Decoded, std::string> decode_photo(std::span<const std::uint8_t> jpeg) {
+    if (!starts_with(jpeg, "\xFF\xD8\xFF")) {
+        return std::unexpected(std::string("not a JPEG"));
+    }
+    return decode(jpeg);
+}
+
 // The photo as shown: its size once turned upright, and where each shown pixel comes from.
 class UprightView {
 public:
@@ -370,6 +378,16 @@ shell::Bytes packed(std::initializer_list<const shell::Bytes*> parts) {
     return bytes;
 }
 
+// `reencode_jpeg_photo_with_copies`'s three files, packed as the command answers them.
+std::expected<shell::Bytes, std::string> packed_with_copies(std::span<const std::uint8_t> jpeg, int quality,
+                                                            std::uint32_t side) {
+    const auto made = reencode_jpeg_photo_with_copies(jpeg, quality, side);
+    if (!made) {
+        return std::unexpected(made.error());
+    }
+    return packed({&made->file, &made->file_copy, &made->original_copy});
+}
+
 // The canvas's quality (0 to 1) as libjpeg's (1 to 100).
 std::expected<int, std::string> jpeg_quality(const std::string* header) {
     if (header == nullptr) {
@@ -404,30 +422,23 @@ void convert_photo_task(shell::CommandRequest request) {
         return;
     }
     const auto* copy_side = request.header("copy-side");
-    if (copy_side == nullptr) {
-        auto converted = reencode_jpeg_photo(*photo, *quality);
-        if (!converted) {
-            refuse("left to the page: " + converted.error());
+    std::uint32_t side = 0;
+    if (copy_side != nullptr) {
+        const auto* end = copy_side->data() + copy_side->size();
+        const auto [stop, error] = std::from_chars(copy_side->data(), end, side);
+        if (error != std::errc() || stop != end || side < 1 || side > max_copy_side) {
+            refuse("the \"copy-side\" header is not a whole number from 1 to " +
+                   std::to_string(max_copy_side) + ": " + *copy_side);
             return;
         }
-        request.answer(shell::CommandReply::bytes(std::move(*converted)));
-        return;
     }
-    std::uint32_t side = 0;
-    const auto* end = copy_side->data() + copy_side->size();
-    const auto [stop, error] = std::from_chars(copy_side->data(), end, side);
-    if (error != std::errc() || stop != end || side < 1 || side > max_copy_side) {
-        refuse("the \"copy-side\" header is not a whole number from 1 to " + std::to_string(max_copy_side) +
-               ": " + *copy_side);
-        return;
-    }
-    const auto converted = reencode_jpeg_photo_with_copies(*photo, *quality, side);
+    auto converted = copy_side == nullptr ? reencode_jpeg_photo(*photo, *quality)
+                                          : packed_with_copies(*photo, *quality, side);
     if (!converted) {
         refuse("left to the page: " + converted.error());
         return;
     }
-    request.answer(shell::CommandReply::bytes(
-        packed({&converted->file, &converted->file_copy, &converted->original_copy})));
+    request.answer(shell::CommandReply::bytes(std::move(*converted)));
 }
 
 }  // namespace
@@ -472,10 +483,7 @@ int exif_orientation(std::span<const std::uint8_t> app1_payload) {
 
 std::expected<shell::Bytes, std::string> reencode_jpeg_photo(std::span<const std::uint8_t> jpeg,
                                                              int quality) {
-    if (!starts_with(jpeg, "\xFF\xD8\xFF")) {
-        return std::unexpected(std::string("not a JPEG"));
-    }
-    const auto decoded = decode(jpeg);
+    const auto decoded = decode_photo(jpeg);
     if (!decoded) {
         return std::unexpected(decoded.error());
     }
@@ -484,10 +492,7 @@ std::expected<shell::Bytes, std::string> reencode_jpeg_photo(std::span<const std
 
 std::expected<PhotoWithCopies, std::string> reencode_jpeg_photo_with_copies(
     std::span<const std::uint8_t> jpeg, int quality, std::uint32_t side) {
-    if (!starts_with(jpeg, "\xFF\xD8\xFF")) {
-        return std::unexpected(std::string("not a JPEG"));
-    }
-    const auto decoded = decode(jpeg);
+    const auto decoded = decode_photo(jpeg);
     if (!decoded) {
         return std::unexpected(decoded.error());
     }
