@@ -4,9 +4,9 @@
 // (the longest gap of a heartbeat of back-to-back message tasks) from the pick to the picture taken in,
 // and, for the tools that save through the save dialog, from the save press to the dialog, and that
 // longest task from the pick until the file is written (the crop, the ID photo); the time from the pick
-// of a bad file to the tool's refusal. Last, the collage's memory: nine photos added and removed again
-// five times, the web process's resident memory after each removal and after leaving the tool (3 s and
-// 30 s after).
+// of a bad file to the tool's refusal, and the longest task from that pick until the page is quiet.
+// Last, the collage's memory: nine photos added and removed again five times, the web process's
+// resident memory after each removal and after leaving the tool (3 s and 30 s after).
 //
 //   bench/image/run.sh [rounds]
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -178,15 +178,26 @@ async function pickRound(tool: Tool & { takenIn: string }, file: keyof typeof fi
   return { longestPick, dialog, longestToSaved: Math.max(longestPick, await longest(driver)) };
 }
 
-async function refusalMs(tool: Tool, file: 'cut' | 'fake'): Promise<number> {
+interface Refusal {
+  ms: number;
+  /** The longest task from the pick until the page has been quiet for a second after the refusal. */
+  longest: number;
+}
+
+async function refusal(tool: Tool, file: 'cut' | 'fake'): Promise<Refusal> {
   const { driver } = app;
   await openTool(driver, tool.id);
   await stageFiles(driver, files[file]);
+  await settle(driver);
+  await driver.executeScript(HEARTBEAT);
   const start = Date.now();
   await driver.executeScript(PICK);
   if (tool.start) await clickText(driver, 'button', tool.start);
   await waitFor(async () => driver.executeScript(refusedShown), `${tool.id} to refuse the ${file} file`, 120_000);
-  return Date.now() - start;
+  const ms = Date.now() - start;
+  // What the tool shows of the refused file is drawn after the refusal.
+  await settle(driver);
+  return { ms, longest: await longest(driver) };
 }
 
 const memoryMiB = (pid: number) => {
@@ -239,13 +250,13 @@ const cell = (values: (number | undefined)[]) => {
 
 it('takes 12-megapixel photos into each image tool, saves them and refuses bad files', { timeout: 3_600_000 }, async () => {
   const picks: Record<string, PickRound[]> = {};
-  const refusals: Record<string, number[]> = {};
+  const refusals: Record<string, Refusal[]> = {};
   // TOLLEN_BENCH_MEMORY_ONLY=1: the collage's memory rounds alone, in a web process that did nothing else.
   for (let round = 0; round < (process.env.TOLLEN_BENCH_MEMORY_ONLY ? 0 : ROUNDS); round++) {
     for (const tool of TOOLS) {
       const { takenIn } = tool;
       if (takenIn) for (const file of ['jpeg', 'png'] as const) (picks[`${tool.id} ${file}`] ??= []).push(await pickRound({ ...tool, takenIn }, file, round));
-      for (const file of ['cut', 'fake'] as const) (refusals[`${tool.id} ${file}`] ??= []).push(await refusalMs(tool, file));
+      for (const file of ['cut', 'fake'] as const) (refusals[`${tool.id} ${file}`] ??= []).push(await refusal(tool, file));
     }
   }
   const { before, after: memory, firstPreview } = await memoryRounds();
@@ -259,8 +270,13 @@ it('takes 12-megapixel photos into each image tool, saves them and refuses bad f
     const [tool, file] = key.split(' ');
     lines.push(`| ${tool} | ${file} | ${cell(rounds.map((r) => r.longestPick))} | ${cell(rounds.map((r) => r.dialog))} | ${cell(rounds.map((r) => r.longestToSaved))} |`);
   }
-  lines.push('', '| tool | file cut short refused, ms | text file named .jpg refused, ms |', '|---|---|---|');
-  for (const tool of TOOLS) lines.push(`| ${tool.id} | ${cell(refusals[`${tool.id} cut`] ?? [])} | ${cell(refusals[`${tool.id} fake`] ?? [])} |`);
+  lines.push(
+    '',
+    '| tool | file cut short refused, ms | longest task, its pick until quiet, ms | text file named .jpg refused, ms | longest task, its pick until quiet, ms |',
+    '|---|---|---|---|---|',
+  );
+  const refusalCells = (key: string) => [cell((refusals[key] ?? []).map((r) => r.ms)), cell((refusals[key] ?? []).map((r) => r.longest))].join(' | ');
+  for (const tool of TOOLS) lines.push(`| ${tool.id} | ${refusalCells(`${tool.id} cut`)} | ${refusalCells(`${tool.id} fake`)} |`);
   lines.push(
     '',
     `collage, nine photos added and removed ${MEMORY_ROUNDS} times: web process resident MiB with the tool open before ${before.toFixed(0)}, after each removal ${memory.slice(0, -2).map((m) => m.toFixed(0)).join(', ')}; after leaving the tool through the sidebar ${memory.at(-2)?.toFixed(0)}, 30 s later ${memory.at(-1)?.toFixed(0)}`,

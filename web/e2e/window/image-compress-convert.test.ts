@@ -358,6 +358,8 @@ describe('image compression and conversion in the real window', () => {
       await pick(app.driver, 'cut.jpg', 'image/jpeg', cut);
       await waitForRefusal(app.driver, `compression ${round + 1}`);
       expect(await bodyText(app.driver)).not.toContain('下载图片');
+      // Nothing of a file no decoder draws is shown, so nothing of it is decoded on the page.
+      expect(await app.driver.findElements(By.css('img[alt="Original"]'))).toHaveLength(0);
     }
   });
 

@@ -54,13 +54,13 @@ const bytesOf = async (blob: Blob) => Array.from(new Uint8Array(await blob.array
 describe('reencodeFile', () => {
   it('refuses at once a file that neither decoder draws, without reading it on the page', async () => {
     worker.encodeFile.mockRejectedValue(new PictureRefusedError('cut short'));
-    expect(await reencodeFile(new Blob(['half a photo']), 'image/jpeg', 0.8)).toEqual({ failure: IMAGE_UNREADABLE_MESSAGE });
+    expect(await reencodeFile(new Blob(['half a photo']), 'image/jpeg', 0.8)).toEqual({ failure: IMAGE_UNREADABLE_MESSAGE, unreadable: true });
     expect(loadImageFile).not.toHaveBeenCalled();
   });
 
   it('gives the page a file the worker cannot decode, whose decoder may draw it', async () => {
     worker.encodeFile.mockRejectedValue(new PictureUnreadableError('not for this decoder'));
-    expect(await reencodeFile(new Blob(['<svg/>']), 'image/jpeg', 0.8)).toEqual({ failure: IMAGE_UNREADABLE_MESSAGE });
+    expect(await reencodeFile(new Blob(['<svg/>']), 'image/jpeg', 0.8)).toEqual({ failure: IMAGE_UNREADABLE_MESSAGE, unreadable: true });
     expect(loadImageFile).toHaveBeenCalledOnce();
   });
 

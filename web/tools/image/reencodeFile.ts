@@ -4,15 +4,20 @@ import type { ImageOutputType } from './imageSignature';
 import { IMAGE_UNREADABLE_MESSAGE, loadImageFile } from './loadImageFile';
 import { drawOnNaturalCanvas } from './naturalCanvas';
 
-/** The encoded bytes (and, when asked for, a scaled-down copy), or the message the tool shows when the file gave none. */
-export type ReencodeOutcome = EncodedFile | { failure: string };
+/**
+ * The encoded bytes (and, when asked for, a scaled-down copy), or the message the tool shows when the
+ * file gave none, `unreadable` where no decoder draws the file.
+ */
+export type ReencodeOutcome = EncodedFile | { failure: string; unreadable?: boolean };
+
+const UNREADABLE: ReencodeOutcome = { failure: IMAGE_UNREADABLE_MESSAGE, unreadable: true };
 
 async function reencodeInPage(file: Blob, type: ImageOutputType, quality: number): Promise<ReencodeOutcome> {
   let canvas: HTMLCanvasElement;
   try {
     canvas = drawOnNaturalCanvas(await loadImageFile(file));
   } catch {
-    return { failure: IMAGE_UNREADABLE_MESSAGE };
+    return UNREADABLE;
   }
   const blob = await encodeCanvas(canvas, type, quality);
   return blob ? { blob } : { failure: IMAGE_ENCODING_FAILED_MESSAGE };
@@ -46,7 +51,7 @@ export async function reencodeFile(
     // SVG) and refuses, as in every tool, what it cannot draw (a file cut short).
     const encoded = await encodeFile(file, type, quality, previewSide, originalShown).catch((error: unknown) => (error instanceof PictureRefusedError ? error : null));
     // Neither decoder draws it: refused at once, not read and decoded on the page again.
-    if (encoded instanceof PictureRefusedError) return { failure: IMAGE_UNREADABLE_MESSAGE };
+    if (encoded instanceof PictureRefusedError) return UNREADABLE;
     if (encoded) return encoded;
   }
   return reencodeInPage(file, type, quality);

@@ -193,13 +193,16 @@ describe('ImageCompress', () => {
     expect(screen.getByAltText('Original')).toHaveAttribute('src', 'blob:third.jpg');
   });
 
-  it('ends busy with a message and nothing to save when the file cannot be decoded', async () => {
+  it('ends busy with a message, nothing to save and nothing shown when the file cannot be decoded', async () => {
     loader.fails = true;
     render(<ImageCompress />);
     pick([file('broken.jpg', 10, 'image/jpeg')]);
     expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
     expect(screen.queryByText('处理中...')).toBeNull();
     expect(screen.queryByText('下载图片')).toBeNull();
+    // The URL of a picture shown is made after the render that asks for it.
+    await act(async () => {});
+    expect(screen.queryByAltText('Original')).toBeNull();
     expect(encoder.calls).toHaveLength(0);
   });
 

@@ -76,7 +76,9 @@ export default function ImageCompress(): ReactElement {
     };
     const originalShown = awaitedOriginal.current === file ? showOriginal : undefined;
     void reencodeFile(file, type, quality, PREVIEW_SIDE, originalShown).then((outcome) => {
-      showOriginal(file);
+      // A file no decoder draws is not shown: the page's image element would decode a phone photo cut
+      // short on the page's thread (a 12-megapixel one held it 250-320 ms) to show its top half.
+      if (!('unreadable' in outcome)) showOriginal(file);
       if (run !== latestRun.current) return;
       if ('blob' in outcome) setResult({ blob: outcome.blob, fileName: compressedFileName(file.name, type), shown: outcome.preview ?? outcome.blob });
       else setFailure(outcome.failure);
