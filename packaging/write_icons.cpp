@@ -5,12 +5,11 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
 
 #include "context/window_icon.hpp"
+#include "support/decimal.hpp"
 #include "support/glib_handles.hpp"
 
 namespace {
@@ -40,14 +39,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string_view text = argv[i + 1];
-        std::uint32_t size = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
-        if (error != std::errc{} || end != text.data() + text.size() || size == 0 || size > 1024) {
+        const auto size = tollen::support::parse_decimal<std::uint32_t>(argv[i + 1]);
+        if (!size || *size == 0 || *size > 1024) {
             std::fprintf(stderr, "not an icon size: %s\n", argv[i + 1]);
             return 2;
         }
-        if (!write_icon(argv[i], size)) {
+        if (!write_icon(argv[i], *size)) {
             return 1;
         }
     }

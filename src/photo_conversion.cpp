@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
@@ -20,6 +21,8 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 #include <lcms2.h>
+
+#include "support/decimal.hpp"
 
 namespace tollen::host {
 namespace {
@@ -422,18 +425,14 @@ void convert_photo_task(shell::CommandRequest request) {
         return;
     }
     const auto* copy_side = request.header("copy-side");
-    std::uint32_t side = 0;
-    if (copy_side != nullptr) {
-        const auto* end = copy_side->data() + copy_side->size();
-        const auto [stop, error] = std::from_chars(copy_side->data(), end, side);
-        if (error != std::errc() || stop != end || side < 1 || side > max_copy_side) {
-            refuse("the \"copy-side\" header is not a whole number from 1 to " +
-                   std::to_string(max_copy_side) + ": " + *copy_side);
-            return;
-        }
+    const auto side = copy_side == nullptr ? std::nullopt : support::parse_decimal<std::uint32_t>(*copy_side);
+    if (copy_side != nullptr && (!side || *side < 1 || *side > max_copy_side)) {
+        refuse("the \"copy-side\" header is not a whole number from 1 to " + std::to_string(max_copy_side) +
+               ": " + *copy_side);
+        return;
     }
     auto converted = copy_side == nullptr ? reencode_jpeg_photo(*photo, *quality)
-                                          : packed_with_copies(*photo, *quality, side);
+                                          : packed_with_copies(*photo, *quality, *side);
     if (!converted) {
         refuse("left to the page: " + converted.error());
         return;

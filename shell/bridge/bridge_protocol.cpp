@@ -1,7 +1,5 @@
 #include "shell/bridge/bridge_protocol.hpp"
 
-#include <algorithm>
-#include <charconv>
 #include <optional>
 #include <ostream>
 
@@ -9,6 +7,7 @@
 #include "shell/commands/command_arguments.hpp"
 #include "shell/json_text.hpp"
 #include "support/ascii.hpp"
+#include "support/decimal.hpp"
 #include "support/overloaded.hpp"
 #include "support/percent_decode.hpp"
 
@@ -29,19 +28,6 @@ std::string_view trim(std::string_view text) {
 // The media type of a Content-Type value, without parameters, in lower case.
 std::string media_type(std::string_view content_type) {
     return support::ascii::lower(trim(content_type.substr(0, content_type.find(';'))));
-}
-
-std::optional<std::uint32_t> parse_id(std::string_view text) {
-    if (text.empty() || text.size() > 10 ||
-        !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::optional<std::uint32_t> id_from_json(const json& value) {
@@ -157,8 +143,11 @@ HeadVerdict parse_request_head(const TransportRequest& head, const BridgeKey& ke
 
     const auto callback = call.headers.find(std::string(callback_header));
     const auto error = call.headers.find(std::string(error_header));
-    const auto callback_id = callback == call.headers.end() ? std::nullopt : parse_id(callback->second);
-    const auto error_id = error == call.headers.end() ? std::nullopt : parse_id(error->second);
+    const auto callback_id = callback == call.headers.end()
+                                 ? std::nullopt
+                                 : support::parse_decimal<std::uint32_t>(callback->second);
+    const auto error_id =
+        error == call.headers.end() ? std::nullopt : support::parse_decimal<std::uint32_t>(error->second);
     if (!callback_id || !error_id) {
         return MalformedCall{"a bridge call needs two callback ids"};
     }
@@ -213,13 +202,7 @@ ParsedRequest parse_transport_request(TransportRequest request, const BridgeKey&
 
 std::optional<std::uint64_t> declared_body_length(const TransportRequest& request) {
     const auto text = header_of(request, body_length_header);
-    if (!text || text->empty() || text->size() > 19 ||
-        !std::ranges::all_of(*text, [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    std::uint64_t length = 0;
-    std::from_chars(text->data(), text->data() + text->size(), length);
-    return length;
+    return text ? support::parse_decimal<std::uint64_t>(*text) : std::nullopt;
 }
 
 ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& key) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +12,7 @@
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/file_write.hpp"
 #include "shell/platform_rules/unbuilt_file_commands.hpp"
+#include "support/decimal.hpp"
 #include "support/percent_decode.hpp"
 
 namespace tollen::shell {
@@ -146,16 +146,7 @@ CommandReply write_checked(const std::string& path, const WriteOptions& options,
 
 // A piece's offset or total: decimal digits only.
 std::optional<std::uint64_t> piece_number(const std::string* text) {
-    std::uint64_t value = 0;
-    if (text == nullptr || text->empty() || text->size() > 20 ||
-        !std::ranges::all_of(*text, [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size()) {
-        return std::nullopt;
-    }
-    return value;
+    return text == nullptr ? std::nullopt : support::parse_decimal<std::uint64_t>(*text);
 }
 
 // A call's body as bytes: raw bytes, or a list of numbers from 0 to 255 (kept in `from_numbers` where the
