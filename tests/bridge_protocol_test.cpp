@@ -513,6 +513,7 @@ TEST(DeclaredBodyLength, IsASizeOrNothing) {
         {"-1", std::nullopt},
         {"1e9", std::nullopt},
         {" 5", std::nullopt},
+        {"18446744073709551615", UINT64_MAX},
         {"99999999999999999999", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
