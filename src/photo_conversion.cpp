@@ -424,15 +424,17 @@ void convert_photo_task(shell::CommandRequest request) {
         refuse(quality.error());
         return;
     }
-    const auto* copy_side = request.header("copy-side");
-    const auto side = copy_side == nullptr ? std::nullopt : support::parse_decimal<std::uint32_t>(*copy_side);
-    if (copy_side != nullptr && (!side || *side < 1 || *side > max_copy_side)) {
-        refuse("the \"copy-side\" header is not a whole number from 1 to " + std::to_string(max_copy_side) +
-               ": " + *copy_side);
-        return;
+    std::optional<std::uint32_t> side;
+    if (const auto* copy_side = request.header("copy-side"); copy_side != nullptr) {
+        side = support::parse_decimal<std::uint32_t>(*copy_side);
+        if (!side || *side < 1 || *side > max_copy_side) {
+            refuse("the \"copy-side\" header is not a whole number from 1 to " +
+                   std::to_string(max_copy_side) + ": " + *copy_side);
+            return;
+        }
     }
-    auto converted = copy_side == nullptr ? reencode_jpeg_photo(*photo, *quality)
-                                          : packed_with_copies(*photo, *quality, *side);
+    auto converted =
+        side ? packed_with_copies(*photo, *quality, *side) : reencode_jpeg_photo(*photo, *quality);
     if (!converted) {
         refuse("left to the page: " + converted.error());
         return;
