@@ -9,8 +9,8 @@
 # - picking: a 12-megapixel phone photo (JPEG with EXIF orientation, and PNG) picked in each tool in the
 #   real window: the longest task until it is taken in, save press to dialog and the longest task until
 #   the file is written; a file cut short and a fake one, the time to their refusal and the longest
-#   task until the page is quiet again; the collage's
-#   memory over five rounds of nine photos added and removed.
+#   task until the page is quiet again; the collage's memory over five rounds of nine photos added and
+#   removed.
 #
 #   bench/image/run.sh [rounds] [encode|edit|pick ...]
 #
