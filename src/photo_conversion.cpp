@@ -22,6 +22,7 @@
 #include <jpeglib.h>
 #include <lcms2.h>
 
+#include "src/held_files.hpp"
 #include "support/decimal.hpp"
 
 namespace tollen::host {
@@ -368,6 +369,45 @@ std::expected<shell::Bytes, std::string> encode_jpeg(const UprightView& view, in
     return shell::Bytes(buffer.get(), buffer.get() + state->size);
 }
 
+// `view` as a 24-bit BMP, as the page writes one: rows from the bottom, each pixel blue, green, red, each
+// row padded to four bytes, 72 dots per inch.
+shell::Bytes encode_bmp(const UprightView& view) {
+    constexpr std::size_t file_header_size = 14;
+    constexpr std::size_t info_header_size = 40;
+    constexpr std::uint32_t dots_per_metre = 2835;
+    const std::size_t width = view.width();
+    const std::size_t height = view.height();
+    const std::size_t row_size = (width * channels + 3) / 4 * 4;
+    const std::size_t pixels_at = file_header_size + info_header_size;
+    shell::Bytes bytes(pixels_at + row_size * height);  // the padding stays zero
+    const auto put = [&bytes](std::size_t at, std::uint32_t value, std::size_t size) {
+        for (std::size_t index = 0; index < size; ++index) {
+            bytes[at + index] = static_cast<std::uint8_t>((value >> (8 * index)) & 0xFFU);
+        }
+    };
+    // Every field fits: a photo converted here has at most `max_photo_pixels`, under 256 MiB as a BMP.
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, static_cast<std::uint32_t>(bytes.size()), 4);
+    put(10, static_cast<std::uint32_t>(pixels_at), 4);
+    put(14, static_cast<std::uint32_t>(info_header_size), 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);  // positive: the last row comes first
+    put(26, 1, 2);                                   // planes
+    put(28, 24, 2);                                  // bits per pixel; 0 at 30: no compression
+    put(34, static_cast<std::uint32_t>(row_size * height), 4);
+    put(38, dots_per_metre, 4);
+    put(42, dots_per_metre, 4);
+    for (std::size_t y = 0; y < height; ++y) {
+        auto* row = bytes.data() + pixels_at + (height - 1 - y) * row_size;
+        view.row(static_cast<std::uint32_t>(y), row);
+        for (std::size_t x = 0; x < width; ++x) {
+            std::swap(row[x * channels], row[x * channels + 2]);
+        }
+    }
+    return bytes;
+}
+
 // The parts one after another, each after its length in four bytes, most significant first.
 shell::Bytes packed(std::initializer_list<const shell::Bytes*> parts) {
     shell::Bytes bytes;
@@ -405,7 +445,21 @@ std::expected<int, std::string> jpeg_quality(const std::string* header) {
     return std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
 }
 
-void convert_photo_task(shell::CommandRequest request) {
+// Makes the photo in `request` a BMP and keeps it for the calling web view; answers {"held": its id,
+// "size": its bytes}. Only the id crosses the bridge: the page saves the file through the id.
+void hold_bmp(shell::CommandRequest& request, HeldFiles& held) {
+    auto bmp = jpeg_photo_as_bmp(std::get<shell::Bytes>(request.body));
+    if (!bmp) {
+        request.answer(shell::CommandReply::error(std::string(convert_photo_name) +
+                                                  ": left to the page: " + bmp.error()));
+        return;
+    }
+    const auto size = bmp->size();
+    const auto id = held.hold(held_file_owner(request), std::move(*bmp));
+    request.answer(shell::CommandReply::json({{"held", id}, {"size", size}}));
+}
+
+void convert_photo_task(shell::CommandRequest request, HeldFiles& held) {
     const auto refuse = [&request](std::string_view reason) {
         request.answer(
             shell::CommandReply::error(std::string(convert_photo_name) + ": " + std::string(reason)));
@@ -417,6 +471,16 @@ void convert_photo_task(shell::CommandRequest request) {
     const auto* photo = std::get_if<shell::Bytes>(&request.body);
     if (photo == nullptr) {
         refuse("the body must be the photo's bytes");
+        return;
+    }
+    if (const auto* format = request.header("format"); format != nullptr && *format != "jpeg") {
+        if (*format != "bmp") {
+            refuse(R"(the "format" header is neither "jpeg" nor "bmp": )" + *format);
+        } else if (request.header("copy-side") != nullptr) {
+            refuse("a BMP is made without copies");
+        } else {
+            hold_bmp(request, held);
+        }
         return;
     }
     const auto quality = jpeg_quality(request.header("quality"));
@@ -517,11 +581,20 @@ std::expected<PhotoWithCopies, std::string> reencode_jpeg_photo_with_copies(
                            .original_copy = std::move(*original_copy)};
 }
 
-bool handle_photo_command(shell::CommandRequest& request, shell::TaskRuntime& tasks) {
+std::expected<shell::Bytes, std::string> jpeg_photo_as_bmp(std::span<const std::uint8_t> jpeg) {
+    const auto decoded = decode_photo(jpeg);
+    if (!decoded) {
+        return std::unexpected(decoded.error());
+    }
+    return encode_bmp(UprightView(*decoded));
+}
+
+bool handle_photo_command(shell::CommandRequest& request, shell::TaskRuntime& tasks, HeldFiles& held) {
     if (request.name != convert_photo_name) {
         return false;
     }
-    tasks.spawn([taken = std::move(request)]() mutable { convert_photo_task(std::move(taken)); });
+    tasks.spawn(
+        [taken = std::move(request), &held]() mutable { convert_photo_task(std::move(taken), held); });
     return true;
 }
 

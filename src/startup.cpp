@@ -16,6 +16,7 @@
 #include "shell/services/fs_service.hpp"
 #include "shell/services/os_info_service.hpp"
 #include "shell/shell.hpp"
+#include "src/held_files.hpp"
 #include "src/photo_conversion.hpp"
 #include "src/platform_rules/phone_commands.hpp"
 
@@ -108,6 +109,8 @@ std::expected<context::ApplicationContext, std::string> build_context_on_thread(
 }
 
 int run_with(const StartupSeams& seams) {
+    // Before the shell, so that it outlives every task that may use it.
+    HeldFiles held;
     shell::ShellBuilder builder(seams.make_backend ? seams.make_backend() : shell::gtk::make_backend());
     builder
         .register_service([](const shell::ServiceEnvironment& environment) {
@@ -122,8 +125,9 @@ int run_with(const StartupSeams& seams) {
         })
         .register_service(
             [](const shell::ServiceEnvironment&) { return std::make_unique<shell::OsInfoService>(); })
-        .set_command_handler([](shell::CommandRequest& request, shell::TaskRuntime& tasks) {
-            return handle_photo_command(request, tasks) || handle_app_command(request, tasks);
+        .set_command_handler([&held](shell::CommandRequest& request, shell::TaskRuntime& tasks) {
+            return handle_photo_command(request, tasks, held) ||
+                   handle_held_file_command(request, tasks, held) || handle_app_command(request, tasks);
         });
 
     auto record = build_context_on_thread(seams);

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -418,11 +421,80 @@ TEST(PhotoConversion, ReadsTheOrientationFromExif) {
     }
 }
 
+// Reads a little-endian field of `size` bytes.
+std::uint32_t field(const Bytes& bytes, std::size_t at, std::size_t size) {
+    std::uint32_t value = 0;
+    for (std::size_t index = size; index-- > 0;) {
+        value = (value << 8U) | bytes[at + index];
+    }
+    return value;
+}
+
+TEST(PhotoAsBmp, WritesTheUprightPhotoAsThePageWritesABmp) {
+    struct Case {
+        int orientation;
+        unsigned width;
+        unsigned height;
+    };
+    // 37 × 21: rows of 111 bytes, padded to 112; turned, 21 × 37: rows of 63, padded to 64.
+    for (const auto& test_case : {Case{1, 37, 21}, Case{6, 21, 37}}) {
+        SCOPED_TRACE(test_case.orientation);
+        const auto jpeg = encode(odd_sized(), {{JPEG_APP0 + 1, exif(test_case.orientation)}});
+        const auto bmp = host::jpeg_photo_as_bmp(jpeg);
+        ASSERT_TRUE(bmp.has_value()) << bmp.error();
+        const std::size_t width_bytes = std::size_t{test_case.width} * 3;
+        const std::size_t row_size = (width_bytes + 3) / 4 * 4;
+        ASSERT_EQ(bmp->size(), 54 + row_size * test_case.height);
+        EXPECT_EQ(std::string(bmp->begin(), bmp->begin() + 2), "BM");
+        const std::vector<std::array<std::uint32_t, 3>> header = {
+            {2, 4, static_cast<std::uint32_t>(bmp->size())},
+            {10, 4, 54},
+            {14, 4, 40},
+            {18, 4, test_case.width},
+            {22, 4, test_case.height},
+            {26, 2, 1},
+            {28, 2, 24},
+            {30, 4, 0},
+            {34, 4, static_cast<std::uint32_t>(row_size * test_case.height)},
+            {38, 4, 2835},
+            {42, 4, 2835},
+        };
+        for (const auto& [at, size, value] : header) {
+            EXPECT_EQ(field(*bmp, at, size), value) << "at " << at;
+        }
+        // Without a profile the pixels are libjpeg's own, turned: equal to the last bit.
+        const auto stored = decode(jpeg);
+        for (unsigned y = 0; y < test_case.height; ++y) {
+            const auto* row = bmp->data() + 54 + (test_case.height - 1 - y) * row_size;
+            for (unsigned x = 0; x < test_case.width; ++x) {
+                const auto source =
+                    test_case.orientation == 6 ? stored.at(y, stored.height - 1 - x) : stored.at(x, y);
+                const auto* pixel = row + std::size_t{x} * 3;
+                ASSERT_EQ((Rgb{pixel[2], pixel[1], pixel[0]}), source) << x << ", " << y;
+            }
+            for (std::size_t pad = width_bytes; pad < row_size; ++pad) {
+                ASSERT_EQ(row[pad], 0) << "padding of row " << y;
+            }
+        }
+    }
+}
+
+TEST(PhotoAsBmp, RefusesWhatTheJpegConversionRefuses) {
+    EXPECT_FALSE(host::jpeg_photo_as_bmp(encode(quarters(), {}, true)).has_value());
+    EXPECT_FALSE(host::jpeg_photo_as_bmp(Bytes{0xFF, 0xD8, 0xFF}).has_value());
+    EXPECT_FALSE(host::jpeg_photo_as_bmp(Bytes{1, 2, 3}).has_value());
+}
+
 class PhotoCommandTest : public ::testing::Test {
 protected:
+    host::HeldFiles held;
     shell::TaskRuntime tasks{2};
     shell::CommandRouter router{{.access = &test::program_access_authority(),
-                                 .app_commands = host::handle_photo_command,
+                                 .app_commands =
+                                     [this](shell::CommandRequest& request, shell::TaskRuntime& runtime) {
+                                         return host::handle_photo_command(request, runtime, held) ||
+                                                host::handle_held_file_command(request, runtime, held);
+                                     },
                                  .tasks = &tasks}};
 
     shell::CommandReply call(shell::CommandRequest request) {
@@ -431,6 +503,22 @@ protected:
         EXPECT_TRUE(reply.has_value());
         EXPECT_EQ(capture.wait_for(2, std::chrono::milliseconds(20)), 1U) << "answered more than once";
         return reply.value_or(shell::CommandReply::error("no reply"));
+    }
+
+    // Calls `command` from the program's own page, or from another page when `remote`, and expects a
+    // refusal that starts with the command's name and says `fragment`.
+    void expect_refused(const std::string& command, const shell::CommandBody& body,
+                        const shell::CommandHeaders& headers, bool remote, std::string_view fragment) {
+        capture = test::ReplyCapture();
+        auto request = test::page_request(command, body, capture, headers);
+        if (remote) {
+            request.origin = shell::PageOrigin::Remote;
+            request.page_url = "https://example.invalid/";
+        }
+        const auto reply = call(std::move(request));
+        ASSERT_TRUE(reply.is_error());
+        EXPECT_NE(reply.error_text().find(fragment), std::string::npos) << reply.error_text();
+        EXPECT_EQ(reply.error_text().rfind(command + ": ", 0), 0U) << reply.error_text();
     }
 
     test::ReplyCapture capture;
@@ -486,6 +574,110 @@ TEST_F(PhotoCommandTest, AnswersTheFileAndBothCopiesWhenAskedForCopies) {
     EXPECT_EQ(parts[2], made.original_copy);
 }
 
+TEST_F(PhotoCommandTest, KeepsABmpForTheCallingWebViewUntilDropped) {
+    const auto jpeg = encode(quarters(), {{JPEG_APP0 + 1, exif(6)}});
+    const auto expected = host::jpeg_photo_as_bmp(jpeg).value();
+    const auto convert = [&] {
+        capture = test::ReplyCapture();
+        const auto reply = call(test::page_request("convert_photo", jpeg, capture, {{"format", "bmp"}}));
+        EXPECT_FALSE(reply.is_error()) << reply.error_text();
+        const auto answer = std::get<nlohmann::json>(reply.payload);
+        EXPECT_EQ(answer.at("size"), expected.size());
+        return answer.at("held").get<std::string>();
+    };
+    const auto drop = [&](const std::string& id, const char* webview) {
+        capture = test::ReplyCapture();
+        auto request = test::page_request("drop_held_file", nlohmann::json{{"held", id}}, capture);
+        request.webview_label = webview;
+        EXPECT_FALSE(call(std::move(request)).is_error());
+    };
+    const auto first = convert();
+    const std::string owner = "main\nmain";
+    ASSERT_NE(held.find(owner, first), nullptr);
+    EXPECT_EQ(*held.find(owner, first), expected);
+    EXPECT_EQ(held.find("main\nanother", first), nullptr) << "another web view's file";
+
+    // Two conversions under way at once may end in either order: each file stays until dropped.
+    const auto second = convert();
+    EXPECT_NE(second, first);
+    EXPECT_NE(held.find(owner, first), nullptr);
+    drop(second, "another");
+    EXPECT_NE(held.find(owner, second), nullptr) << "dropped by another web view";
+    drop(first, "main");
+    EXPECT_EQ(held.find(owner, first), nullptr);
+    EXPECT_NE(held.find(owner, second), nullptr);
+    drop(first, "main");  // again: no matter
+
+    capture = test::ReplyCapture();
+    const auto save = call(
+        test::page_request("save_held_file", nlohmann::json{{"held", first}, {"name", "a.bmp"}}, capture));
+    ASSERT_TRUE(save.is_error());
+    EXPECT_NE(save.error_text().find("no such file"), std::string::npos) << save.error_text();
+}
+
+TEST(HeldFiles, LetsGoOfTheOldestBeyondTheMostKeptForOneWebView) {
+    host::HeldFiles held;
+    std::vector<std::string> ids;
+    for (std::uint8_t index = 0; index < host::HeldFiles::max_per_owner; ++index) {
+        ids.push_back(held.hold("view", Bytes{index}));
+    }
+    const auto elsewhere = held.hold("other view", Bytes{9});
+    for (std::uint8_t index = 0; index < host::HeldFiles::max_per_owner; ++index) {
+        ASSERT_NE(held.find("view", ids[index]), nullptr);
+        EXPECT_EQ(*held.find("view", ids[index]), Bytes{index});
+    }
+    const auto newest = held.hold("view", Bytes{7});
+    EXPECT_EQ(held.find("view", ids[0]), nullptr) << "the oldest let go of";
+    EXPECT_NE(held.find("view", ids[1]), nullptr);
+    EXPECT_NE(held.find("view", newest), nullptr);
+    EXPECT_NE(held.find("other view", elsewhere), nullptr) << "another web view's files are its own";
+}
+
+TEST_F(PhotoCommandTest, RefusesBadCallsForKeptFiles) {
+    const auto id = held.hold("main\nmain", Bytes{1, 2, 3});
+    struct Case {
+        const char* label;
+        const char* command;
+        shell::CommandBody body;
+        bool remote;
+        const char* fragment;
+    };
+    const std::vector<Case> cases = {
+        {"saving from another page", "save_held_file", nlohmann::json{{"held", id}, {"name", "a.bmp"}}, true,
+         "own pages"},
+        {"dropping from another page", "drop_held_file", nlohmann::json{{"held", id}}, true, "own pages"},
+        {"saving without a name", "save_held_file", nlohmann::json{{"held", id}}, false, "\"name\""},
+        {"saving a number", "save_held_file", nlohmann::json{{"held", 1}, {"name", "a.bmp"}}, false,
+         "\"held\""},
+        {"saving bytes", "save_held_file", Bytes{1}, false, "\"held\""},
+        {"dropping without an id", "drop_held_file", nlohmann::json::object(), false, "\"held\""},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        expect_refused(test_case.command, test_case.body, {}, test_case.remote, test_case.fragment);
+    }
+    EXPECT_NE(held.find("main\nmain", id), nullptr) << "kept through every refused call";
+}
+
+TEST(SaveIntoFolder, WritesANewFileAndNeverReplacesOne) {
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "tollen-held-files" / "Downloads";
+    std::filesystem::remove_all(folder.parent_path());
+    const Bytes bytes = {'B', 'M', 0, 1, 2};
+    const auto first = host::save_into_folder(folder, "photo.bmp", bytes);
+    ASSERT_TRUE(first.has_value()) << first.error();
+    EXPECT_EQ(*first, folder / "photo.bmp") << "the missing folder made";
+    const auto second = host::save_into_folder(folder, "../photo.bmp", Bytes{9});
+    ASSERT_TRUE(second.has_value()) << second.error();
+    EXPECT_EQ(*second, folder / "photo (1).bmp") << "only the name's last part, and a free one";
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(*first), bytes);
+    EXPECT_EQ(read(*second), Bytes{9});
+    std::filesystem::remove_all(folder.parent_path());
+}
+
 TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {
     const auto jpeg = encode(quarters());
     const shell::CommandHeaders good = {{"quality", "0.9"}};
@@ -513,19 +705,15 @@ TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {
         {"copy side in pixels", jpeg, {{"quality", "0.9"}, {"copy-side", "800px"}}, false, "\"copy-side\""},
         {"copy side negative", jpeg, {{"quality", "0.9"}, {"copy-side", "-800"}}, false, "\"copy-side\""},
         {"a photo left to the page", Bytes{1, 2, 3}, good, false, "left to the page"},
+        {"another format", jpeg, {{"format", "gif"}}, false, "\"format\""},
+        {"a BMP with copies", jpeg, {{"format", "bmp"}, {"copy-side", "32"}}, false, "without copies"},
+        {"a BMP of a photo left to the page", Bytes{1, 2, 3}, {{"format", "bmp"}}, false, "left to the page"},
+        {"a BMP from another page", jpeg, {{"format", "bmp"}}, true, "own pages"},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.label);
-        capture = test::ReplyCapture();
-        auto request = test::page_request("convert_photo", test_case.body, capture, test_case.headers);
-        if (test_case.remote) {
-            request.origin = shell::PageOrigin::Remote;
-            request.page_url = "https://example.invalid/";
-        }
-        const auto reply = call(std::move(request));
-        ASSERT_TRUE(reply.is_error());
-        EXPECT_NE(reply.error_text().find(test_case.fragment), std::string::npos) << reply.error_text();
-        EXPECT_EQ(reply.error_text().rfind("convert_photo: ", 0), 0U) << reply.error_text();
+        expect_refused("convert_photo", test_case.body, test_case.headers, test_case.remote,
+                       test_case.fragment);
     }
 }
 

@@ -1,5 +1,6 @@
 // The photo conversion of the host's own command, on any bytes: a JPEG, a cut or mangled one, or none.
-// Checked: nothing but a refusal or a JPEG comes out, and the EXIF reader gives an orientation from 1 to 8.
+// Checked: nothing but a refusal or a JPEG (or a BMP of the length its header gives) comes out, and the EXIF
+// reader gives an orientation from 1 to 8.
 
 #include <cstdint>
 #include <span>
@@ -15,6 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (converted) {
         tollen::fuzz::check(converted->size() > 4 && (*converted)[0] == 0xFF && (*converted)[1] == 0xD8,
                             "a JPEG comes out");
+    }
+    const auto bmp = tollen::host::jpeg_photo_as_bmp(input);
+    tollen::fuzz::check(bmp.has_value() == converted.has_value(), "the BMP refused as the JPEG is");
+    if (bmp) {
+        const auto& bytes = *bmp;
+        tollen::fuzz::check(bytes.size() > 54 && bytes[0] == 'B' && bytes[1] == 'M', "a BMP comes out");
+        const std::uint32_t declared =
+            bytes[2] | (bytes[3] << 8U) | (bytes[4] << 16U) | (std::uint32_t{bytes[5]} << 24U);
+        tollen::fuzz::check(declared == bytes.size(), "the BMP's declared length");
     }
     return 0;
 }

@@ -95,6 +95,39 @@ export async function hostConvertPhoto(photo: Uint8Array<ArrayBuffer>, quality: 
   return answer;
 }
 
+export const SAVE_HELD_FILE_COMMAND = 'save_held_file';
+export const DROP_HELD_FILE_COMMAND = 'drop_held_file';
+
+/** A file the host made and keeps for the page: the host's id for it and its size in bytes. */
+export interface HeldFile {
+  held: string;
+  size: number;
+}
+
+/**
+ * Has the host make the JPEG photo `photo` into a BMP, its colour profile and EXIF orientation applied,
+ * and keep it until the page drops it (`hostDropHeldFile`; the host keeps the last four at most); resolves
+ * with the kept file, whose bytes stay in the host. Rejects when the host leaves the photo to the page.
+ */
+export async function hostHoldPhotoAsBmp(photo: Uint8Array<ArrayBuffer>): Promise<HeldFile> {
+  const answer = (await bridge()(CONVERT_PHOTO_COMMAND, photo, { headers: { format: 'bmp' } })) as Partial<HeldFile> | null;
+  if (typeof answer?.held !== 'string' || typeof answer.size !== 'number') throw new Error('The host kept no file');
+  return { held: answer.held, size: answer.size };
+}
+
+/**
+ * Has the host write the kept file `file` into the downloads folder as a link's download is saved there,
+ * under `fileName` or, when taken, a free name beside it; rejects when it was not written.
+ */
+export async function hostSaveHeldFile(file: HeldFile, fileName: string): Promise<void> {
+  await bridge()(SAVE_HELD_FILE_COMMAND, { held: file.held, name: fileName });
+}
+
+/** Lets the host drop the kept file `file`; one it no longer keeps, or no host, is no matter. */
+export function hostDropHeldFile(file: HeldFile): void {
+  globalThis.HostBridge?.(DROP_HELD_FILE_COMMAND, { held: file.held }).catch(() => undefined);
+}
+
 /**
  * Calls one of the program's own commands (scan_media_file, save_to_photos); only the save rules kept for
  * other platforms send them (platform_rules/otherPlatformSaves.ts).

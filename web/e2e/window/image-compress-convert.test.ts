@@ -62,13 +62,17 @@ describe('image compression and conversion in the real window', () => {
   });
 
   // Converts a picked file in the conversion tool and resolves with the one download it makes; earlier
-  // conversions' downloads are removed first.
-  async function convertAndDownload(file: { name: string; type: string; bytes: Buffer }, target: { value: string; label: string; ext: string }): Promise<Buffer> {
+  // conversions' downloads are removed first. The download is a link, or a button where the host keeps the file.
+  async function convertAndDownload(
+    file: { name: string; type: string; bytes: Buffer },
+    target: { value: string; label: string; ext: string },
+    control: 'a' | 'button' = 'a',
+  ): Promise<Buffer> {
     for (const name of downloadsMatching(app, /^converted_/)) rmSync(join(app.dirs.downloads, name));
     await pick(app.driver, file.name, file.type, file.bytes);
     await chooseTarget(app.driver, target.value);
     await clickText(app.driver, 'button', '开始转换');
-    await clickText(app.driver, 'a', `下载 ${target.label}`);
+    await clickText(app.driver, control, `下载 ${target.label}`);
     const [bytes] = await waitForDownload(app, new RegExp(`^converted_\\d{13}\\.${target.ext}$`));
     return bytes;
   }
@@ -193,6 +197,26 @@ describe('image compression and conversion in the real window', () => {
     // The tool's file is the host's.
     expect(bytes.equals(host)).toBe(true);
     expectShownAs(bytes, shown);
+  });
+
+  // A JPEG to become a BMP is made and kept by the host (36 MB for a phone photo, slow to carry to the
+  // page), and saved from there into Downloads as a link's download is.
+  it('converts a photo with a colour profile and an orientation to BMP as the web view shows it, saved by the host', async () => {
+    const photo = profiledPhoto();
+    await openTool(app.driver, 'img-convert');
+    const { shown } = await shownAndHostMade(photo, '0.92');
+    const bytes = await convertAndDownload({ name: 'phone.jpg', type: 'image/jpeg', bytes: photo }, { value: 'image/bmp', label: 'BMP', ext: 'bmp' }, 'button');
+    expect(formatOf(bytes)).toBe('bmp');
+    expect(pictureSize(bytes)).toEqual({ width: 64, height: 96 });
+    expect(bytes.length).toBe(54 + 64 * 3 * 96);
+    profiled.points.forEach(([x, y], index) => {
+      const seen = bmpPixel(bytes, x, y).reverse();
+      expect(colourDistance(seen, shown[index]), `at ${x}, ${y}: ${seen} against ${shown[index]}`).toBeLessThanOrEqual(16);
+    });
+    // Saved again, it goes beside the first file, which stays as it was.
+    await clickText(app.driver, 'button', '下载 BMP');
+    const [first, second] = await waitForDownload(app, /^converted_\d{13}( \(1\))?\.bmp$/, 2);
+    expect(first.equals(bytes) && second.equals(bytes)).toBe(true);
   });
 
   it('compresses a photo with a colour profile and an orientation, both pictures and the file as the web view shows it', async () => {

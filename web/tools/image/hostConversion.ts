@@ -1,4 +1,4 @@
-import { hostConvertPhoto, hostPresent } from '../../shell/host';
+import { type HeldFile, hostConvertPhoto, hostHoldPhotoAsBmp, hostPresent } from '../../shell/host';
 import { readInSlices } from './blobSlices';
 import { cutShort } from './cutShort';
 import { nextTask } from './encodeImage';
@@ -26,6 +26,28 @@ function unpacked(reply: ArrayBuffer): Uint8Array<ArrayBuffer>[] | null {
   return at === reply.byteLength && parts.length === 3 && parts.every(isJpeg) ? parts : null;
 }
 
+/** The bytes of `file` when the page runs in the program's window and `file` is a JPEG not cut short; null otherwise. */
+async function photoForHost(file: Blob): Promise<Uint8Array<ArrayBuffer> | null> {
+  if (!hostPresent()) return null;
+  if (!isJpeg(new Uint8Array(await file.slice(0, 16).arrayBuffer()))) return null;
+  // Read a slice at a time, the page yielding between them: the web view hands each read to the page's thread whole.
+  const photo = await readInSlices(file, nextTask);
+  // A file cut short is the worker's to refuse at once; the host would decode it whole first.
+  return cutShort(photo) ? null : photo;
+}
+
+/**
+ * `file` made into a BMP that the host keeps, when the page runs in the program's window and `file` is a
+ * JPEG: a 12-megapixel photo's BMP is 36 MB, which the bridge carries to the page slower than the worker
+ * makes it, so it stays in the host and is saved from there (`hostSaveHeldFile`). As `convertOnHost`, the
+ * colours are taken to sRGB and the photo turned upright; null in every case that it leaves to the page.
+ */
+export async function holdBmpOnHost(file: Blob): Promise<HeldFile | null> {
+  const photo = await photoForHost(file);
+  if (!photo) return null;
+  return hostHoldPhotoAsBmp(photo).catch(() => null);
+}
+
 /**
  * `file` made into a new JPEG at `quality` by the host, when the page runs in the program's window and
  * `file` is a JPEG to become one: the web view's JPEG decoder takes about 2.6 × Chromium's time for a
@@ -36,12 +58,9 @@ function unpacked(reply: ArrayBuffer): Uint8Array<ArrayBuffer>[] | null {
  * decoder finds fault with), for the worker to convert as before.
  */
 export async function convertOnHost(file: Blob, type: ImageOutputType, quality: number, copySide?: number): Promise<HostConversion | null> {
-  if (type !== 'image/jpeg' || !hostPresent()) return null;
-  if (!isJpeg(new Uint8Array(await file.slice(0, 16).arrayBuffer()))) return null;
-  // Read a slice at a time, the page yielding between them: the web view hands each read to the page's thread whole.
-  const photo = await readInSlices(file, nextTask);
-  // A file cut short is the worker's to refuse at once; the host would decode it whole first.
-  if (cutShort(photo)) return null;
+  if (type !== 'image/jpeg') return null;
+  const photo = await photoForHost(file);
+  if (!photo) return null;
   let reply: ArrayBuffer;
   try {
     reply = await hostConvertPhoto(photo, quality, copySide);

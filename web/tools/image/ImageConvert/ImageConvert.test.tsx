@@ -1,5 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { StrictMode } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { downloadFailedMessage } from '../../../shell/linkDownload';
 import ImageConvert from './ImageConvert';
 
 // The view's states and conversions, with the decoding and the encoder stood in for.
@@ -43,6 +45,28 @@ beforeEach(() => {
   URL.createObjectURL = vi.fn(() => 'blob:result');
   URL.revokeObjectURL = vi.fn();
 });
+
+afterEach(() => {
+  globalThis.HostBridge = undefined;
+});
+
+// A start marker, one segment, a scan and its end: a whole JPEG as far as its structure shows.
+const JPEG_BYTES = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 4, 1, 2, 0xff, 0xda, 0, 2, 7, 7, 0xff, 0xd9]);
+const photo = (name: string) => new File([JPEG_BYTES], name, { type: 'image/jpeg' });
+
+type HostCall = { command: string; args: unknown; headers?: Record<string, string> };
+
+/** The program's window: the host answers each command through `answers` (a throw is its refusal). */
+function fakeHost(answers: Record<string, (args: unknown) => unknown>): HostCall[] {
+  const calls: HostCall[] = [];
+  globalThis.HostBridge = async (command, args, options) => {
+    calls.push({ command, args, headers: options?.headers });
+    return answers[command](args);
+  };
+  return calls;
+}
+
+const commandsOf = (calls: HostCall[]) => calls.map((call) => call.command);
 
 describe('ImageConvert', () => {
   it('keeps the button disabled and grey without a file, blue and enabled after a pick', () => {
@@ -134,6 +158,110 @@ describe('ImageConvert', () => {
     expect(convertButton()).toBeEnabled();
     expect(screen.queryByText('转换成功！')).toBeNull();
     expect(encoder.calls).toHaveLength(0);
+  });
+
+  describe('a photo to BMP in the program\'s window', () => {
+    const toBmp = () => fireEvent.change(screen.getByRole('combobox'), { target: { value: 'image/bmp' } });
+
+    it('is kept by the host, saved from there under the offered name and dropped with its result', async () => {
+      let kept = 0;
+      const calls = fakeHost({
+        convert_photo: () => ({ held: String(++kept), size: 36_000_054 }),
+        save_held_file: () => 'converted.bmp',
+        drop_held_file: () => null,
+      });
+      // In strict mode, as the development build runs it: effects set up, cleaned up and set up again.
+      const { unmount } = render(
+        <StrictMode>
+          <ImageConvert />
+        </StrictMode>,
+      );
+      pick([photo('phone.jpg')]);
+      toBmp();
+      fireEvent.click(convertButton());
+      expect(await screen.findByText('转换成功！')).toBeInTheDocument();
+      expect(calls[0]).toMatchObject({ command: 'convert_photo', headers: { format: 'bmp' } });
+      expect(Array.from(calls[0].args as Uint8Array)).toEqual(Array.from(JPEG_BYTES));
+      expect(encoder.calls).toHaveLength(0);
+      expect(screen.queryByRole('link')).toBeNull();
+      fireEvent.click(screen.getByRole('button', { name: '下载 BMP' }));
+      await vi.waitFor(() => expect(commandsOf(calls)).toContain('save_held_file'));
+      const saved = calls.find((call) => call.command === 'save_held_file')?.args as { held: string; name: string };
+      expect(saved.held).toBe('1');
+      expect(saved.name).toMatch(/^converted_\d{13}\.bmp$/);
+      expect(commandsOf(calls)).toEqual(['convert_photo', 'save_held_file']);
+      // Each kept file is let go of once its result is gone: "继续转换", another pick, leaving the tool.
+      fireEvent.click(screen.getByText('继续转换'));
+      await vi.waitFor(() => expect(calls.at(-1)).toEqual({ command: 'drop_held_file', args: { held: '1' }, headers: undefined }));
+      fireEvent.click(convertButton());
+      expect(await screen.findByText('转换成功！')).toBeInTheDocument();
+      pick([photo('other.jpg')]);
+      await vi.waitFor(() => expect(calls.at(-1)).toEqual({ command: 'drop_held_file', args: { held: '2' }, headers: undefined }));
+      fireEvent.click(convertButton());
+      expect(await screen.findByText('转换成功！')).toBeInTheDocument();
+      unmount();
+      await vi.waitFor(() => expect(calls.at(-1)).toEqual({ command: 'drop_held_file', args: { held: '3' }, headers: undefined }));
+      expect(commandsOf(calls).filter((command) => command === 'drop_held_file')).toHaveLength(3);
+    });
+
+    it('tells the user as of a failed download when the host cannot save the file', async () => {
+      fakeHost({
+        convert_photo: () => ({ held: '1', size: 54 }),
+        save_held_file: () => {
+          throw 'save_held_file: no free name';
+        },
+        drop_held_file: () => null,
+      });
+      const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+      render(<ImageConvert />);
+      pick([photo('phone.jpg')]);
+      toBmp();
+      fireEvent.click(convertButton());
+      fireEvent.click(await screen.findByRole('button', { name: '下载 BMP' }));
+      await vi.waitFor(() => expect(alert).toHaveBeenCalledOnce());
+      expect(alert.mock.calls[0][0]).toMatch(new RegExp(`^${downloadFailedMessage('converted_')}\\d{13}\\.bmp$`));
+      alert.mockRestore();
+    });
+
+    it('is converted on the page as before when the host leaves the photo to it or answers no file', async () => {
+      for (const answer of [
+        () => {
+          throw 'convert_photo: left to the page: CMYK';
+        },
+        () => ({ held: 7 }),
+      ]) {
+        encoder.calls = [];
+        const calls = fakeHost({ convert_photo: answer, drop_held_file: () => null });
+        const { unmount } = render(<ImageConvert />);
+        pick([photo('cmyk.jpg')]);
+        toBmp();
+        fireEvent.click(convertButton());
+        await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
+        expect(encoder.calls[0].type).toBe('image/bmp');
+        await settle(0, 'image/bmp');
+        expect(screen.getByRole('link', { name: '下载 BMP' })).toHaveAttribute('href', 'blob:result');
+        expect(commandsOf(calls)).toEqual(['convert_photo']);
+        unmount();
+      }
+    });
+
+    it('lets go of a file kept for a conversion that ends after another file was picked', async () => {
+      let answer: (kept: unknown) => void = () => undefined;
+      const calls = fakeHost({
+        convert_photo: () => new Promise((settleKept) => (answer = settleKept)),
+        drop_held_file: () => null,
+      });
+      render(<ImageConvert />);
+      pick([photo('first.jpg')]);
+      toBmp();
+      fireEvent.click(convertButton());
+      await vi.waitFor(() => expect(commandsOf(calls)).toEqual(['convert_photo']));
+      pick([photo('second.jpg')]);
+      await act(async () => answer({ held: '5', size: 54 }));
+      await vi.waitFor(() => expect(calls.at(-1)).toEqual({ command: 'drop_held_file', args: { held: '5' }, headers: undefined }));
+      expect(screen.queryByText('转换成功！')).toBeNull();
+      expect(screen.getByText('second.jpg')).toBeInTheDocument();
+    });
   });
 
   it('withdraws the earlier result when the same file is refused on a later press', async () => {

@@ -5,11 +5,14 @@ import { createIcon } from '../../../shell/icons/createIcon';
 import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
 import { Download } from '../../../shell/icons/shared/download';
 import { Upload } from '../../../shell/icons/shared/upload';
+import { type HeldFile, hostDropHeldFile, hostSaveHeldFile } from '../../../shell/host';
+import { downloadFailedMessage } from '../../../shell/linkDownload';
+import { holdBmpOnHost } from '../hostConversion';
 import type { ImageOutputType } from '../imageSignature';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { useImageWorkers } from '../encodeImage';
-import { reencodeFile } from '../reencodeFile';
+import { type ReencodeOutcome, reencodeFile } from '../reencodeFile';
 import { UploadZone } from '../UploadZone';
 import { useImagePicker } from '../useImagePicker';
 import { useObjectUrl } from '../useObjectUrl';
@@ -17,10 +20,24 @@ import { CONVERT_QUALITY, convertedFileName, INITIAL_TARGET, type TargetFormat, 
 
 const FileImage = createIcon('file-image', fileImageNode);
 
-interface ConvertedResult {
-  blob: Blob;
-  fileName: string;
-  format: TargetFormat;
+const DOWNLOAD_CLASSES =
+  'flex items-center gap-2 rounded-lg bg-green-600 px-6 py-2.5 text-sm font-medium text-white shadow-sm transition-colors hover:bg-green-700';
+
+/** The converted file: its bytes on the page, or kept by the host (a photo's BMP in the program's window). */
+type ConvertedResult = { fileName: string; format: TargetFormat } & ({ blob: Blob } | { kept: HeldFile });
+
+/**
+ * `file` converted to `type`: a JPEG to become a BMP is made and kept by the host where the page runs in
+ * the program's window (`holdBmpOnHost`), anything else re-encoded as `reencodeFile` does.
+ */
+async function convertFile(file: File, type: ImageOutputType): Promise<ReencodeOutcome | { kept: HeldFile }> {
+  const kept = type === 'image/bmp' ? await holdBmpOnHost(file) : null;
+  return kept ? { kept } : reencodeFile(file, type, CONVERT_QUALITY);
+}
+
+/** Has the host save the kept file as a link's download is saved; tells the user as a failed download when it was not. */
+function saveKeptFile(kept: HeldFile, fileName: string): void {
+  hostSaveHeldFile(kept, fileName).catch(() => window.alert(downloadFailedMessage(fileName)));
 }
 
 export default function ImageConvert(): ReactElement {
@@ -33,7 +50,11 @@ export default function ImageConvert(): ReactElement {
   // Counts conversions and changes of file or target: a conversion whose number is no longer the latest
   // delivers nothing, so a result always matches the file and target on screen.
   const latestRun = useRef(0);
-  const resultUrl = useObjectUrl(result?.blob ?? null);
+  const resultUrl = useObjectUrl(result && 'blob' in result ? result.blob : null);
+  const kept = result && 'kept' in result ? result.kept : null;
+
+  // A file the host keeps is let go of once its result is gone.
+  useEffect(() => (kept ? () => hostDropHeldFile(kept) : undefined), [kept]);
 
   useEffect(
     () => () => {
@@ -62,9 +83,14 @@ export default function ImageConvert(): ReactElement {
     setBusy(true);
     setFailure(null);
     const format = targetFormatOf(target);
-    void reencodeFile(file, format.value, CONVERT_QUALITY).then((outcome) => {
-      if (run !== latestRun.current) return;
-      if ('blob' in outcome) setResult({ blob: outcome.blob, format, fileName: convertedFileName(format, Date.now()) });
+    void convertFile(file, format.value).then((outcome) => {
+      if (run !== latestRun.current) {
+        if ('kept' in outcome) hostDropHeldFile(outcome.kept);
+        return;
+      }
+      const fileName = convertedFileName(format, Date.now());
+      if ('blob' in outcome) setResult({ blob: outcome.blob, format, fileName });
+      else if ('kept' in outcome) setResult({ kept: outcome.kept, format, fileName });
       else {
         // A refusal withdraws the earlier result, which would otherwise pass for this file's.
         setResult(null);
@@ -165,21 +191,24 @@ export default function ImageConvert(): ReactElement {
             </p>
           )}
 
-          {result && resultUrl && (
+          {result && (kept || resultUrl) && (
             <div className="border-t border-slate-100 p-6 text-center">
               <div className="flex items-center justify-center gap-2 font-medium text-green-600">
                 <Check size={20} />
                 转换成功！
               </div>
               <div className="mt-4 flex flex-col items-center justify-center gap-3 sm:flex-row">
-                <a
-                  href={resultUrl}
-                  download={result.fileName}
-                  className="flex items-center gap-2 rounded-lg bg-green-600 px-6 py-2.5 text-sm font-medium text-white shadow-sm transition-colors hover:bg-green-700"
-                >
-                  <Download size={20} />
-                  {`下载 ${result.format.label}`}
-                </a>
+                {kept ? (
+                  <button type="button" onClick={() => saveKeptFile(kept, result.fileName)} className={DOWNLOAD_CLASSES}>
+                    <Download size={20} />
+                    {`下载 ${result.format.label}`}
+                  </button>
+                ) : (
+                  <a href={resultUrl ?? undefined} download={result.fileName} className={DOWNLOAD_CLASSES}>
+                    <Download size={20} />
+                    {`下载 ${result.format.label}`}
+                  </a>
+                )}
                 <button
                   type="button"
                   onClick={dropResult}

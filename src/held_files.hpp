@@ -1,0 +1,66 @@
+#pragma once
+
+// Files the host made for the page and keeps until the page saves or drops them. A 12-megapixel photo
+// converted to BMP is 36 MB or more, which the bridge carries to the page in about a second and a half,
+// longer than the page's own worker takes to make it; so the host keeps it, and the page's download
+// writes it from here into the downloads folder, as the web view saves a link's download.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shell/commands/command.hpp"
+#include "shell/task_runtime.hpp"
+
+namespace tollen::host {
+
+// The files kept for each web view until it drops them, at most `max_per_owner` (the oldest let go of
+// first): the page drops a file once its result is gone, and two conversions under way at once may end
+// in either order. Safe to use from any thread.
+class HeldFiles {
+public:
+    static constexpr std::size_t max_per_owner = 4;
+
+    // Keeps `bytes` for the web view `owner`; returns the file's id, never one given before.
+    std::string hold(const std::string& owner, shell::Bytes bytes);
+    // The file `id` kept for `owner`, or null (another web view's file, a file dropped or let go of).
+    [[nodiscard]] std::shared_ptr<const shell::Bytes> find(std::string_view owner, std::string_view id) const;
+    // Lets go of the file `id` kept for `owner`; any other id changes nothing.
+    void drop(std::string_view owner, std::string_view id);
+
+private:
+    struct Held {
+        std::string id;
+        std::shared_ptr<const shell::Bytes> bytes;
+    };
+
+    mutable std::mutex mutex_;
+    std::uint64_t issued_ = 0;
+    std::map<std::string, std::deque<Held>, std::less<>> by_owner_;  // oldest first
+};
+
+// Writes `bytes` into `folder` under the name `suggested_name` as a link's download is saved there (the
+// name made safe, " (1)" and on added when it is taken, never replacing a file), creating the folder when
+// missing. Returns the path written, or the reason it was not.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> save_into_folder(
+    const std::filesystem::path& folder, std::string_view suggested_name,
+    std::span<const std::uint8_t> bytes);
+
+// Takes the program's own commands "save_held_file" (arguments {"held": id, "name": suggested name}: the
+// file written into the user's downloads folder, answered with the name it got; the file stays kept) and
+// "drop_held_file" (arguments {"held": id}; answers null), each for the calling web view's file, from the
+// program's own pages only. Returns false for any other name.
+bool handle_held_file_command(shell::CommandRequest& request, shell::TaskRuntime& tasks, HeldFiles& held);
+
+// The key under which a request's web view keeps its file.
+[[nodiscard]] std::string held_file_owner(const shell::CommandRequest& request);
+
+}  // namespace tollen::host
