@@ -59,7 +59,11 @@ function filterRows(pixels: Uint8ClampedArray | Uint8Array, width: number, heigh
       const predictor = toLeft <= toUp && toLeft <= toUpLeft ? left : toUp <= toUpLeft ? up : upLeft;
       lines[line + 1 + x] = current[x] - predictor;
     }
-    [previous, current] = [current, previous];
+    // Swapped through a variable: swapped by destructuring, the web view's engine ran this loop 4-5
+    // times slower (1.5-2.4 s against 0.3-0.4 s for a 12-megapixel picture; Chromium's alike either way).
+    const done = previous;
+    previous = current;
+    current = done;
   }
   return lines;
 }
