@@ -60,7 +60,7 @@ function filterRows(pixels: Uint8ClampedArray | Uint8Array, width: number, heigh
       lines[line + 1 + x] = current[x] - predictor;
     }
     // Swapped through a variable: swapped by destructuring, the web view's engine ran this loop 4-5
-    // times slower (1.5-2.4 s against 0.3-0.4 s for a 12-megapixel picture; Chromium's alike either way).
+    // times slower (1.3-2.4 s against 0.3-0.4 s for a 12-megapixel picture; Chromium's alike either way).
     const done = previous;
     previous = current;
     current = done;
