@@ -21,6 +21,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <webp/encode.h>
 
 #include "src/held_files.hpp"
 #include "support/decimal.hpp"
@@ -408,6 +409,42 @@ shell::Bytes encode_bmp(const UprightView& view) {
     return bytes;
 }
 
+// `view` as a lossy WebP at `quality` (0 to 100), as the page's WebAssembly build of libwebp writes one:
+// libwebp's defaults but for the method, 3 of 0 (fastest) to 6 (smallest).
+std::expected<shell::Bytes, std::string> encode_webp(const UprightView& view, int quality) {
+    WebPConfig config;
+    if (WebPConfigInit(&config) == 0) {
+        return std::unexpected(std::string("libwebp: a version other than the one built against"));
+    }
+    config.quality = static_cast<float>(quality);
+    config.method = 3;
+    const std::size_t width = view.width();
+    const std::size_t height = view.height();
+    std::vector<std::uint8_t> rgb(width * height * channels);
+    for (std::size_t y = 0; y < height; ++y) {
+        view.row(static_cast<std::uint32_t>(y), rgb.data() + y * width * channels);
+    }
+    WebPPicture picture;
+    if (WebPPictureInit(&picture) == 0) {
+        return std::unexpected(std::string("libwebp: a version other than the one built against"));
+    }
+    const std::unique_ptr<WebPPicture, decltype(&WebPPictureFree)> owned(&picture, &WebPPictureFree);
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.use_argb = 1;
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    const std::unique_ptr<WebPMemoryWriter, decltype(&WebPMemoryWriterClear)> output(&writer,
+                                                                                     &WebPMemoryWriterClear);
+    picture.writer = &WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    if (WebPPictureImportRGB(&picture, rgb.data(), static_cast<int>(width * channels)) == 0 ||
+        WebPEncode(&config, &picture) == 0) {
+        return std::unexpected("libwebp: error " + std::to_string(static_cast<int>(picture.error_code)));
+    }
+    return shell::Bytes(writer.mem, writer.mem + writer.size);
+}
+
 // The parts one after another, each after its length in four bytes, most significant first.
 shell::Bytes packed(std::initializer_list<const shell::Bytes*> parts) {
     shell::Bytes bytes;
@@ -431,8 +468,8 @@ std::expected<shell::Bytes, std::string> packed_with_copies(std::span<const std:
     return packed({&made->file, &made->file_copy, &made->original_copy});
 }
 
-// The canvas's quality (0 to 1) as libjpeg's (1 to 100).
-std::expected<int, std::string> jpeg_quality(const std::string* header) {
+// The canvas's quality (0 to 1) as libjpeg's and libwebp's (1 to 100).
+std::expected<int, std::string> percent_quality(const std::string* header) {
     if (header == nullptr) {
         return std::unexpected(std::string("no \"quality\" header"));
     }
@@ -464,6 +501,13 @@ void convert_photo_task(shell::CommandRequest request, HeldFiles& held) {
         request.answer(
             shell::CommandReply::error(std::string(convert_photo_name) + ": " + std::string(reason)));
     };
+    const auto answer_or_refuse = [&](std::expected<shell::Bytes, std::string> converted) {
+        if (converted) {
+            request.answer(shell::CommandReply::bytes(std::move(*converted)));
+        } else {
+            refuse("left to the page: " + converted.error());
+        }
+    };
     if (request.origin != shell::PageOrigin::Local) {
         refuse("only the program's own pages may call it");
         return;
@@ -473,19 +517,27 @@ void convert_photo_task(shell::CommandRequest request, HeldFiles& held) {
         refuse("the body must be the photo's bytes");
         return;
     }
-    if (const auto* format = request.header("format"); format != nullptr && *format != "jpeg") {
-        if (*format != "bmp") {
-            refuse(R"(the "format" header is neither "jpeg" nor "bmp": )" + *format);
-        } else if (request.header("copy-side") != nullptr) {
-            refuse("a BMP is made without copies");
-        } else {
-            hold_bmp(request, held);
-        }
+    const auto* format_header = request.header("format");
+    const std::string_view format = format_header != nullptr ? std::string_view(*format_header) : "jpeg";
+    if (format != "jpeg" && format != "bmp" && format != "webp") {
+        refuse(R"(the "format" header is not "jpeg", "bmp" or "webp": )" + std::string(format));
         return;
     }
-    const auto quality = jpeg_quality(request.header("quality"));
+    if (format != "jpeg" && request.header("copy-side") != nullptr) {
+        refuse("only a JPEG is made with copies");
+        return;
+    }
+    if (format == "bmp") {
+        hold_bmp(request, held);
+        return;
+    }
+    const auto quality = percent_quality(request.header("quality"));
     if (!quality) {
         refuse(quality.error());
+        return;
+    }
+    if (format == "webp") {
+        answer_or_refuse(jpeg_photo_as_webp(*photo, *quality));
         return;
     }
     std::optional<std::uint32_t> side;
@@ -497,13 +549,8 @@ void convert_photo_task(shell::CommandRequest request, HeldFiles& held) {
             return;
         }
     }
-    auto converted =
-        side ? packed_with_copies(*photo, *quality, *side) : reencode_jpeg_photo(*photo, *quality);
-    if (!converted) {
-        refuse("left to the page: " + converted.error());
-        return;
-    }
-    request.answer(shell::CommandReply::bytes(std::move(*converted)));
+    answer_or_refuse(side ? packed_with_copies(*photo, *quality, *side)
+                          : reencode_jpeg_photo(*photo, *quality));
 }
 
 }  // namespace
@@ -587,6 +634,14 @@ std::expected<shell::Bytes, std::string> jpeg_photo_as_bmp(std::span<const std::
         return std::unexpected(decoded.error());
     }
     return encode_bmp(UprightView(*decoded));
+}
+
+std::expected<shell::Bytes, std::string> jpeg_photo_as_webp(std::span<const std::uint8_t> jpeg, int quality) {
+    const auto decoded = decode_photo(jpeg);
+    if (!decoded) {
+        return std::unexpected(decoded.error());
+    }
+    return encode_webp(UprightView(*decoded), std::clamp(quality, 1, 100));
 }
 
 bool handle_photo_command(shell::CommandRequest& request, shell::TaskRuntime& tasks, HeldFiles& held) {

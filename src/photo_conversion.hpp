@@ -1,11 +1,12 @@
 #pragma once
 
-// The program's own command "convert_photo": a JPEG photo made into a new JPEG or a BMP by the host. The
-// web view's JPEG decoder takes about two and a half times Chromium's time for a 12-megapixel photo (about
-// 0.7 s against 0.26 s), which keeps the format converter out of reach of the browser's pace however the
-// page goes about it; libjpeg-turbo decodes and encodes the same photo in about 0.1 s each. Only the
-// photo and the JPEG it becomes cross the bridge, a few MB each. A BMP of the photo (36 MB) would cross
-// slower than the page's worker makes one, so the host keeps it (held_files.hpp) and only its id crosses.
+// The program's own command "convert_photo": a JPEG photo made into a new JPEG, a WebP or a BMP by the host.
+// The web view's JPEG decoder takes about two and a half times Chromium's time for a 12-megapixel photo
+// (about 0.7 s against 0.26 s), which keeps the format converter out of reach of the browser's pace however
+// the page goes about it; libjpeg-turbo decodes and encodes the same photo in about 0.1 s each. Only the
+// photo and the JPEG or WebP it becomes cross the bridge, a few MB each. A BMP of the photo (36 MB) would
+// cross slower than the page's worker makes one, so the host keeps it (held_files.hpp) and only its id
+// crosses.
 
 #include <cstdint>
 #include <expected>
@@ -54,11 +55,17 @@ struct PhotoWithCopies {
 // as the page writes one: rows from the bottom, each padded to four bytes.
 [[nodiscard]] std::expected<shell::Bytes, std::string> jpeg_photo_as_bmp(std::span<const std::uint8_t> jpeg);
 
+// `jpeg` decoded as `reencode_jpeg_photo` decodes it (refused as it refuses) and written as a lossy WebP
+// at `quality` (1 to 100) as the page's WebAssembly build of libwebp writes one (method 3).
+[[nodiscard]] std::expected<shell::Bytes, std::string> jpeg_photo_as_webp(std::span<const std::uint8_t> jpeg,
+                                                                          int quality);
+
 // Takes "convert_photo" (a task, as the conversion takes a tenth of a second or more): the body is the
 // photo's bytes and the header "quality" the JPEG's quality from 0 to 1, as the page's canvas takes it.
 // Answers the new file's bytes; with the header "copy-side" (1 to `max_copy_side`), the three files of
 // `reencode_jpeg_photo_with_copies` instead, each after its length in four bytes (most significant
-// first): the file, its copy, the photo's copy. With the header "format" "bmp" (no quality or copies),
+// first): the file, its copy, the photo's copy. With the header "format" "webp" (no copies), the photo
+// as a WebP at that quality (`jpeg_photo_as_webp`). With the header "format" "bmp" (no quality or copies),
 // the photo becomes a BMP (`jpeg_photo_as_bmp`) that `held` keeps for the calling web view, answered as
 // {"held": its id, "size": its bytes}. Or an error: a photo left to the page, a bad argument, or a call
 // from a page that is not the program's own. Returns false for any other name.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <webp/decode.h>
 
 #include <array>
 #include <cstdio>
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "shell/commands/command_router.hpp"
@@ -479,6 +482,37 @@ TEST(PhotoAsBmp, WritesTheUprightPhotoAsThePageWritesABmp) {
     }
 }
 
+TEST(PhotoAsWebp, WritesTheUprightPhotoAtTheQualityAsked) {
+    const auto jpeg = encode(quarters(), {{JPEG_APP0 + 1, exif(6)}});
+    const auto fine = host::jpeg_photo_as_webp(jpeg, 95);
+    const auto coarse = host::jpeg_photo_as_webp(encode(odd_sized()), 5);
+    ASSERT_TRUE(fine.has_value()) << fine.error();
+    ASSERT_TRUE(coarse.has_value()) << coarse.error();
+    int width = 0;
+    int height = 0;
+    const std::unique_ptr<std::uint8_t, decltype(&WebPFree)> rgb(
+        WebPDecodeRGB(fine->data(), fine->size(), &width, &height), &WebPFree);
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(width, 32);  // turned a quarter: 64 × 32 shown as 32 × 64
+    ASSERT_EQ(height, 64);
+    const auto at = [&](int x, int y) {
+        const auto* pixel = rgb.get() + (static_cast<std::size_t>(y) * width + x) * 3;
+        return Rgb{pixel[0], pixel[1], pixel[2]};
+    };
+    // Turned clockwise, the stored bottom left (blue) is shown top left, the stored top left (red) top right.
+    for (const auto& [x, y, colour] : {std::tuple{8, 16, blue}, std::tuple{24, 16, red},
+                                       std::tuple{8, 48, yellow}, std::tuple{24, 48, green}}) {
+        const auto seen = at(x, y);
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(seen[channel], colour[channel], 24) << x << ", " << y << " channel " << channel;
+        }
+    }
+    EXPECT_EQ(WebPGetInfo(coarse->data(), coarse->size(), nullptr, nullptr), 1);
+    EXPECT_LT(coarse->size(), host::jpeg_photo_as_webp(encode(odd_sized()), 95)->size())
+        << "a lower quality makes a smaller file";
+    EXPECT_FALSE(host::jpeg_photo_as_webp(encode(quarters(), {}, true), 90).has_value()) << "CMYK";
+}
+
 TEST(PhotoAsBmp, RefusesWhatTheJpegConversionRefuses) {
     EXPECT_FALSE(host::jpeg_photo_as_bmp(encode(quarters(), {}, true)).has_value());
     EXPECT_FALSE(host::jpeg_photo_as_bmp(Bytes{0xFF, 0xD8, 0xFF}).has_value());
@@ -527,17 +561,26 @@ protected:
 TEST_F(PhotoCommandTest, AnswersTheConvertedFile) {
     const auto jpeg = encode(quarters(), {{JPEG_APP0 + 1, exif(6)}});
     struct Case {
+        const char* format;  // the header, or null for none
         const char* quality;
-        int libjpeg_quality;
+        int percent;
     };
-    for (const auto& test_case : {Case{"0.92", 92}, Case{"1", 100}, Case{"0.004", 1}, Case{"0", 1}}) {
-        SCOPED_TRACE(test_case.quality);
+    const std::vector<Case> cases = {{nullptr, "0.92", 92}, {"jpeg", "1", 100},   {nullptr, "0.004", 1},
+                                     {nullptr, "0", 1},     {"webp", "0.92", 92}, {"webp", "0.3", 30}};
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(std::string(test_case.format != nullptr ? test_case.format : "no format") + " at " +
+                     test_case.quality);
         capture = test::ReplyCapture();
-        const auto reply =
-            call(test::page_request("convert_photo", jpeg, capture, {{"quality", test_case.quality}}));
+        shell::CommandHeaders headers = {{"quality", test_case.quality}};
+        if (test_case.format != nullptr) {
+            headers.emplace("format", test_case.format);
+        }
+        const auto reply = call(test::page_request("convert_photo", jpeg, capture, headers));
         ASSERT_FALSE(reply.is_error()) << reply.error_text();
+        const bool webp = test_case.format != nullptr && std::string_view(test_case.format) == "webp";
         EXPECT_EQ(std::get<Bytes>(reply.payload),
-                  host::reencode_jpeg_photo(jpeg, test_case.libjpeg_quality).value());
+                  webp ? host::jpeg_photo_as_webp(jpeg, test_case.percent).value()
+                       : host::reencode_jpeg_photo(jpeg, test_case.percent).value());
     }
 }
 
@@ -706,7 +749,18 @@ TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {
         {"copy side negative", jpeg, {{"quality", "0.9"}, {"copy-side", "-800"}}, false, "\"copy-side\""},
         {"a photo left to the page", Bytes{1, 2, 3}, good, false, "left to the page"},
         {"another format", jpeg, {{"format", "gif"}}, false, "\"format\""},
-        {"a BMP with copies", jpeg, {{"format", "bmp"}, {"copy-side", "32"}}, false, "without copies"},
+        {"a BMP with copies", jpeg, {{"format", "bmp"}, {"copy-side", "32"}}, false, "with copies"},
+        {"a WebP with copies",
+         jpeg,
+         {{"format", "webp"}, {"quality", "0.9"}, {"copy-side", "32"}},
+         false,
+         "with copies"},
+        {"a WebP without quality", jpeg, {{"format", "webp"}}, false, "\"quality\""},
+        {"a WebP of a photo left to the page",
+         Bytes{1, 2, 3},
+         {{"format", "webp"}, {"quality", "0.9"}},
+         false,
+         "left to the page"},
         {"a BMP of a photo left to the page", Bytes{1, 2, 3}, {{"format", "bmp"}}, false, "left to the page"},
         {"a BMP from another page", jpeg, {{"format", "bmp"}}, true, "own pages"},
     };

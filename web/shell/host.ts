@@ -81,15 +81,17 @@ export function hostPresent(): boolean {
 }
 
 /**
- * Has the host make the JPEG photo `photo` into a new JPEG at `quality` (0 to 1, as a canvas takes it),
- * its colour profile and EXIF orientation applied; resolves with the new file's bytes, or with `copySide`
+ * Has the host make the JPEG photo `photo` into a new JPEG (or with `format` a WebP) at `quality` (0 to 1,
+ * as a canvas takes it), its colour profile and EXIF orientation applied; resolves with the new file's
+ * bytes, or with `copySide` (a JPEG only)
  * with three JPEGs, each after its length in four bytes (most significant first): the file, the file
  * scaled down to fit `copySide` × `copySide`, the photo scaled down as much. Rejects when the host leaves
  * the photo to the page (one in CMYK, or that its decoder finds fault with).
  */
-export async function hostConvertPhoto(photo: Uint8Array<ArrayBuffer>, quality: number, copySide?: number): Promise<ArrayBuffer> {
+export async function hostConvertPhoto(photo: Uint8Array<ArrayBuffer>, quality: number, copySide?: number, format?: 'webp'): Promise<ArrayBuffer> {
   const headers: Record<string, string> = { quality: String(quality) };
   if (copySide !== undefined) headers['copy-side'] = String(copySide);
+  if (format) headers.format = format;
   const answer = await bridge()(CONVERT_PHOTO_COMMAND, photo, { headers });
   if (!(answer instanceof ArrayBuffer)) throw new Error('The host answered no file');
   return answer;

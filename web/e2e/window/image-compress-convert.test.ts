@@ -150,9 +150,9 @@ describe('image compression and conversion in the real window', () => {
   };
   const profiledPhoto = () => withExifOrientation(withColourProfile(quartersJpeg(96, 64, profiled.stored), swappedPrimariesProfile()), 6);
 
-  /** The web view's own drawing of `photo` at `profiled.points`, and the host's answer for it at `quality`. */
-  async function shownAndHostMade(photo: Buffer, quality: string): Promise<{ shown: number[][]; host: Buffer }> {
-    const shown = (await app.driver.executeAsyncScript(
+  /** The web view's own drawing of the picture `bytes` at `profiled.points`. */
+  async function drawnByEngine(bytes: Buffer): Promise<number[][]> {
+    const drawn = (await app.driver.executeAsyncScript(
       `const [base64, points, done] = arguments;
        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
        createImageBitmap(new Blob([bytes]), { imageOrientation: 'from-image' }).then((bitmap) => {
@@ -161,19 +161,26 @@ describe('image compression and conversion in the real window', () => {
          context.drawImage(bitmap, 0, 0);
          done(points.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3))));
        }, (error) => done(String(error)));`,
-      photo.toString('base64'),
+      bytes.toString('base64'),
       profiled.points,
-    )) as number[][];
+    )) as number[][] | string;
+    if (typeof drawn === 'string') throw new Error(drawn);
+    return drawn;
+  }
+
+  /** The web view's own drawing of `photo` at `profiled.points`, and the host's answer for it at `quality` (as JPEG, or `headers` asks). */
+  async function shownAndHostMade(photo: Buffer, quality: string, headers: Record<string, string> = {}): Promise<{ shown: number[][]; host: Buffer }> {
+    const shown = await drawnByEngine(photo);
     // Upright, the top left is the stored bottom left, blue, which the profile's colorants show red.
     expect(colourDistance(shown[0], [220, 40, 40]), String(shown)).toBeLessThanOrEqual(40);
     const host = (await app.driver.executeAsyncScript(
-      `const [base64, quality, done] = arguments;
+      `const [base64, headers, done] = arguments;
        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-       HostBridge('convert_photo', bytes, { headers: { quality } }).then(
+       HostBridge('convert_photo', bytes, { headers }).then(
          (answer) => { const view = new Uint8Array(answer); let text = ''; for (const b of view) text += String.fromCharCode(b); done(btoa(text)); },
          (error) => done({ error: String(error) }));`,
       photo.toString('base64'),
-      quality,
+      { quality, ...headers },
     )) as string | { error: string };
     if (typeof host !== 'string') throw new Error(host.error);
     return { shown, host: Buffer.from(host, 'base64') };
@@ -197,6 +204,21 @@ describe('image compression and conversion in the real window', () => {
     // The tool's file is the host's.
     expect(bytes.equals(host)).toBe(true);
     expectShownAs(bytes, shown);
+  });
+
+  it('converts a photo with a colour profile and an orientation to WebP as the web view shows it', async () => {
+    const photo = profiledPhoto();
+    await openTool(app.driver, 'img-convert');
+    const { shown, host } = await shownAndHostMade(photo, '0.92', { format: 'webp' });
+    const bytes = await convertAndDownload({ name: 'phone.jpg', type: 'image/jpeg', bytes: photo }, { value: 'image/webp', label: 'WEBP', ext: 'webp' });
+    // The tool's file is the host's.
+    expect(bytes.equals(host)).toBe(true);
+    expect(formatOf(bytes)).toBe('webp');
+    expect(pictureSize(bytes)).toEqual({ width: 64, height: 96 });
+    const seen = await drawnByEngine(bytes);
+    profiled.points.forEach(([x, y], index) => {
+      expect(colourDistance(seen[index], shown[index]), `at ${x}, ${y}: ${seen[index]} against ${shown[index]}`).toBeLessThanOrEqual(16);
+    });
   });
 
   // A JPEG to become a BMP is made and kept by the host (36 MB for a phone photo, slow to carry to the

@@ -10,7 +10,8 @@ export interface HostConversion {
   copies?: { file: Blob; original: Blob };
 }
 
-const isJpeg = (bytes: Uint8Array) => sniffImageType(bytes.subarray(0, 16)) === 'image/jpeg';
+const isOfType = (bytes: Uint8Array, type: ImageOutputType) => sniffImageType(bytes.subarray(0, 16)) === type;
+const isJpeg = (bytes: Uint8Array) => isOfType(bytes, 'image/jpeg');
 
 /** The parts of a reply with copies (each after its length in four bytes), or null when they are not three JPEGs. */
 function unpacked(reply: ArrayBuffer): Uint8Array<ArrayBuffer>[] | null {
@@ -49,25 +50,26 @@ export async function holdBmpOnHost(file: Blob): Promise<HeldFile | null> {
 }
 
 /**
- * `file` made into a new JPEG at `quality` by the host, when the page runs in the program's window and
- * `file` is a JPEG to become one: the web view's JPEG decoder takes about 2.6 × Chromium's time for a
- * 12-megapixel photo, the host's libjpeg-turbo a fraction of it, and only the files cross the bridge. The
- * host takes the colours from the photo's colour profile to sRGB and turns it upright, as the web view
- * shows it; with `copySide`, it also scales the new file and the photo down to fit that many pixels each
- * way. Null in every other case and whenever the host leaves the photo to the page (CMYK, a file its
- * decoder finds fault with), for the worker to convert as before.
+ * `file` made into a new JPEG or WebP at `quality` by the host, when the page runs in the program's window
+ * and `file` is a JPEG: the web view's JPEG decoder takes about 2.6 × Chromium's time for a 12-megapixel
+ * photo, the host's libjpeg-turbo a fraction of it (and its libwebp runs natively, not as WebAssembly), and
+ * only the files cross the bridge. The host takes the colours from the photo's colour profile to sRGB and
+ * turns it upright, as the web view shows it; with `copySide` (a JPEG only), it also scales the new file
+ * and the photo down to fit that many pixels each way. Null in every other case and whenever the host
+ * leaves the photo to the page (CMYK, a file its decoder finds fault with), for the worker to convert as
+ * before.
  */
 export async function convertOnHost(file: Blob, type: ImageOutputType, quality: number, copySide?: number): Promise<HostConversion | null> {
-  if (type !== 'image/jpeg') return null;
+  if (type !== 'image/jpeg' && (type !== 'image/webp' || copySide !== undefined)) return null;
   const photo = await photoForHost(file);
   if (!photo) return null;
   let reply: ArrayBuffer;
   try {
-    reply = await hostConvertPhoto(photo, quality, copySide);
+    reply = await hostConvertPhoto(photo, quality, copySide, type === 'image/webp' ? 'webp' : undefined);
   } catch {
     return null;
   }
-  if (copySide === undefined) return isJpeg(new Uint8Array(reply)) ? { blob: new Blob([reply], { type }) } : null;
+  if (copySide === undefined) return isOfType(new Uint8Array(reply), type) ? { blob: new Blob([reply], { type }) } : null;
   const parts = unpacked(reply);
   if (!parts) return null;
   const [made, fileCopy, originalCopy] = parts.map((part) => new Blob([part], { type }));

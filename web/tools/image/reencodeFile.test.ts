@@ -23,6 +23,7 @@ const JPEG = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 4, 1, 2, 0xff, 0xda, 0, 
 const CUT_JPEG = JPEG.slice(0, -2);
 const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0]);
 const BMP = new Uint8Array([0x42, 0x4d, 9, 9, 9]);
+const WEBP = new Uint8Array([0x52, 0x49, 0x46, 0x46, 8, 0, 0, 0, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x20]);
 const WORKER_FILE = { blob: new Blob(['from the worker']) };
 
 type HostCall = { command: string; args: unknown; headers?: Record<string, string> };
@@ -64,17 +65,19 @@ describe('reencodeFile', () => {
     expect(loadImageFile).toHaveBeenCalledOnce();
   });
 
-  it('has the host make a JPEG into a new JPEG and gives its file, the worker idle', async () => {
-    const made = new Uint8Array([0xff, 0xd8, 0xff, 0xdb, 9, 8, 7]);
+  it.each([
+    ['JPEG', 'image/jpeg', new Uint8Array([0xff, 0xd8, 0xff, 0xdb, 9, 8, 7]), { quality: '0.92' }],
+    ['WebP', 'image/webp', WEBP, { quality: '0.92', format: 'webp' }],
+  ] as const)('has the host make a JPEG into a %s and gives its file, the worker idle', async (_, type, made, headers) => {
     const calls = fakeHost(() => made.slice().buffer);
-    const outcome = await reencodeFile(new Blob([JPEG]), 'image/jpeg', 0.92);
+    const outcome = await reencodeFile(new Blob([JPEG]), type, 0.92);
     if (!('blob' in outcome)) throw new Error(outcome.failure);
-    expect(outcome.blob.type).toBe('image/jpeg');
+    expect(outcome.blob.type).toBe(type);
     expect(await bytesOf(outcome.blob)).toEqual(Array.from(made));
     expect(calls).toHaveLength(1);
     expect(calls[0].command).toBe('convert_photo');
     expect(Array.from(calls[0].args as Uint8Array)).toEqual(Array.from(JPEG));
-    expect(calls[0].headers).toEqual({ quality: '0.92' });
+    expect(calls[0].headers).toEqual(headers);
     expect(worker.encodeFile).not.toHaveBeenCalled();
   });
 
@@ -98,7 +101,8 @@ describe('reencodeFile', () => {
     ['a JPEG cut short', CUT_JPEG, 'image/jpeg', undefined, () => JPEG.slice().buffer, false],
     ['a PNG', PNG, 'image/jpeg', undefined, () => JPEG.slice().buffer, false],
     ['a JPEG to PNG', JPEG, 'image/png', undefined, () => PNG.slice().buffer, false],
-    ['a JPEG to WebP', JPEG, 'image/webp', undefined, () => JPEG.slice().buffer, false],
+    ['a JPEG to WebP with a preview', JPEG, 'image/webp', 800, () => WEBP.slice().buffer, false],
+    ['a JPEG to WebP the host answers with a JPEG', JPEG, 'image/webp', undefined, () => JPEG.slice().buffer, true],
     ['a JPEG to BMP', JPEG, 'image/bmp', undefined, () => BMP.slice().buffer, false],
     ['a JPEG whose copies the host does not answer', JPEG, 'image/jpeg', 800, () => JPEG.slice().buffer, true],
     ['a JPEG whose copies are not all JPEGs', JPEG, 'image/jpeg', 800, () => packed(JPEG, BMP, JPEG), true],

@@ -27,7 +27,7 @@ async function reencodeInPage(file: Blob, type: ImageOutputType, quality: number
  * Reads and decodes `file` afresh, draws it unscaled on a canvas of its natural size and encodes that as
  * `type` at `quality`, a format without transparency with white behind the picture (with `previewSide`,
  * scaled down as well where the worker encodes, and with `originalShown`, the picture itself scaled down
- * as much, handed over once decoded; see `encodeFile`): a JPEG to become a JPEG in the host
+ * as much, handed over once decoded; see `encodeFile`): a JPEG to become a JPEG or WebP in the host
  * (`convertOnHost`), anything else wholly in the encoder's worker where it can be, so a large photo never
  * holds up the page. The page's canvas writes JPEG about twice as fast, but
  * drawing a 12-megapixel photo there and encoding it holds the page's thread for half a second or more.
@@ -39,7 +39,7 @@ export async function reencodeFile(
   previewSide?: number,
   originalShown?: (copy: Blob) => void,
 ): Promise<ReencodeOutcome> {
-  // A JPEG to become a JPEG goes to the host, which makes the scaled-down copies as well.
+  // A JPEG to become a JPEG or WebP goes to the host, which makes a JPEG's scaled-down copies as well.
   const onHost = await convertOnHost(file, type, quality, previewSide === undefined ? undefined : screenPixels(previewSide));
   if (onHost?.copies) {
     originalShown?.(onHost.copies.original);
