@@ -445,6 +445,16 @@ std::expected<shell::Bytes, std::string> encode_webp(const UprightView& view, in
     return shell::Bytes(writer.mem, writer.mem + writer.size);
 }
 
+// `jpeg` decoded as `decode_photo` decodes it and, shown upright, handed to `encode`; its refusal otherwise.
+template <class Encode>
+std::expected<shell::Bytes, std::string> upright_photo_as(std::span<const std::uint8_t> jpeg, Encode encode) {
+    const auto decoded = decode_photo(jpeg);
+    if (!decoded) {
+        return std::unexpected(decoded.error());
+    }
+    return encode(UprightView(*decoded));
+}
+
 // The parts one after another, each after its length in four bytes, most significant first.
 shell::Bytes packed(std::initializer_list<const shell::Bytes*> parts) {
     shell::Bytes bytes;
@@ -482,20 +492,6 @@ std::expected<int, std::string> percent_quality(const std::string* header) {
     return std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
 }
 
-// Makes the photo in `request` a BMP and keeps it for the calling web view; answers {"held": its id,
-// "size": its bytes}. Only the id crosses the bridge: the page saves the file through the id.
-void hold_bmp(shell::CommandRequest& request, HeldFiles& held) {
-    auto bmp = jpeg_photo_as_bmp(std::get<shell::Bytes>(request.body));
-    if (!bmp) {
-        request.answer(shell::CommandReply::error(std::string(convert_photo_name) +
-                                                  ": left to the page: " + bmp.error()));
-        return;
-    }
-    const auto size = bmp->size();
-    const auto id = held.hold(held_file_owner(request), std::move(*bmp));
-    request.answer(shell::CommandReply::json({{"held", id}, {"size", size}}));
-}
-
 void convert_photo_task(shell::CommandRequest request, HeldFiles& held) {
     const auto refuse = [&request](std::string_view reason) {
         request.answer(
@@ -528,7 +524,15 @@ void convert_photo_task(shell::CommandRequest request, HeldFiles& held) {
         return;
     }
     if (format == "bmp") {
-        hold_bmp(request, held);
+        // Kept for the calling web view; only its id crosses the bridge, and the page saves it through it.
+        auto bmp = jpeg_photo_as_bmp(*photo);
+        if (!bmp) {
+            refuse("left to the page: " + bmp.error());
+            return;
+        }
+        const auto size = bmp->size();
+        request.answer(shell::CommandReply::json(
+            {{"held", held.hold(held_file_owner(request), std::move(*bmp))}, {"size", size}}));
         return;
     }
     const auto quality = percent_quality(request.header("quality"));
@@ -595,11 +599,8 @@ int exif_orientation(std::span<const std::uint8_t> app1_payload) {
 
 std::expected<shell::Bytes, std::string> reencode_jpeg_photo(std::span<const std::uint8_t> jpeg,
                                                              int quality) {
-    const auto decoded = decode_photo(jpeg);
-    if (!decoded) {
-        return std::unexpected(decoded.error());
-    }
-    return encode_jpeg(UprightView(*decoded), std::clamp(quality, 1, 100));
+    return upright_photo_as(
+        jpeg, [quality](const UprightView& view) { return encode_jpeg(view, std::clamp(quality, 1, 100)); });
 }
 
 std::expected<PhotoWithCopies, std::string> reencode_jpeg_photo_with_copies(
@@ -629,19 +630,12 @@ std::expected<PhotoWithCopies, std::string> reencode_jpeg_photo_with_copies(
 }
 
 std::expected<shell::Bytes, std::string> jpeg_photo_as_bmp(std::span<const std::uint8_t> jpeg) {
-    const auto decoded = decode_photo(jpeg);
-    if (!decoded) {
-        return std::unexpected(decoded.error());
-    }
-    return encode_bmp(UprightView(*decoded));
+    return upright_photo_as(jpeg, encode_bmp);
 }
 
 std::expected<shell::Bytes, std::string> jpeg_photo_as_webp(std::span<const std::uint8_t> jpeg, int quality) {
-    const auto decoded = decode_photo(jpeg);
-    if (!decoded) {
-        return std::unexpected(decoded.error());
-    }
-    return encode_webp(UprightView(*decoded), std::clamp(quality, 1, 100));
+    return upright_photo_as(
+        jpeg, [quality](const UprightView& view) { return encode_webp(view, std::clamp(quality, 1, 100)); });
 }
 
 bool handle_photo_command(shell::CommandRequest& request, shell::TaskRuntime& tasks, HeldFiles& held) {
