@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Tollen and starts it.
+# Builds the program alone (front end, packer and host; no test or benchmark) and starts it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" tollen
 exec "$root/build/tollen"

@@ -29,6 +29,23 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The front end's build and test tools (vite, jsdom, eslint) need Node.js 20.19 or later on the 20 line,
+# 22.13 or later on the 22 line, or 24 and later; Debian 12's own nodejs is 18.
+node_version=$(node --version 2>/dev/null || echo "none")
+IFS=. read -r node_major node_minor _ <<<"${node_version#v}"
+if ! [[ $node_major =~ ^[0-9]+$ && $node_minor =~ ^[0-9]+$ ]] ||
+  ! { ((node_major == 20 && node_minor >= 19)) || ((node_major == 22 && node_minor >= 13)) || ((node_major >= 24)); }; then
+  cat >&2 <<EOF
+setup: Node.js $node_version cannot build the front end: it needs 20.19 or later (20.19+, 22.13+ or 24+).
+Debian 12's own nodejs is 18. Install a newer one from the npm registry with Debian's npm, which puts it
+in /usr/local/bin, ahead of /usr/bin on the PATH, then run this again:
+
+    sudo apt-get install nodejs npm
+    sudo npm install -g node@20
+EOF
+  exit 1
+fi
+
 # npm packages: reinstalled whenever the lock file changed since the last install.
 stamp="$root/web/node_modules/.tollen-lock.sha256"
 want=$(sha256sum "$root/web/package-lock.json" | cut -d' ' -f1)
