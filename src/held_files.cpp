@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <system_error>
 #include <utility>
 #include <variant>
 
 #include "shell/files/base_folders.hpp"
 #include "shell/files/download_destination.hpp"
-#include "shell/files/file_write.hpp"
 
 namespace tollen::host {
 namespace {
@@ -42,7 +40,7 @@ void save_held_file(shell::CommandRequest& request, const HeldFiles& held) {
         refuse("no such file is kept");
         return;
     }
-    const auto saved = save_into_folder(shell::user_download_folder(), *name, *bytes);
+    const auto saved = shell::save_download(shell::user_download_folder(), *name, *bytes);
     if (!saved) {
         refuse(saved.error());
         return;
@@ -90,24 +88,6 @@ void HeldFiles::drop(std::string_view owner, std::string_view id) {
     if (files->second.empty()) {
         by_owner_.erase(files);
     }
-}
-
-std::expected<std::filesystem::path, std::string> save_into_folder(const std::filesystem::path& folder,
-                                                                   std::string_view suggested_name,
-                                                                   std::span<const std::uint8_t> bytes) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const auto path = shell::unique_download_path(folder, suggested_name, shell::download_name_limit(folder));
-    if (!path) {
-        return std::unexpected("no free name for " + std::string(suggested_name) + " in " + folder.string());
-    }
-    // A name taken between the choice and the write fails the write instead of replacing that file.
-    const auto written =
-        shell::write_file_atomically(*path, bytes, shell::WriteOptions{.create_new = true}, path->string());
-    if (!written) {
-        return std::unexpected(written.error());
-    }
-    return *path;
 }
 
 std::string held_file_owner(const shell::CommandRequest& request) {

@@ -8,12 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <expected>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,13 +43,6 @@ private:
     std::uint64_t issued_ = 0;
     std::map<std::string, std::deque<Held>, std::less<>> by_owner_;  // oldest first
 };
-
-// Writes `bytes` into `folder` under the name `suggested_name` as a link's download is saved there (the
-// name made safe, " (1)" and on added when it is taken, never replacing a file), creating the folder when
-// missing. Returns the path written, or the reason it was not.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> save_into_folder(
-    const std::filesystem::path& folder, std::string_view suggested_name,
-    std::span<const std::uint8_t> bytes);
 
 // Takes the program's own commands "save_held_file" (arguments {"held": id, "name": suggested name}: the
 // file written into the user's downloads folder, answered with the name it got; the file stays kept) and

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <latch>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "shell/page_scripts.hpp"
 #include "tests/node_results.hpp"
@@ -15,13 +23,22 @@ namespace {
 
 class DownloadDestination : public testing::Test {
 protected:
-    void touch(const std::string& name) { std::ofstream(folder_ / name) << "old"; }
+    void touch(const std::filesystem::path& path) { std::ofstream(path) << "old"; }
 
     test::TemporaryFolder temporary_{"downloads"};
     const std::filesystem::path& folder_ = temporary_.path();
 };
 
-TEST_F(DownloadDestination, KeepsOnlyTheLastNameOfTheSuggestion) {
+std::string content_of(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+TEST_F(DownloadDestination, NamesAreTheLastPartNeverHiddenAndWithoutControlCharacters) {
     struct Case {
         const char* suggested;
         const char* expected;
@@ -34,26 +51,175 @@ TEST_F(DownloadDestination, KeepsOnlyTheLastNameOfTheSuggestion) {
         {"", "download"},
         {".", "download"},
         {"..", "download"},
+        {"...", "download"},
         {"folder/", "download"},
+        {".hidden.txt", "hidden.txt"},
+        {".hidden-3.bmp", "hidden-3.bmp"},
+        {"...dots", "dots"},
+        {"folder/.env", "env"},
+        {"keeps.inner.dots.", "keeps.inner.dots."},
         {"line\nfeed\ttab\r.txt", "line_feed_tab_.txt"},
         {"\x7f\x01.png", "__.png"},
+        {".\n.png", "_.png"},
     };
-    for (const auto& test_case : cases) {
-        SCOPED_TRACE(test_case.suggested);
-        EXPECT_EQ(unique_download_path(folder_, test_case.suggested, 255), folder_ / test_case.expected);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].suggested);
+        EXPECT_EQ(download_file_name(cases[i].suggested), cases[i].expected);
+        // Taken in a folder of its own, so that no case finds another's name.
+        const auto folder = folder_ / std::to_string(i);
+        const auto reserved = reserve_download(folder, cases[i].suggested);
+        ASSERT_TRUE(reserved.has_value()) << reserved.error();
+        EXPECT_EQ(reserved->path, folder / cases[i].expected);
+        EXPECT_TRUE(std::filesystem::is_regular_file(reserved->path));
+        EXPECT_EQ(std::filesystem::file_size(reserved->path), 0U) << "the name is taken by an empty file";
     }
 }
 
-TEST_F(DownloadDestination, NeverNamesAnExistingEntry) {
-    touch("converted_1.png");
-    touch("converted_1 (1).png");
+TEST_F(DownloadDestination, NeverTakesOrReplacesAnExistingEntry) {
+    const test::TemporaryFolder elsewhere{"elsewhere"};
+    touch(folder_ / "converted_1.png");
+    touch(folder_ / "converted_1 (1).png");
     std::filesystem::create_directory(folder_ / "archive");
     std::filesystem::create_symlink(folder_ / "nowhere", folder_ / "dangling.txt");
+    touch(elsewhere.path() / "target.txt");
+    std::filesystem::create_symlink(elsewhere.path() / "target.txt", folder_ / "linked.txt");
+    touch(folder_ / "partial.zip.wkdownload");  // another download under way
 
-    EXPECT_EQ(unique_download_path(folder_, "converted_1.png", 255), folder_ / "converted_1 (2).png");
-    EXPECT_EQ(unique_download_path(folder_, "archive", 255), folder_ / "archive (1)");
-    EXPECT_EQ(unique_download_path(folder_, "dangling.txt", 255), folder_ / "dangling (1).txt");
-    EXPECT_EQ(std::ifstream(folder_ / "converted_1.png").rdbuf()->sgetc(), 'o');
+    struct Case {
+        const char* suggested;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"converted_1.png", "converted_1 (2).png"}, {"archive", "archive (1)"},
+        {"dangling.txt", "dangling (1).txt"},       {"linked.txt", "linked (1).txt"},
+        {"partial.zip", "partial (1).zip"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.suggested);
+        const auto saved = save_download(folder_, test_case.suggested, bytes_of("new"));
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+        EXPECT_EQ(*saved, folder_ / test_case.expected);
+        EXPECT_EQ(content_of(*saved), "new");
+    }
+    EXPECT_EQ(content_of(folder_ / "converted_1.png"), "old");
+    EXPECT_EQ(content_of(elsewhere.path() / "target.txt"), "old") << "a link at the name is never followed";
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "nowhere"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "dangling.txt"));
+}
+
+// The downloads folder, or a folder on its way, may be a link to another disk: both ways in follow it to
+// the folder it names and save there, the link download's reserved name included.
+TEST_F(DownloadDestination, SavesThroughADownloadsFolderThatIsALink) {
+    const auto target = folder_ / "other-disk" / "Downloads";
+    std::filesystem::create_directories(target);
+    std::filesystem::create_directories(folder_ / "home");
+    std::filesystem::create_symlink(target, folder_ / "home" / "Downloads");
+    std::filesystem::create_symlink(folder_ / "home" / "Downloads", folder_ / "link-to-link");
+    std::filesystem::create_symlink(folder_ / "home", folder_ / "home-link");
+
+    struct Case {
+        const char* label;
+        std::filesystem::path folder;
+        std::filesystem::path lands_in;
+    };
+    const Case cases[] = {
+        {"the downloads folder is a link", folder_ / "home" / "Downloads", target},
+        {"a link to that link", folder_ / "link-to-link", target},
+        {"a folder on the way is a link", folder_ / "home-link" / "Downloads", target},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        const auto saved = save_download(test_case.folder, "photo.bmp", bytes_of("BM kept"));
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+        EXPECT_EQ(saved->parent_path(), test_case.lands_in);
+        EXPECT_EQ(content_of(*saved), "BM kept");
+        const auto reserved = reserve_download(test_case.folder, "link.txt");
+        ASSERT_TRUE(reserved.has_value()) << reserved.error();
+        EXPECT_EQ(reserved->path.parent_path(), test_case.lands_in);
+        EXPECT_TRUE(std::filesystem::is_regular_file(reserved->path));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "home" / "Downloads")) << "the link stays a link";
+}
+
+TEST_F(DownloadDestination, SavesAtTheSameMomentGetNamesOfTheirOwn) {
+    constexpr int saves = 8;
+    std::latch start(saves);
+    std::vector<std::expected<std::filesystem::path, std::string>> results(saves);
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < saves; ++i) {
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                results[static_cast<std::size_t>(i)] =
+                    save_download(folder_, "x.bmp", bytes_of("save " + std::to_string(i)));
+            });
+        }
+    }
+    std::set<std::filesystem::path> names;
+    for (int i = 0; i < saves; ++i) {
+        const auto& result = results[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(content_of(*result), "save " + std::to_string(i));
+        names.insert(result->filename());
+    }
+    std::set<std::filesystem::path> expected = {"x.bmp"};
+    for (int i = 1; i < saves; ++i) {
+        expected.insert("x (" + std::to_string(i) + ").bmp");
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()),
+        saves)
+        << "no temporary file left";
+}
+
+TEST_F(DownloadDestination, ReleasesOnlyTheEmptyFileItReserved) {
+    struct Case {
+        const char* label;
+        void (*after_reserving)(const std::filesystem::path&);
+        bool removed;
+    };
+    const Case cases[] = {
+        {"nothing written", [](const std::filesystem::path&) {}, true},
+        {"written since", [](const std::filesystem::path& path) { std::ofstream(path) << "saved"; }, false},
+        {"replaced by another file",
+         [](const std::filesystem::path& path) {
+             const auto other = path.string() + ".other";
+             std::ofstream{other};
+             std::filesystem::rename(other, path);
+         },
+         false},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        const auto reserved = reserve_download(folder_, "file.txt");
+        ASSERT_TRUE(reserved.has_value()) << reserved.error();
+        ASSERT_EQ(reserved->path, folder_ / "file.txt");
+        test_case.after_reserving(reserved->path);
+        release_download(*reserved);
+        EXPECT_EQ(std::filesystem::exists(reserved->path), !test_case.removed);
+        std::filesystem::remove(reserved->path);
+    }
+}
+
+TEST_F(DownloadDestination, RefusesADownloadsFolderThatCannotBeOne) {
+    touch(folder_ / "file");
+    std::filesystem::create_symlink(folder_ / "missing", folder_ / "dangling");
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    const Case cases[] = {{"file", "Not a directory"}, {"dangling", "No such file or directory"}};
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        const auto saved = save_download(folder_ / test_case.name, "photo.bmp", bytes_of("BM"));
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_NE(saved.error().find((folder_ / test_case.name).string()), std::string::npos)
+            << saved.error();
+        EXPECT_NE(saved.error().find(test_case.error), std::string::npos) << saved.error();
+    }
+    EXPECT_EQ(content_of(folder_ / "file"), "old");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
 }
 
 std::string repeated(std::string_view text, int times) {
@@ -71,11 +237,13 @@ TEST_F(DownloadDestination, NamesTheFileSystemCannotHoldAreFittedAndCanBeCreated
                                          repeated("长", 100) + ".jpg", std::string("a\nb.txt")}) {
         SCOPED_TRACE(suggested.substr(0, 12));
         for (int copy = 0; copy < 3; ++copy) {
-            const auto path = unique_download_path(folder_, suggested, limit);
-            ASSERT_TRUE(path.has_value());
-            const std::string partial = path->string() + std::string(partial_download_ending);
+            const auto reserved = reserve_download(folder_, suggested);
+            ASSERT_TRUE(reserved.has_value()) << reserved.error();
+            EXPECT_LE(reserved->path.filename().string().size(), limit);
+            // The engine's partial file beside it fits as well.
+            const std::string partial = reserved->path.string() + std::string(partial_download_ending);
             ASSERT_TRUE(std::ofstream(partial) << "partial") << partial;
-            std::filesystem::rename(partial, *path);
+            std::filesystem::rename(partial, reserved->path);
         }
     }
     EXPECT_TRUE(std::filesystem::exists(folder_ / (repeated("x", 236) + " (2).png")));

@@ -9,9 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -700,25 +697,6 @@ TEST_F(PhotoCommandTest, RefusesBadCallsForKeptFiles) {
         expect_refused(test_case.command, test_case.body, {}, test_case.remote, test_case.fragment);
     }
     EXPECT_NE(held.find("main\nmain", id), nullptr) << "kept through every refused call";
-}
-
-TEST(SaveIntoFolder, WritesANewFileAndNeverReplacesOne) {
-    const auto folder = std::filesystem::path(::testing::TempDir()) / "tollen-held-files" / "Downloads";
-    std::filesystem::remove_all(folder.parent_path());
-    const Bytes bytes = {'B', 'M', 0, 1, 2};
-    const auto first = host::save_into_folder(folder, "photo.bmp", bytes);
-    ASSERT_TRUE(first.has_value()) << first.error();
-    EXPECT_EQ(*first, folder / "photo.bmp") << "the missing folder made";
-    const auto second = host::save_into_folder(folder, "../photo.bmp", Bytes{9});
-    ASSERT_TRUE(second.has_value()) << second.error();
-    EXPECT_EQ(*second, folder / "photo (1).bmp") << "only the name's last part, and a free one";
-    const auto read = [](const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    EXPECT_EQ(read(*first), bytes);
-    EXPECT_EQ(read(*second), Bytes{9});
-    std::filesystem::remove_all(folder.parent_path());
 }
 
 TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {

@@ -1,6 +1,5 @@
 #include "shell/gtk/downloads.hpp"
 
-#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,6 +17,8 @@ namespace {
 
 // The name the page suggested for a download, kept on the download until it ends.
 constexpr const char* suggested_name_key = "tollen-suggested-name";
+// The name taken for a download in the downloads folder, kept on the download until it ends.
+constexpr const char* reserved_download_key = "tollen-reserved-download";
 
 std::string suggested_name_of(WebKitDownload* download) {
     if (const auto* kept =
@@ -68,20 +69,26 @@ gboolean DownloadHandler::on_decide_destination(WebKitDownload* download, const 
                                                 gpointer) {
     const std::string suggested = suggested_name != nullptr ? suggested_name : "";
     g_object_set_data_full(G_OBJECT(download), suggested_name_key, g_strdup(suggested.c_str()), g_free);
-    webkit_download_set_allow_overwrite(download, FALSE);
-    const auto folder = user_download_folder();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const auto path = unique_download_path(folder, suggested, download_name_limit(folder));
-    if (!path) {
+    const auto reserved = reserve_download(user_download_folder(), suggested);
+    if (!reserved) {
+        std::cerr << "tollen: " << reserved.error() << '\n';
         webkit_download_cancel(download);
         return TRUE;
     }
-    webkit_download_set_destination(download, compat::download_destination(path->string()).c_str());
+    g_object_set_data_full(G_OBJECT(download), reserved_download_key, new ReservedDownload(*reserved),
+                           [](gpointer kept) { delete static_cast<ReservedDownload*>(kept); });
+    // The name is taken at once by an empty file, so that two downloads at the same moment never get the
+    // same one; the engine is allowed to write over that file, the only one at the destination.
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, compat::download_destination(reserved->path.string()).c_str());
     return TRUE;
 }
 
 void DownloadHandler::on_failed(WebKitDownload* download, GError* error, gpointer) {
+    if (const auto* reserved = static_cast<const ReservedDownload*>(
+            g_object_get_data(G_OBJECT(download), reserved_download_key))) {
+        release_download(*reserved);
+    }
     const std::string name = suggested_name_of(download);
     std::cerr << "tollen: download failed: " << name << ": "
               << (error != nullptr ? error->message : "unknown error") << '\n';
