@@ -1,4 +1,4 @@
-import { existsSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, readdirSync, renameSync, rmSync, symlinkSync, unlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -235,10 +235,25 @@ describe('image compression and conversion in the real window', () => {
       const seen = bmpPixel(bytes, x, y).reverse();
       expect(colourDistance(seen, shown[index]), `at ${x}, ${y}: ${seen} against ${shown[index]}`).toBeLessThanOrEqual(16);
     });
-    // Saved again, it goes beside the first file, which stays as it was.
-    await clickText(app.driver, 'button', '下载 BMP');
-    const [first, second] = await waitForDownload(app, /^converted_\d{13}( \(1\))?\.bmp$/, 2);
-    expect(first.equals(bytes) && second.equals(bytes)).toBe(true);
+    // Saved twice at once (a double click) into a downloads folder that is a link to another folder, as
+    // where it lives on another disk: each save gets a name of its own beside the first file.
+    const folder = app.dirs.downloads;
+    const elsewhere = `${folder}.elsewhere`;
+    renameSync(folder, elsewhere);
+    symlinkSync(elsewhere, folder);
+    try {
+      const button = await waitFor(
+        async () => (await app.driver.findElements(By.xpath("//button[normalize-space(.)='下载 BMP']")))[0],
+        'the button that saves the BMP',
+      );
+      await app.driver.actions().doubleClick(button).perform();
+      const saved = await waitForDownload(app, /^converted_\d{13}( \([12]\))?\.bmp$/, 3);
+      expect(saved.every((file) => file.equals(bytes))).toBe(true);
+      expect(readdirSync(elsewhere).filter((name) => name.startsWith('converted_'))).toHaveLength(3);
+    } finally {
+      unlinkSync(folder);
+      renameSync(elsewhere, folder);
+    }
   });
 
   it('compresses a photo with a colour profile and an orientation, both pictures and the file as the web view shows it', async () => {

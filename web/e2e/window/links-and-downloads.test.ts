@@ -1,4 +1,4 @@
-import { existsSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, lstatSync, readdirSync, readFileSync, renameSync, rmSync, symlinkSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -122,6 +122,31 @@ describe('downloads, new windows and links out of the page in the real window', 
     expect(contents).toEqual({ fitted: 'first', renamed: 'second' });
     for (const name of downloadsMatching(app, /^x+/)) expect(Buffer.byteLength(name)).toBeLessThanOrEqual(255);
     expect(app.stderr()).not.toContain('download failed');
+  });
+
+  it('saves into a downloads folder that is a link to another folder, each download under a name of its own, none hidden', async () => {
+    // As where the downloads folder lives on another disk.
+    const folder = app.dirs.downloads;
+    const elsewhere = `${folder}.elsewhere`;
+    renameSync(folder, elsewhere);
+    symlinkSync(elsewhere, folder);
+    try {
+      // One after the other as fast as the page is clicked: the engine starts one download per click.
+      await download('.twice.txt', 'one');
+      await download('.twice.txt', 'two');
+      const saved = await waitFor(() => {
+        const names = readdirSync(elsewhere).filter((name) => name.includes('twice'));
+        const read = names.map((name) => [name, readFileSync(join(elsewhere, name), 'utf8')]);
+        return names.length === 2 && read.every(([, text]) => text !== '') ? Object.fromEntries(read) : undefined;
+      }, 'both downloads in the folder the link names');
+      expect(Object.keys(saved).sort()).toEqual(['twice (1).txt', 'twice.txt']);
+      expect(Object.values(saved).sort()).toEqual(['one', 'two']);
+      expect(lstatSync(folder).isSymbolicLink()).toBe(true);
+      expect(app.stderr()).not.toContain('download failed');
+    } finally {
+      unlinkSync(folder);
+      renameSync(elsewhere, folder);
+    }
   });
 
   it('tells the user when a download fails instead of ending quietly', async () => {
