@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { FILES_REFUSED_EVENT, refusedFilesMessage, reportRefusedFiles } from './droppedFiles';
+import { FILES_DROPPED_EVENT, FILES_REFUSED_EVENT, refusedFilesMessage, reportRefusedFiles, subscribeDroppedFiles } from './droppedFiles';
 
 const limit = 64 * 1024 * 1024;
 
@@ -50,6 +50,31 @@ describe('reportRefusedFiles', () => {
     window.dispatchEvent(new CustomEvent(FILES_REFUSED_EVENT, { detail }));
     stop();
     expect(alert).not.toHaveBeenCalled();
+  });
+
+  it('names the files of a drop that no shown view takes, and leaves a drop a view takes to that view', () => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+    const stop = reportRefusedFiles();
+    const drop = () =>
+      window.dispatchEvent(
+        new CustomEvent(FILES_DROPPED_EVENT, {
+          detail: [
+            { name: 'notes.txt', type: 'text/plain', data: btoa('hello') },
+            { name: 'photo.png', type: 'image/png', data: btoa('png') },
+          ],
+        }),
+      );
+    drop();
+    expect(alert.mock.calls).toEqual([['以下文件未能打开：\nnotes.txt：当前页面不接收拖入的文件，请先打开图片工具\nphoto.png：当前页面不接收拖入的文件，请先打开图片工具']]);
+    const taken = vi.fn();
+    const unsubscribe = subscribeDroppedFiles(taken);
+    drop();
+    expect(alert).toHaveBeenCalledOnce();
+    expect(taken).toHaveBeenCalledOnce();
+    unsubscribe();
+    drop();
+    expect(alert).toHaveBeenCalledTimes(2);
+    stop();
   });
 
   it('still names a file whose reason it does not know', () => {

@@ -48,14 +48,21 @@ export function droppedFilesOf(event: Event): File[] {
   return files;
 }
 
+/** How many views take dropped files now: with none, a drop is told as not taken. */
+let takers = 0;
+
 /** Calls `listener` with the files of every drop from now on; returns the function that stops it. */
 export function subscribeDroppedFiles(listener: (files: File[]) => void): () => void {
   const handle = (event: Event) => {
     const files = droppedFilesOf(event);
     if (files.length > 0) listener(files);
   };
+  takers++;
   window.addEventListener(FILES_DROPPED_EVENT, handle);
-  return () => window.removeEventListener(FILES_DROPPED_EVENT, handle);
+  return () => {
+    takers--;
+    window.removeEventListener(FILES_DROPPED_EVENT, handle);
+  };
 }
 
 /** Why the shell did not take a file, as the user is told it; `limit` is the drop's byte limit. */
@@ -78,6 +85,9 @@ function refusalReason(reason: unknown, limit: number): string {
   }
 }
 
+/** Why a dropped file is not taken when no shown view takes dropped files. */
+const NO_TAKER = '当前页面不接收拖入的文件，请先打开图片工具';
+
 /** What the user is told of the files a drop's refusal names; null when it names none. */
 export function refusedFilesMessage(detail: unknown): string | null {
   if (typeof detail !== 'object' || detail === null) return null;
@@ -88,20 +98,32 @@ export function refusedFilesMessage(detail: unknown): string | null {
     if (typeof file !== 'object' || file === null) continue;
     const { name, reason } = file as { name?: unknown; reason?: unknown };
     if (typeof name !== 'string') continue;
-    lines.push(`${name}：${refusalReason(reason, typeof limit === 'number' ? limit : 0)}`);
+    lines.push(`${name}：${reason === 'no-taker' ? NO_TAKER : refusalReason(reason, typeof limit === 'number' ? limit : 0)}`);
   }
   return lines.length === 0 ? null : `以下文件未能打开：\n${lines.join('\n')}`;
 }
 
 /**
  * From now on, tells the user through the page's alert (the host's message box) of every dropped file the
- * shell did not take, whichever tool is shown. Returns the function that stops it.
+ * shell did not take, whichever tool is shown, and of the files of a drop that no shown view takes (the
+ * overview, a text tool). A view that takes drops tells of the files it leaves itself. Returns the
+ * function that stops it.
  */
 export function reportRefusedFiles(): () => void {
   const report = (event: Event) => {
     const message = refusedFilesMessage((event as CustomEvent<unknown>).detail);
     if (message !== null) window.alert(message);
   };
+  const reportUntaken = (event: Event) => {
+    if (takers > 0) return;
+    const files = droppedFilesOf(event).map(({ name }) => ({ name, reason: 'no-taker' }));
+    const message = refusedFilesMessage({ files });
+    if (message !== null) window.alert(message);
+  };
   window.addEventListener(FILES_REFUSED_EVENT, report);
-  return () => window.removeEventListener(FILES_REFUSED_EVENT, report);
+  window.addEventListener(FILES_DROPPED_EVENT, reportUntaken);
+  return () => {
+    window.removeEventListener(FILES_REFUSED_EVENT, report);
+    window.removeEventListener(FILES_DROPPED_EVENT, reportUntaken);
+  };
 }

@@ -13,10 +13,13 @@ import { waitFor } from '../harness/tollen';
 // own event, which the image tools take like a pick. The file comes from a stand-in file manager
 // (tests/tools/drag_source.cpp), dragged with xdotool.
 
-// Records every drag event that reaches the page's own handlers, and every drop event of the shell.
+// Records every drag event that reaches the page's own handlers, every drop event of the shell and every
+// alert (the host's message box, which would wait for an answer).
 const recordDragEvents = `
   window.__dragEvents = [];
   window.__shellDrops = [];
+  window.__alerts = [];
+  window.alert = (message) => { window.__alerts.push(String(message)); };
   for (const type of ['dragenter', 'dragover', 'drop']) {
     document.addEventListener(type, (event) => {
       event.preventDefault();
@@ -42,6 +45,8 @@ describe('files dropped on the real window', () => {
     expect(await tollen.app.driver.executeScript('return window.__dragEvents')).toEqual([]);
     expect(await tollen.app.driver.getCurrentUrl()).toMatch(/^tollen:\/\/localhost\//);
     expect(await tollen.app.driver.findElement(By.css('h1')).getText()).toBe('工具概览');
+    // The overview takes no files: the user is told so, by the file's name.
+    expect(await tollen.app.driver.executeScript('return window.__alerts')).toEqual(['以下文件未能打开：\ndropped.txt：当前页面不接收拖入的文件，请先打开图片工具']);
   });
 
   it('hands over a name that would be code if the shell wrote it into a script unquoted, as the name', async () => {
@@ -58,9 +63,7 @@ describe('files dropped on the real window', () => {
   });
 
   it('tells the user of a dropped file it does not take, and why', async () => {
-    await tollen.app.driver.executeScript(`${recordDragEvents}
-      window.__alerts = [];
-      window.alert = (message) => { window.__alerts.push(String(message)); };`);
+    await tollen.app.driver.executeScript(recordDragEvents);
     const pipe = join(tollen.app.dirs.root, 'a pipe');
     execFileSync('mkfifo', [pipe]);
     await dragOntoWindow(pipe);

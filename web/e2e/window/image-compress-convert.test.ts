@@ -37,13 +37,14 @@ const pick = (driver: WebDriver, name: string, type: string, bytes: Buffer) => p
 const chooseTarget = (driver: WebDriver, value: string) => chooseOption(driver, '#convert-target', value);
 const bodyText = (driver: WebDriver) => driver.findElement(By.css('body')).getText();
 
-/** Waits for the tool's message on a file it cannot use, with no work under way. */
-async function waitForRefusal(driver: WebDriver, what: string): Promise<void> {
+/** Waits for the tool's message on the file `name` it cannot use, with no work under way. */
+async function waitForRefusal(driver: WebDriver, name: string, what: string): Promise<void> {
   await waitFor(
     () =>
       driver.executeScript<boolean>(
-        `return document.querySelector('[role="alert"]')?.textContent === '无法读取该图片，请换一张图片试试' &&
+        `return document.querySelector('[role="alert"]')?.textContent === arguments[0] + '：无法读取该图片，请换一张图片试试' &&
            !document.querySelector('[data-testid="convert-busy"]') && !document.body.textContent.includes('处理中...')`,
+        name,
       ),
     `the refusal of ${what}`,
   );
@@ -366,7 +367,7 @@ describe('image compression and conversion in the real window', () => {
     await pick(app.driver, 'broken.png', 'image/png', Buffer.from('this is not a picture'));
     if (tool === 'img-convert') await clickText(app.driver, 'button', '开始转换');
     const alert = await waitFor(async () => (await app.driver.findElements(By.css('[role="alert"]')))[0], 'the message');
-    expect(await alert.getText()).toBe('无法读取该图片，请换一张图片试试');
+    expect(await alert.getText()).toBe('broken.png：无法读取该图片，请换一张图片试试');
     const body = await app.driver.findElement(By.css('body')).getText();
     if (busyText) expect(body).not.toContain(busyText);
     expect(body).not.toContain('下载图片');
@@ -408,7 +409,7 @@ describe('image compression and conversion in the real window', () => {
     for (let round = 0; round < 3; round++) {
       if (round < 2) await pick(app.driver, 'cut.jpg', 'image/jpeg', cut);
       await clickText(app.driver, 'button', '开始转换');
-      await waitForRefusal(app.driver, `conversion ${round + 1}`);
+      await waitForRefusal(app.driver, 'cut.jpg', `conversion ${round + 1}`);
       expect(await bodyText(app.driver)).not.toContain('转换成功');
       expect(await app.driver.findElements(By.css('a[download]'))).toHaveLength(0);
     }
@@ -417,7 +418,7 @@ describe('image compression and conversion in the real window', () => {
     await waitFor(async () => (await bodyText(app.driver)).includes('下载图片'), 'the compressed picture');
     for (let round = 0; round < 2; round++) {
       await pick(app.driver, 'cut.jpg', 'image/jpeg', cut);
-      await waitForRefusal(app.driver, `compression ${round + 1}`);
+      await waitForRefusal(app.driver, 'cut.jpg', `compression ${round + 1}`);
       expect(await bodyText(app.driver)).not.toContain('下载图片');
       // Nothing of a file no decoder draws is shown, so nothing of it is decoded on the page.
       expect(await app.driver.findElements(By.css('img[alt="Original"]'))).toHaveLength(0);

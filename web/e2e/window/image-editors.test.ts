@@ -152,7 +152,7 @@ describe('the cropper and the ID photo in the real window', () => {
     for (let round = 0; round < 2; round++) {
       await pickFiles(driver, [{ name: 'cut.jpg', type: 'image/jpeg', bytes: jpeg.subarray(0, Math.floor(jpeg.length * 0.9)) }]);
       const alert = await waitFor(async () => (await driver.findElements(By.css('[role="alert"]')))[0], `refusal ${round + 1}`);
-      expect(await alert.getText()).toBe('无法读取该图片，请换一张图片试试');
+      expect(await alert.getText()).toBe('cut.jpg：无法读取该图片，请换一张图片试试');
       expect(await shown()).toBe(false);
     }
   });
@@ -269,28 +269,25 @@ describe('the cropper and the ID photo in the real window', () => {
     expect(saved.equals(reference)).toBe(true);
   });
 
-  it('saves the collage of a 12-megapixel photo added last when the save is pressed as soon as its slot shows', async () => {
+  it('saves the collage of a 12-megapixel photo added last when the save is pressed as soon as its collage shows', async () => {
     const { driver } = tollen.app;
     await openTool(driver, 'img-collage');
     await pickFiles(driver, [{ name: 'small.png', type: 'image/png', bytes: samplePng(800, 600) }]);
     await waitFor(async () => (await driver.findElements(By.css('img[alt="Collage Preview"]'))).length > 0, 'the first preview');
     const photo = gradientJpeg(4000, 3000);
-    // Pressed by the page itself the moment the photo's slot is in the list: its preview, drawn from
-    // the 12-megapixel photo, is still the first picture's then.
+    // Pressed by the page itself the moment the collage with the photo's slot is shown: its full-size
+    // drawing, from the 12-megapixel photo, is still being made then.
     await driver.executeScript(
-      `const list = document.querySelector('img[alt="thumb"]').parentElement.parentElement;
+      `const area = document.querySelector('img[alt="Collage Preview"]').parentElement;
        new MutationObserver((changes, observer) => {
-         if (list.querySelectorAll('img[alt="thumb"]').length < 2) return;
+         if (document.querySelectorAll('img[alt="thumb"]').length < 2 || !area.querySelector('img[alt="Collage Preview"]')) return;
          observer.disconnect();
-         window.pressedWith = document.querySelector('img[alt="Collage Preview"]').naturalWidth;
          [...document.querySelectorAll('button')].find((button) => button.textContent.trim() === '下载拼图').click();
-       }).observe(list, { childList: true });`,
+       }).observe(area, { childList: true, subtree: true });`,
     );
     await pickFiles(driver, [{ name: 'photo.jpg', type: 'image/jpeg', bytes: photo }]);
     const chosen = join(tollen.app.dirs.pictures, 'newest.jpg');
     await answerDialog({ title: 'Save File', text: chosen, key: 'Return' });
-    // The press came while the first picture's preview was shown.
-    expect(await driver.executeScript('return window.pressedWith')).toBe(800);
     const saved = await savedFile(chosen);
     // Both, stacked 10 px apart on white: the first picture centred above the photo.
     expect(pictureSize(saved)).toEqual({ width: 4000, height: 3610 });

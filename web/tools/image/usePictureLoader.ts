@@ -1,33 +1,40 @@
 import { type ReactElement, useEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { useLatest } from '../common/useLatest';
 import { type HeldPicture, holdPicture, releasePicture } from './encodeImage';
+import { type FileRefusal, PICTURE_UNREADABLE, refusalMessage } from './fileRefusals';
 import { useImagePicker } from './useImagePicker';
 
-interface PictureLoader {
+interface HeldPictureLoader {
   /** Opens the file dialog for one picture. */
   open(): void;
   /** The hidden file input, placed anywhere in the view. */
   input: ReactElement;
-  /** The last picked file could not be read or decoded as a picture (until a picture loads). */
-  unreadable: boolean;
-}
-
-interface HeldPictureLoader extends PictureLoader {
   /** The newest picked picture, held decoded in the scene worker, or null before one (or after a refusal). */
   picture: HeldPicture | null;
+  /**
+   * A picture was picked and is being decoded: `picture` is still the one before it (or null), which the
+   * tool neither shows nor saves meanwhile.
+   */
+  loading: boolean;
+  /** The files of the last pick that were not taken, each by name with why; null when every one was. */
+  notice: string | null;
 }
 
 /**
  * Picking one picture (or taking a dropped one) for the scene worker to keep decoded: the page gets its
  * size and, with `copySide`, a copy scaled down to fit that many CSS pixels each way to draw from (with
- * `shownSide`, one encoded for an image element, at `picture.shown`), never the picture itself, so that a phone photo never holds up the
- * page's thread. Only the newest pick is taken; a picture replaced, refused or left when the view goes
- * is let go in the worker. A file that is not a picture sets `unreadable` and withdraws the earlier
- * picture, whose result could otherwise be taken for the refused file's.
+ * `shownSide`, one encoded for an image element, at `picture.shown`), never the picture itself, so that a
+ * phone photo never holds up the page's thread. Only the newest pick is taken; a picture replaced, refused
+ * or left when the view goes is let go in the worker. `loading` is set before the pick's event has
+ * ended, so that no press after it finds the earlier picture ready. A picture that does not decode is
+ * named in `notice` and withdraws the earlier picture, whose result could otherwise be taken for the
+ * refused file's; files that are not pictures are named too, and leave the picture as it is.
  */
 export function useHeldPictureLoader(copySide?: number, shownSide?: number, onChange?: (picture: HeldPicture | null) => void): HeldPictureLoader {
   const [picture, setPicture] = useState<HeldPicture | null>(null);
-  const [unreadable, setUnreadable] = useState(false);
+  const [loading, setLoading] = useState(false);
+  const [refused, setRefused] = useState<FileRefusal[]>([]);
   const newestPick = useRef(0);
   const onChangeRef = useLatest(onChange);
 
@@ -46,26 +53,35 @@ export function useHeldPictureLoader(copySide?: number, shownSide?: number, onCh
   );
 
   const picker = useImagePicker({
-    onFiles: ([file]) => {
+    onFiles: ([file], refusedNow) => {
+      if (!file) {
+        setRefused(refusedNow);
+        return;
+      }
       const pick = ++newestPick.current;
+      flushSync(() => {
+        setRefused(refusedNow);
+        setLoading(true);
+      });
       holdPicture(file, copySide, shownSide).then(
         (held) => {
           if (pick !== newestPick.current) {
             releasePicture(held.pictureId);
             return;
           }
-          setUnreadable(false);
+          setLoading(false);
           onChangeRef.current?.(held);
           setPicture(held);
         },
         () => {
           if (pick !== newestPick.current) return;
-          setUnreadable(true);
+          setLoading(false);
+          setRefused([...refusedNow, { name: file.name, reason: PICTURE_UNREADABLE }]);
           onChangeRef.current?.(null);
           setPicture(null);
         },
       );
     },
   });
-  return { open: picker.open, input: picker.input, unreadable, picture };
+  return { open: picker.open, input: picker.input, picture, loading, notice: refusalMessage(refused) };
 }

@@ -12,6 +12,8 @@ import { NewestRender } from './useSceneResult';
 export interface RenderedScene {
   /** The address of the newest drawing made, or null while there is none (or no scene). */
   preview: string | null;
+  /** Whether the preview is drawn from the pictures given now: false from a new pick until its first drawing. */
+  picturesShown: boolean;
   /**
    * The drawing of the scene of the render it is called from (or of a newer one asked for by then), once
    * it is made, for a save: never an earlier drawing shown meanwhile; null when there is none.
@@ -26,7 +28,7 @@ export interface RenderedScene {
  */
 export function useRenderedScene(scene: Scene | null, pictureIds: number[] | null, type: ImageOutputType, quality: number): RenderedScene {
   const renders = useRef(new NewestRender());
-  const [drawn, setDrawn] = useState<{ scene: Scene; blob: Blob } | null>(null);
+  const [drawn, setDrawn] = useState<{ pictureIds: number[]; blob: Blob } | null>(null);
 
   useEffect(() => {
     if (!scene || !pictureIds) {
@@ -37,7 +39,7 @@ export function useRenderedScene(scene: Scene | null, pictureIds: number[] | nul
     }
     renders.current.askFor([scene, pictureIds, type, quality], () => renderScene(scene, pictureIds, type, quality));
     void renders.current.newest().then((blob) => {
-      if (blob) setDrawn({ scene, blob });
+      if (blob) setDrawn({ pictureIds, blob });
     });
   }, [scene, pictureIds, type, quality]);
 
@@ -52,5 +54,5 @@ export function useRenderedScene(scene: Scene | null, pictureIds: number[] | nul
     if (scene && pictureIds) renders.current.askFor([scene, pictureIds, type, quality], () => renderScene(scene, pictureIds, type, quality));
     return renders.current.newest();
   };
-  return { preview: scene ? url : null, newest };
+  return { preview: scene ? url : null, picturesShown: scene !== null && drawn?.pictureIds === pictureIds, newest };
 }

@@ -26,6 +26,11 @@ export interface SceneResult {
    * until the newest one's is drawn.
    */
   preview: string | null;
+  /**
+   * Whether the preview is drawn from the pictures given now: false from a change of pictures (a new pick,
+   * a photo added) until their first drawing is shown, while the preview is still of the earlier ones.
+   */
+  picturesShown: boolean;
   /** A save waits for the full-size drawing of the settings it was pressed with. */
   saving: boolean;
   /**
@@ -165,7 +170,7 @@ const fullSize =
  * of order; a scene of null drops the result, so that an earlier one is never shown or saved.
  */
 export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], quality: number): SceneResult {
-  const [preview, setPreview] = useState<Blob | null>(null);
+  const [preview, setPreview] = useState<{ blob: Blob; pictures: ScenePicture[] } | null>(null);
   const newestPreview = useRef(0);
   const renders = useRef(new NewestRender<ArrayBuffer | Blob>());
 
@@ -186,7 +191,7 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
       return;
     }
     const show = (blob: Blob | null) => {
-      if (blob && run === newestPreview.current) setPreview(blob);
+      if (blob && run === newestPreview.current) setPreview({ blob, pictures });
     };
     const copies = pictures.map((picture) => picture.copy);
     if (!drawnInWorker) {
@@ -210,7 +215,7 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
 
   const [saving, setSaving] = useState(false);
   const [failedScene, setFailedScene] = useState<Scene | null>(null);
-  const current = scene ? preview : null;
+  const current = scene ? (preview?.blob ?? null) : null;
   const url = useObjectUrl(current);
   const save = async (fileName: string) => {
     if (!current || saving || !scene) return;
@@ -228,5 +233,11 @@ export function useSceneResult(scene: Scene | null, pictures: ScenePicture[], qu
     // A drawing that could not be made is told by the tool's own notice.
     void saveImage({ data, fileName, mimeType: 'image/jpg', onError: (error) => (error instanceof Error && error.message === PICTURE_NOT_MADE ? undefined : reportSaveFailure(error)) });
   };
-  return { preview: current ? url : null, saving, failed: scene !== null && failedScene === scene, save };
+  return {
+    preview: current ? url : null,
+    picturesShown: current !== null && preview?.pictures === pictures,
+    saving,
+    failed: scene !== null && failedScene === scene,
+    save,
+  };
 }

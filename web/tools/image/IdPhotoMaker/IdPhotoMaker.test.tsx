@@ -135,7 +135,7 @@ describe('IdPhotoMaker', () => {
     await waitFor(() => expect(putPixels.at(-1)).toEqual([191, 191, 191, 255]));
   });
 
-  it('resets everything but the size for a new photo, and withdraws the old one when a file is not a picture', async () => {
+  it('resets everything but the size for a new photo, and withdraws the old one, named, when a file does not decode', async () => {
     render(<IdPhotoMaker />);
     await load(295, 413);
     fireEvent.click(screen.getByText('二寸 (413x579px)'));
@@ -144,7 +144,7 @@ describe('IdPhotoMaker', () => {
 
     worker.holdPicture.mockRejectedValueOnce(new Error('not a picture'));
     chooseInPicker(new File(['x'], 'bad.jpg'));
-    expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
+    expect(await screen.findByRole('alert')).toHaveTextContent('bad.jpg：无法读取该图片，请换一张图片试试');
     expect(screen.queryByAltText('ID Photo Preview')).toBeNull();
     expect(screen.getByText('下载证件照').closest('button')).toBeDisabled();
     expect(screen.getByText('上传照片')).toBeInTheDocument();
@@ -176,7 +176,7 @@ describe('IdPhotoMaker', () => {
         slow.later(() => new Blob([`${scene.settings.size} of ${scene.size.width}`], { type: 'image/jpeg' })),
       );
 
-    it('a size chosen while its drawing is made, and the earlier photo while the next is decoded', async () => {
+    it('a size chosen while its drawing is made; nothing from a new pick until the new photo is shown', async () => {
       render(<IdPhotoMaker />);
       await load(295, 413);
       const slow = heldBack();
@@ -190,31 +190,41 @@ describe('IdPhotoMaker', () => {
       const decoding = heldBack();
       worker.holdPicture.mockImplementationOnce(() => decoding.later(() => heldPicture(600, 800, 8)));
       chooseInPicker(new File(['x'], 'next.jpg', { type: 'image/jpeg' }));
-      fireEvent.click(screen.getByText('下载证件照'));
-      await waitFor(async () => expect(await saves()).toEqual(['2inch of 295', '2inch of 295']));
+      const save = () => screen.getByText('下载证件照').closest('button')!;
+      // Neither shown nor saved from the pick on: a busy sign in the preview's place.
+      expect(screen.getByRole('status')).toHaveTextContent('图片读取中...');
+      expect(screen.queryByAltText('ID Photo Preview')).toBeNull();
+      expect(save()).toBeDisabled();
+      fireEvent.click(save());
       await decoding.finish();
-      fireEvent.click(screen.getByText('下载证件照'));
+      // Decoded, its first drawing still being made.
+      expect(screen.getByRole('status')).toBeInTheDocument();
+      expect(save()).toBeDisabled();
+      fireEvent.click(save());
       await slow.finish();
-      await waitFor(async () => expect((await saves())[2]).toBe('2inch of 600'));
+      await screen.findByAltText('ID Photo Preview');
+      expect(screen.queryByRole('status')).toBeNull();
+      expect(await saves()).toEqual(['2inch of 295']);
+      fireEvent.click(save());
+      await slow.finish();
+      await waitFor(async () => expect(await saves()).toEqual(['2inch of 295', '2inch of 600']));
     });
 
-    it('a new photo pressed for the moment it shows, before the view has asked for its drawing', async () => {
+    it('a new photo pressed for the moment its drawing shows', async () => {
       render(<IdPhotoMaker />);
       await load(295, 413);
       worker.renderScene.mockImplementation((scene: Scene & { kind: 'id-photo' }) => Promise.resolve(new Blob([`of ${scene.size.width}`])));
-      // Zoomed, so that the new photo's settings change the zoom shown.
-      fireEvent.wheel(preview(), { deltaY: -120 });
-      await waitFor(() => expect(zoom()).toBe('105%'));
       let decoded!: () => void;
       worker.holdPicture.mockImplementationOnce(() => new Promise((resolve) => (decoded = () => resolve(heldPicture(600, 800, 8)))));
       chooseInPicker(new File(['x'], 'next.jpg', { type: 'image/jpeg' }));
-      // Pressed by the page itself the moment the new photo's settings are on screen, as a person's
-      // click can come before the effects of that render have run.
-      const zoomLabel = screen.getByText('缩放 (Zoom)').nextElementSibling!;
+      // Pressed by the page itself the moment the new photo's drawing is on screen, as a person's click
+      // can come before the effects of that render have run.
+      const area = screen.getByTestId('id-photo-preview');
       new MutationObserver((_changes, observer) => {
+        if (!area.querySelector('img')) return;
         observer.disconnect();
         fireEvent.click(screen.getByText('下载证件照'));
-      }).observe(zoomLabel, { childList: true, characterData: true, subtree: true });
+      }).observe(area, { childList: true, subtree: true });
       decoded();
       await waitFor(async () => expect(await saves()).toEqual(['of 600']));
     });

@@ -9,10 +9,10 @@ import { Camera } from '../../../shell/icons';
 import { Scissors } from '../../../shell/icons/shared/scissors';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { useImageWorkers } from '../encodeImage';
-import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { PickAndSaveButtons } from '../PickAndSaveButtons';
+import { PICTURE_LOADING, PictureBusy } from '../PictureBusy';
 import { RangeInput } from '../SettingSlider';
 import { UploadZone } from '../UploadZone';
 import type { IdPhotoScene } from '../sceneDrawing';
@@ -68,10 +68,13 @@ export default function IdPhotoMaker(): ReactElement {
   const scene = useMemo((): IdPhotoScene | null => photo && { kind: 'id-photo', size: photo.size, settings }, [photo, settings]);
   const pictureIds = useMemo(() => photo && [photo.pictureId], [photo]);
   const result = useRenderedScene(scene, pictureIds, 'image/jpeg', 1);
+  // From a pick until the new photo's first drawing is shown, neither the earlier photo nor its drawing
+  // is shown or saved.
+  const busy = picker.loading || (photo !== null && !result.picturesShown);
 
   // The dialog opens at once; the drawing of the newest settings is written once made.
   const handleSave = () => {
-    if (result.preview) void saveImage({ data: result.newest(), fileName: idPhotoFileName(Date.now()), mimeType: 'image/jpg' });
+    if (result.preview && !busy) void saveImage({ data: result.newest(), fileName: idPhotoFileName(Date.now()), mimeType: 'image/jpg' });
   };
 
   // A wheel over the preview with a photo zooms and nothing else: scrolling the tool area as well (the
@@ -166,7 +169,7 @@ export default function IdPhotoMaker(): ReactElement {
           <FilterSlider label="对比度" value={settings.contrast} onChange={(contrast) => change({ contrast })} />
         </div>
 
-        {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} />}
+        {picker.notice && <ImageNotice text={picker.notice} />}
 
         <PickAndSaveButtons
           className="flex flex-col gap-3 border-t border-slate-100 bg-white pt-5 md:sticky md:-bottom-4 md:pb-4 lg:static lg:pb-0"
@@ -178,7 +181,7 @@ export default function IdPhotoMaker(): ReactElement {
           save={{
             label: '下载证件照',
             onClick: handleSave,
-            disabled: !result.preview,
+            disabled: !result.preview || busy,
             className:
               'flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:opacity-50',
           }}
@@ -201,7 +204,9 @@ export default function IdPhotoMaker(): ReactElement {
           onMouseUp={() => setDragging(false)}
           onMouseLeave={() => setDragging(false)}
         >
-          {photo ? (
+          {busy ? (
+            <PictureBusy text={PICTURE_LOADING} />
+          ) : photo ? (
             <>
               {result.preview && (
                 <div className="shadow-2xl ring-4 ring-white">

@@ -5,7 +5,6 @@ import {
   firstCollageCropBox,
   gridShape,
   planCollage,
-  unusableFilesMessage,
 } from './ImageCollage.logic';
 
 const size = (width: number, height: number) => ({ width, height });
@@ -122,8 +121,4 @@ describe('crop dialog box', () => {
 
 it('names the saved collage "Vexa拼图_" with the milliseconds and ".jpg"', () => {
   expect(collageFileName(1700000000123)).toBe('Vexa拼图_1700000000123.jpg');
-});
-
-it('says how many files could not be used', () => {
-  expect(unusableFilesMessage(2)).toBe('有 2 个文件无法作为图片读取，未添加');
 });

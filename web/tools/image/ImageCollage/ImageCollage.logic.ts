@@ -1,5 +1,5 @@
 // The collage's arithmetic: the canvas size and the place of every picture in the three layouts, the
-// crop dialog's box rules, the name of the saved file and the note on files that could not be used.
+// crop dialog's box rules and the name of the saved file.
 import { CROP_MIN_SIDE, type CropBox, type CropHandle, type Size } from '../CropBox';
 
 export type CollageLayout = 'vertical' | 'horizontal' | 'grid';
@@ -141,9 +141,4 @@ export function dragCollageCropBox(
 /** The proposed name of a saved collage: "Vexa拼图_" and the milliseconds since 1970. */
 export function collageFileName(nowMs: number): string {
   return `Vexa拼图_${nowMs}.jpg`;
-}
-
-/** The note shown when some files of a selection could not be read as pictures. */
-export function unusableFilesMessage(count: number): string {
-  return `有 ${count} 个文件无法作为图片读取，未添加`;
 }

@@ -1,6 +1,6 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { BEING_MADE, heldBack, savedTexts, stubCanvasContext, stubObjectUrls } from '../../../testing/imageViews';
+import { heldBack, savedTexts, stubCanvasContext, stubObjectUrls } from '../../../testing/imageViews';
 import { IMAGE_ENCODING_FAILED_MESSAGE } from '../encodeImage';
 import ImageCollage from './ImageCollage';
 
@@ -103,16 +103,42 @@ describe('ImageCollage', () => {
     expect(screen.getByText('宫格').closest('button')).toHaveAttribute('aria-pressed', 'true');
   });
 
-  it('adds the pictures of a selection that decoded and says how many files could not be used', async () => {
+  it('adds the pictures of a selection that decoded and names the files that did not', async () => {
     render(<ImageCollage />);
     add('20x20.png', 'broken.png', '30x10.png', 'notes.txt');
-    expect(await screen.findByRole('alert')).toHaveTextContent('有 2 个文件无法作为图片读取，未添加');
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      '以下文件未能打开： broken.png：无法读取该图片，请换一张图片试试 notes.txt：无法读取该图片，请换一张图片试试',
+    );
     expect(await screen.findAllByAltText('thumb')).toHaveLength(2);
     await preview();
     // A later selection that is all pictures clears the note.
     add('5x5.png');
     await waitFor(() => expect(screen.getAllByAltText('thumb')).toHaveLength(3));
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('keeps the order of selection, within a selection and across selections, whichever decodes first', async () => {
+    // Every decoding ends only when told to, the last asked for first.
+    const decodings: (() => void)[] = [];
+    sceneWorker.holdPicture.mockImplementation(
+      (file: File) => new Promise((resolve) => decodings.push(() => resolve(holdByName(file)))),
+    );
+    const finishLastFirst = () => act(async () => decodings.splice(0).reverse().forEach((end) => end()));
+    render(<ImageCollage />);
+    add('10x10.png', '20x20.png', '30x30.png');
+    add('40x40.png');
+    await finishLastFirst();
+    await waitFor(() => expect(screen.getAllByAltText('thumb')).toHaveLength(4));
+    const thumbs = () => Promise.all(screen.getAllByAltText('thumb').map((thumb) => urls.blobs.get(thumb.getAttribute('src')!)!.text()));
+    expect(await thumbs()).toEqual(['thumb of 10x10.png', 'thumb of 20x20.png', 'thumb of 30x30.png', 'thumb of 40x40.png']);
+    // Drawn in that order too: stacked, each below the one before.
+    await previewText('40x130');
+    expect(drawn.at(-1)!.calls.filter((call) => call.startsWith('draw'))).toEqual([
+      'draw 10x10.png 15,0,10,10',
+      'draw 20x20.png 10,20,20,20',
+      'draw 30x30.png 5,50,30,30',
+      'draw 40x40.png 0,90,40,40',
+    ]);
   });
 
   it('saves the collage as Vexa拼图_<ms>.jpg, and removing the last picture disables the save again', async () => {
@@ -174,35 +200,42 @@ describe('ImageCollage', () => {
     await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
   });
 
-  // A save holds the pictures shown when it is pressed: pressed while the worker still decodes the
-  // second picture, the first picture's collage; pressed as soon as the second's slot shows, while the
-  // preview still shows the first picture's collage, the collage of both, drawn on the page (small
+  // From a selection until the collage with its pictures is shown, there is nothing to save and a busy
+  // sign stands in the preview's place; then the collage of both is saved, drawn on the page (small
   // pictures) or in the worker (a photo), which the save waits for.
   it.each([
     ['on the page', '400x300.png', '800x910'],
     ['in the worker', '4000x3000.png', 'full'],
-  ])('saves the collage of the pictures shown at the press, drawn %s, never an older one', async (_where, second, saved) => {
+  ])('saves nothing from a selection until its collage is shown, then that collage, drawn %s', async (_where, second, saved) => {
     // The worker's decoding of the second picture, and from then on every encoding and drawing, end only when told to.
     const decoding = heldBack();
     const slow = heldBack();
     sceneWorker.holdPicture.mockImplementationOnce(holdByName).mockImplementationOnce((file: File) => decoding.later(() => holdByName(file)));
     sceneWorker.renderSceneBytes.mockImplementation(() => slow.later(() => new Blob(['full'])));
     const saves = () => savedTexts(saveImage);
+    const save = () => screen.getByText('下载拼图').closest('button')!;
     render(<ImageCollage />);
     add('800x600.png');
     await previewText('800x600');
     add(second);
-    fireEvent.click(screen.getByText('下载拼图'));
-    await waitFor(async () => expect(await saves()).toEqual(['800x600']));
+    expect(screen.getByRole('status')).toHaveTextContent('图片读取中...');
+    expect(screen.queryByAltText('Collage Preview')).toBeNull();
+    expect(save()).toBeDisabled();
+    fireEvent.click(save());
 
     encodeCanvas.mockImplementation((canvas: HTMLCanvasElement, type: string) => slow.later(() => new Blob([`${canvas.width}x${canvas.height}`], { type })));
     await decoding.finish();
     expect(screen.getAllByAltText('thumb')).toHaveLength(2);
-    await previewText('800x600');
-    fireEvent.click(screen.getByText('下载拼图'));
-    expect(await saves()).toEqual(['800x600', BEING_MADE]);
+    // In the list, its collage still being drawn.
+    expect(screen.getByRole('status')).toBeInTheDocument();
+    expect(save()).toBeDisabled();
     await slow.finish();
-    await waitFor(async () => expect(await saves()).toEqual(['800x600', saved]));
+    await preview();
+    expect(screen.queryByRole('status')).toBeNull();
+    expect(saveImage).not.toHaveBeenCalled();
+    fireEvent.click(save());
+    await slow.finish();
+    await waitFor(async () => expect(await saves()).toEqual([saved]));
   });
 
   it('gives back what a removed picture held, and the rest when the tool closes', async () => {

@@ -1,4 +1,5 @@
 import { type ReactElement, useEffect, useMemo, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { Crop, LayoutGrid, X } from '../../../shell/icons';
 import { ArrowDown } from '../../../shell/icons/shared/arrow-down';
 import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
@@ -6,9 +7,11 @@ import { ImageIcon } from '../../../shell/icons/shared/image';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { useLatest } from '../../common/useLatest';
 import { type HeldPicture, holdPicture, IMAGE_ENCODING_FAILED_MESSAGE, releasePicture, useImageWorkers } from '../encodeImage';
+import { PICTURE_UNREADABLE, refusalMessage } from '../fileRefusals';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { PickAndSaveButtons } from '../PickAndSaveButtons';
+import { PICTURE_LOADING, PictureBusy } from '../PictureBusy';
 import { SettingSlider } from '../SettingSlider';
 import type { CollageScene } from '../sceneDrawing';
 import { useImagePicker } from '../useImagePicker';
@@ -20,7 +23,6 @@ import {
   DEFAULT_SPACING,
   SPACING_MAX,
   SPACING_MIN,
-  unusableFilesMessage,
 } from './ImageCollage.logic';
 
 interface CollageEntry extends ScenePicture {
@@ -79,13 +81,22 @@ export default function ImageCollage(): ReactElement {
     };
   }, [shownEntries]);
 
+  // Selections still being decoded, and the end of the newest one: each is added after the one before.
+  const [selectionsLoading, setSelectionsLoading] = useState(0);
+  const lastSelection = useRef<Promise<void>>(Promise.resolve());
+
   const picker = useImagePicker({
     multiple: true,
-    onFiles: (files) => {
+    onFiles: (files, refused) => {
+      if (files.length === 0) {
+        setNotice(refusalMessage(refused));
+        return;
+      }
+      flushSync(() => setSelectionsLoading((count) => count + 1));
       // Each selection is its own batch, added when the worker has taken in all of its files, in the order
-      // in which they were taken in; files that are not pictures are left out and counted. Workers decode
-      // them side by side and the scene worker keeps them; the page gets their sizes and copies.
-      const batch: CollageEntry[] = [];
+      // they were selected, after the selections before it; the files that do not decode are left out and
+      // named. Workers decode them side by side and the scene worker keeps them; the page gets their sizes
+      // and copies.
       const holds = files.map((file) =>
         holdPicture(file, PREVIEW_SIDE, THUMBNAIL_SIDE).then((held) => {
           const entry = entryOf(nextId.current++, held);
@@ -93,17 +104,21 @@ export default function ImageCollage(): ReactElement {
             releasePicture(held.pictureId);
             throw new Error('The worker gave no copy');
           }
-          batch.push(entry);
+          return entry;
         }),
       );
-      void Promise.allSettled(holds).then((outcomes) => {
+      const decoded = Promise.allSettled(holds);
+      lastSelection.current = lastSelection.current.then(async () => {
+        const outcomes = await decoded;
+        const batch = outcomes.flatMap((outcome) => (outcome.status === 'fulfilled' ? [outcome.value] : []));
         if (closed.current) {
           batch.forEach(dropEntry);
           return;
         }
-        const unusable = outcomes.filter((outcome) => outcome.status === 'rejected').length;
-        setNotice(unusable > 0 ? unusableFilesMessage(unusable) : null);
+        const unusable = files.filter((_, index) => outcomes[index].status === 'rejected').map(({ name }) => ({ name, reason: PICTURE_UNREADABLE }));
+        setNotice(refusalMessage([...refused, ...unusable]));
         if (batch.length > 0) setEntries((current) => [...current, ...batch]);
+        setSelectionsLoading((count) => count - 1);
       });
     },
   });
@@ -121,6 +136,9 @@ export default function ImageCollage(): ReactElement {
     [entries, layout, spacing],
   );
   const result = useSceneResult(scene, entries, 0.9);
+  // From a selection until the collage with its pictures is shown, the earlier collage is neither shown
+  // nor saved.
+  const busy = selectionsLoading > 0 || (entries.length > 0 && !result.picturesShown);
   const cropEntry = entries.find((entry) => entry.id === cropId);
 
 
@@ -211,8 +229,10 @@ export default function ImageCollage(): ReactElement {
             }}
             save={{
               label: '下载拼图',
-              onClick: () => void result.save(collageFileName(Date.now())),
-              disabled: !result.preview || result.saving,
+              onClick: () => {
+                if (!busy) void result.save(collageFileName(Date.now()));
+              },
+              disabled: !result.preview || result.saving || busy,
               saving: result.saving,
               className:
                 'flex items-center justify-center gap-2 rounded-lg bg-indigo-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-indigo-700 disabled:cursor-not-allowed disabled:opacity-50',
@@ -221,7 +241,9 @@ export default function ImageCollage(): ReactElement {
         </div>
 
         <div className="flex min-h-[400px] min-w-0 flex-1 items-center justify-center overflow-hidden rounded-2xl border border-slate-200 bg-slate-100 p-6 md:p-3 lg:p-6">
-          {entries.length === 0 ? (
+          {busy ? (
+            <PictureBusy text={PICTURE_LOADING} />
+          ) : entries.length === 0 ? (
             <div className="flex flex-col items-center gap-3 text-slate-400">
               <ImageIcon size={48} className="opacity-30" />
               <span className="text-sm">请先添加图片</span>

@@ -193,11 +193,11 @@ describe('ImageCompress', () => {
     expect(screen.getByAltText('Original')).toHaveAttribute('src', 'blob:third.jpg');
   });
 
-  it('ends busy with a message, nothing to save and nothing shown when the file cannot be decoded', async () => {
+  it('ends busy with a message naming the file, nothing to save and nothing shown when the file cannot be decoded', async () => {
     loader.fails = true;
     render(<ImageCompress />);
     pick([file('broken.jpg', 10, 'image/jpeg')]);
-    expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
+    expect(await screen.findByRole('alert')).toHaveTextContent('broken.jpg：无法读取该图片，请换一张图片试试');
     expect(screen.queryByText('处理中...')).toBeNull();
     expect(screen.queryByText('下载图片')).toBeNull();
     // The URL of a picture shown is made after the render that asks for it.
@@ -211,8 +211,19 @@ describe('ImageCompress', () => {
     pick([file('photo.jpg', 10, 'image/jpeg')]);
     await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
     await settle(0, null);
-    expect(screen.getByRole('alert')).toHaveTextContent('图片处理失败，请换一张图片试试');
+    expect(screen.getByRole('alert')).toHaveTextContent('photo.jpg：图片处理失败，请换一张图片试试');
     expect(screen.queryByText('处理中...')).toBeNull();
     expect(screen.queryByText('下载图片')).toBeNull();
+  });
+
+  it('names a picked file that is not a picture and keeps the picture it has', async () => {
+    render(<ImageCompress />);
+    pick([file('photo.jpg', 10, 'image/jpeg')]);
+    await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
+    pick([file('notes.txt', 5, 'text/plain')]);
+    expect(screen.getByRole('alert')).toHaveTextContent('notes.txt：不是图片');
+    expect(encoder.calls).toHaveLength(1);
+    await settle(0, bytes(5));
+    expect(screen.getByText('下载图片')).toBeInTheDocument();
   });
 });

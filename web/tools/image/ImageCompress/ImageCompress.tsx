@@ -5,6 +5,8 @@ import { CircleAlert } from '../../../shell/icons/shared/circle-alert';
 import { ImageIcon } from '../../../shell/icons/shared/image';
 import { downloadViaLink } from '../../../shell/linkDownload';
 import { ToolCardHead } from '../../common/ToolCardHead';
+import { refusalMessage } from '../fileRefusals';
+import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { useImageWorkers } from '../encodeImage';
 import { PickAndSaveButtons } from '../PickAndSaveButtons';
@@ -81,7 +83,7 @@ export default function ImageCompress(): ReactElement {
       if (!('unreadable' in outcome)) showOriginal(file);
       if (run !== latestRun.current) return;
       if ('blob' in outcome) setResult({ blob: outcome.blob, fileName: compressedFileName(file.name, type), shown: outcome.preview ?? outcome.blob });
-      else setFailure(outcome.failure);
+      else setFailure(refusalMessage([{ name: file.name, reason: outcome.failure }]));
       setBusy(false);
     });
   }, [file, quality]);
@@ -93,7 +95,14 @@ export default function ImageCompress(): ReactElement {
     [],
   );
 
-  const picker = useImagePicker({ onFiles: (files) => setFile(files[0]) });
+  // Files of a pick that are not taken are named above the panes; a picture taken replaces the file.
+  const [refused, setRefused] = useState<string | null>(null);
+  const picker = useImagePicker({
+    onFiles: ([picked], refusedNow) => {
+      setRefused(refusalMessage(refusedNow));
+      if (picked) setFile(picked);
+    },
+  });
 
   // The tool area is the window less the shell's header (3.5 rem, 4 rem from md) and its padding (1 rem,
   // 2 rem from md) above and below; the shell's wrapper has no fixed height that a percentage could use.
@@ -125,6 +134,7 @@ export default function ImageCompress(): ReactElement {
         </div>
 
         <div className="flex-1 p-6">
+          {refused && <ImageNotice text={refused} className="mb-4" />}
           {!file ? (
             // A button does not stretch as a block does: it is given the width.
             <UploadZone

@@ -154,7 +154,7 @@ describe('ImageConvert', () => {
     render(<ImageConvert />);
     pick([file('broken.png')]);
     fireEvent.click(convertButton());
-    expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
+    expect(await screen.findByRole('alert')).toHaveTextContent('broken.png：无法读取该图片，请换一张图片试试');
     expect(convertButton()).toBeEnabled();
     expect(screen.queryByText('转换成功！')).toBeNull();
     expect(encoder.calls).toHaveLength(0);
@@ -273,8 +273,15 @@ describe('ImageConvert', () => {
     expect(screen.getByText('转换成功！')).toBeInTheDocument();
     loader.fails = true;
     fireEvent.click(convertButton());
-    expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
+    expect(await screen.findByRole('alert')).toHaveTextContent('a.png：无法读取该图片，请换一张图片试试');
     expect(screen.queryByText('转换成功！')).toBeNull();
     expect(screen.queryByRole('link')).toBeNull();
+  });
+
+  it('names the files of a pick it does not take and converts the first picture', async () => {
+    render(<ImageConvert />);
+    pick([file('notes.txt', 'text/plain'), file('a.png'), file('b.png')]);
+    expect(screen.getByRole('alert')).toHaveTextContent('以下文件未能打开： notes.txt：不是图片 b.png：此工具一次只处理一张图片，已取第一张');
+    expect(screen.getByTitle('a.png')).toBeInTheDocument();
   });
 });

@@ -10,6 +10,8 @@ import { downloadFailedMessage } from '../../../shell/linkDownload';
 import { holdBmpOnHost } from '../hostConversion';
 import type { ImageOutputType } from '../imageSignature';
 import { ToolCardHead } from '../../common/ToolCardHead';
+import { refusalMessage } from '../fileRefusals';
+import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { useImageWorkers } from '../encodeImage';
 import { type ReencodeOutcome, reencodeFile } from '../reencodeFile';
@@ -70,10 +72,14 @@ export default function ImageConvert(): ReactElement {
     setFailure(null);
   };
 
+  // Files of a pick that are not taken are named under the boxes; a picture taken replaces the file.
+  const [refused, setRefused] = useState<string | null>(null);
   const picker = useImagePicker({
-    onFiles: (files) => {
+    onFiles: ([picked], refusedNow) => {
+      setRefused(refusalMessage(refusedNow));
+      if (!picked) return;
       dropResult();
-      setFile(files[0]);
+      setFile(picked);
     },
   });
 
@@ -94,7 +100,7 @@ export default function ImageConvert(): ReactElement {
       else {
         // A refusal withdraws the earlier result, which would otherwise pass for this file's.
         setResult(null);
-        setFailure(outcome.failure);
+        setFailure(refusalMessage([{ name: file.name, reason: outcome.failure }]));
       }
       setBusy(false);
     });
@@ -184,6 +190,8 @@ export default function ImageConvert(): ReactElement {
               </button>
             </div>
           </div>
+
+          {refused && <ImageNotice text={refused} className="mx-6 mb-6" />}
 
           {failure && (
             <p role="alert" className="px-6 pb-6 text-center text-sm text-red-500">

@@ -135,11 +135,12 @@ describe('ImageCropper', () => {
     expect(worker.renderSceneBytes.mock.calls[0][0].region).toMatchObject({ sourceX: 1500, sourceY: 1000, sourceWidth: 1000, sourceHeight: 1000 });
   });
 
-  it('shows the message for a file that is not a picture, ends loading and offers nothing to save', async () => {
+  it('names a file that does not decode, ends loading and offers nothing to save', async () => {
     render(<ImageCropper />);
     worker.holdPicture.mockRejectedValueOnce(new Error('not a picture'));
     pick(new File(['not a picture'], 'broken.png', { type: 'image/png' }));
-    expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
+    expect(await screen.findByRole('alert')).toHaveTextContent('broken.png：无法读取该图片，请换一张图片试试');
+    expect(screen.queryByRole('status')).toBeNull();
     expect(screen.queryByText('下载结果')).toBeNull();
     expect(screen.queryByAltText('Source')).toBeNull();
     expect(screen.getByText('点击上传图片开始裁剪')).toBeInTheDocument();
@@ -185,24 +186,26 @@ describe('ImageCropper', () => {
     expect(urls.revoked).toEqual(['blob:1', 'blob:2']);
   });
 
-  it('saves the crop of the picture shown at the press while a later picture is decoded, then the later one', async () => {
+  it('neither shows nor saves the earlier picture from a pick until the new one is shown, then crops the new one', async () => {
     render(<ImageCropper />);
     await showPicture([4000, 3000], [800, 600], 7);
     // The worker's decoding of the next picture ends only when told to.
     const decoding = heldBack();
     worker.holdPicture.mockImplementationOnce(() => decoding.later(() => heldPicture(300, 300, 8)));
     pick();
+    expect(screen.getByRole('status')).toHaveTextContent('图片读取中...');
+    expect(screen.queryByAltText('Source')).toBeNull();
+    expect(screen.getByText('下载结果')).toBeDisabled();
     fireEvent.click(screen.getByText('下载结果'));
-    await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
     await decoding.finish();
+    // Decoded, its element not loaded yet.
+    expect(screen.getByRole('status')).toBeInTheDocument();
     expect(screen.getByText('下载结果')).toBeDisabled();
     fireEvent.load(layOut(300, 300));
+    expect(screen.queryByRole('status')).toBeNull();
     fireEvent.click(screen.getByText('下载结果'));
-    await waitFor(() => expect(saveImage).toHaveBeenCalledTimes(2));
-    // Each crop of its own picture: the first box of the one shown, at that picture's resolution.
-    expect(worker.renderSceneBytes.mock.calls.map(([scene, pictureIds]) => [pictureIds, scene.region.width])).toEqual([
-      [[7], 1000],
-      [[8], 200],
-    ]);
+    await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
+    // The crop of the new picture only: the first box, at its resolution.
+    expect(worker.renderSceneBytes.mock.calls.map(([scene, pictureIds]) => [pictureIds, scene.region.width])).toEqual([[[8], 200]]);
   });
 });

@@ -6,10 +6,10 @@ import { ToolCardHead } from '../../common/ToolCardHead';
 import { type CropBox, type CropHandle, naturalRegion, type Size } from '../CropBox';
 import { CropBoxOverlay, useCropDrag } from '../CropBoxOverlay';
 import { renderSceneBytes, useImageWorkers } from '../encodeImage';
-import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { PickAndSaveButtons } from '../PickAndSaveButtons';
+import { PICTURE_LOADING, PictureBusy } from '../PictureBusy';
 import { UploadZone } from '../UploadZone';
 import { useInnerSize } from '../useInnerSize';
 import { useObjectUrl } from '../useObjectUrl';
@@ -50,6 +50,8 @@ export default function ImageCropper(): ReactElement {
     setPictureCount((count) => count + 1);
   });
   const picture = picker.picture;
+  // From a pick until the new picture is shown, the earlier one is neither shown nor cropped.
+  const busy = picker.loading || (picture !== null && !shown.loaded);
   const source = useObjectUrl(picture?.shown ?? null);
   // The picture is fitted to the room inside the work area, so that the whole box and its handles are
   // in sight without scrolling: sized to a share of the window instead, it overflowed a work area that
@@ -61,7 +63,7 @@ export default function ImageCropper(): ReactElement {
   // handed on as bytes: the page's thread never holds the picture or the crop. The save dialog opens at
   // once; the crop is written once made.
   const handleSave = () => {
-    if (!picture || !shown.loaded || saving) return;
+    if (!picture || !shown.loaded || saving || picker.loading) return;
     const shownRegion = shown.shownRegion(box);
     const region = naturalRegion(shownRegion.box, shownRegion.displayed, picture.size);
     if (!region) return;
@@ -99,7 +101,7 @@ export default function ImageCropper(): ReactElement {
               ? {
                   label: '下载结果',
                   onClick: handleSave,
-                  disabled: !shown.loaded || saving,
+                  disabled: !shown.loaded || saving || picker.loading,
                   saving,
                   className:
                     'flex items-center gap-2 whitespace-nowrap rounded-lg bg-indigo-600 px-4 py-2 text-sm font-medium text-white shadow-sm transition-colors hover:bg-indigo-700 disabled:opacity-50 md:px-3 lg:px-4',
@@ -109,7 +111,7 @@ export default function ImageCropper(): ReactElement {
         />
       </div>
 
-      {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} className="mb-4" />}
+      {picker.notice && <ImageNotice text={picker.notice} className="mb-4" />}
 
       <div
         ref={areaRef}
@@ -118,8 +120,11 @@ export default function ImageCropper(): ReactElement {
         {...drag.area}
       >
         {/* Centred by margins, not by the flex box, so that a picture larger than the area scrolls to every edge. */}
-        {picture && source ? (
-          <div className="relative m-auto max-w-full shrink-0">
+        {/* A new picture's element is laid out hidden until it has loaded; the earlier picture is not shown
+            once a new one is picked. */}
+        {busy && <PictureBusy text={PICTURE_LOADING} className="absolute inset-0 z-10 m-auto h-fit" />}
+        {picture && source && !picker.loading ? (
+          <div className={shown.loaded ? 'relative m-auto max-w-full shrink-0' : 'invisible relative m-auto max-w-full shrink-0'}>
             <img
               key={pictureCount}
               ref={pictureRef}
@@ -132,7 +137,7 @@ export default function ImageCropper(): ReactElement {
             />
             <CropBoxOverlay box={box} gridClassName="opacity-50" sizeLabel onPress={drag.press} />
           </div>
-        ) : (
+        ) : busy ? null : (
           <UploadZone
             onChoose={picker.open}
             className="m-auto flex flex-col items-center gap-3 rounded-xl border-2 border-dashed border-slate-300 px-16 py-12 text-slate-500 transition-colors hover:border-indigo-400 hover:bg-indigo-50/50"

@@ -162,7 +162,7 @@ describe('ImageWatermark', () => {
       await waitFor(async () => expect(await saves()).toEqual(['text New 360,290']));
     });
 
-    it('the picture shown: the earlier one while the next is decoded, the next once it shows', async () => {
+    it('nothing from a pick until the new picture is shown: a busy sign instead, then the new picture', async () => {
       render(<ImageWatermark />);
       await load(800, 600);
       // The worker's decoding of a photo, and from then on every encoding and drawing, ends only when told to.
@@ -170,8 +170,12 @@ describe('ImageWatermark', () => {
       const slow = heldBack();
       holdPicture.mockImplementationOnce(() => decoding.later(() => heldPicture(4000, 3000, 8)));
       chooseInPicker(new File(['x'], 'photo.jpg', { type: 'image/jpeg' }));
-      fireEvent.click(screen.getByText('下载处理后的图片'));
-      await waitFor(async () => expect(await saves()).toEqual(['800']));
+      const save = () => screen.getByText('下载处理后的图片').closest('button')!;
+      // At once, before the decoding: the earlier picture is gone and cannot be saved.
+      expect(screen.getByRole('status')).toHaveTextContent('图片读取中...');
+      expect(screen.queryByAltText('Preview')).toBeNull();
+      expect(save()).toBeDisabled();
+      fireEvent.click(save());
 
       slowEncodings(slow, (canvas) => `${canvas.width}`);
       renderSceneBytes.mockImplementation((scene: { size: { width: number } }, pictureIds: number[]) =>
@@ -179,20 +183,28 @@ describe('ImageWatermark', () => {
       );
       await decoding.finish();
       expect(screen.getByText('160px')).toBeInTheDocument();
-      fireEvent.click(screen.getByText('下载处理后的图片'));
-      expect(await saves()).toEqual(['800', BEING_MADE]);
+      // Decoded, its preview still being drawn: the earlier preview is not shown in its place.
+      expect(screen.getByRole('status')).toHaveTextContent('图片读取中...');
+      expect(screen.queryByAltText('Preview')).toBeNull();
+      expect(save()).toBeDisabled();
       await slow.finish();
-      await waitFor(async () => expect(await saves()).toEqual(['800', 'full 4000 of 8']));
+      await screen.findByAltText('Preview');
+      expect(screen.queryByRole('status')).toBeNull();
+      expect(saveImage).not.toHaveBeenCalled();
+      fireEvent.click(save());
+      expect(await saves()).toEqual([BEING_MADE]);
+      await slow.finish();
+      await waitFor(async () => expect(await saves()).toEqual(['full 4000 of 8']));
     });
   });
 
-  it('withdraws the picture and its result for a file that is not a picture, and says so; the settings stay', async () => {
+  it('withdraws the picture and its result for a file that does not decode, and names it; the settings stay', async () => {
     render(<ImageWatermark />);
     await load(1000, 600);
     fireEvent.change(screen.getByPlaceholderText('输入文字...'), { target: { value: 'Kept' } });
     holdPicture.mockRejectedValueOnce(new Error('not a picture'));
     chooseInPicker(new File(['x'], 'bad.png'));
-    expect(await screen.findByRole('alert')).toHaveTextContent('无法读取该图片，请换一张图片试试');
+    expect(await screen.findByRole('alert')).toHaveTextContent('bad.png：无法读取该图片，请换一张图片试试');
     expect(screen.queryByAltText('Preview')).toBeNull();
     expect(screen.getByText('下载处理后的图片').closest('button')).toBeDisabled();
 

@@ -5,10 +5,10 @@ import { Type } from '../../../shell/icons';
 import { Upload } from '../../../shell/icons/shared/upload';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { IMAGE_ENCODING_FAILED_MESSAGE, useImageWorkers } from '../encodeImage';
-import { IMAGE_UNREADABLE_MESSAGE } from '../loadImageFile';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { PickAndSaveButtons } from '../PickAndSaveButtons';
+import { PICTURE_LOADING, PictureBusy } from '../PictureBusy';
 import { SettingSlider } from '../SettingSlider';
 import type { WatermarkScene } from '../sceneDrawing';
 import { UploadZone } from '../UploadZone';
@@ -44,7 +44,9 @@ export default function ImageWatermark(): ReactElement {
   );
   const pictures = useMemo(() => (picture ? [picture] : []), [picture]);
   const result = useSceneResult(scene, pictures, 0.9);
-
+  // From a pick until the new picture's preview is shown, neither the earlier picture nor its drawing is
+  // shown or saved.
+  const busy = picker.loading || (picture !== null && !result.picturesShown);
 
   return (
     // From 768 px the panel stands beside the preview, narrower up to 1,024 px, and scrolls inside itself
@@ -183,8 +185,10 @@ export default function ImageWatermark(): ReactElement {
           }}
           save={{
             label: '下载处理后的图片',
-            onClick: () => void result.save(watermarkFileName(Date.now())),
-            disabled: !picture || !result.preview || result.saving,
+            onClick: () => {
+              if (!busy) void result.save(watermarkFileName(Date.now()));
+            },
+            disabled: !picture || !result.preview || result.saving || busy,
             saving: result.saving,
             className:
               'flex items-center justify-center gap-2 rounded-lg bg-blue-600 py-2.5 text-sm font-medium text-white shadow-sm hover:bg-blue-700 disabled:cursor-not-allowed disabled:bg-slate-300',
@@ -195,9 +199,11 @@ export default function ImageWatermark(): ReactElement {
       </div>
 
       <div className="flex min-h-[400px] min-w-0 flex-1 flex-col items-center justify-center gap-4 rounded-2xl border border-slate-200 bg-slate-100 bg-[radial-gradient(rgba(0,0,0,0.05)_1px,transparent_1px)] p-6 [background-size:20px_20px] md:p-3 lg:p-6">
-        {picker.unreadable && <ImageNotice text={IMAGE_UNREADABLE_MESSAGE} />}
+        {picker.notice && <ImageNotice text={picker.notice} />}
         {result.failed && <ImageNotice text={IMAGE_ENCODING_FAILED_MESSAGE} />}
-        {picture ? (
+        {busy ? (
+          <PictureBusy text={PICTURE_LOADING} />
+        ) : picture ? (
           result.preview && <img src={result.preview} alt="Preview" className="max-h-[80vh] max-w-full bg-white object-contain shadow-2xl" />
         ) : (
           <>
