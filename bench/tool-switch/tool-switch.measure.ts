@@ -10,6 +10,12 @@
  * case: a user quicker than the idle time). TOLLEN_NO_MARKS=1 measures a build whose page sets no start
  * marks (one from before the preloading): it clicks 3 s after the page has loaded.
  *
+ * TOLLEN_FIRST_CLICK=1 gives every tool a start of its own and clicks it in the first frame after the
+ * sidebar entry has been drawn, while the idle preloading is under way; then back to the overview and
+ * the second open. Beside the times it prints, per tool and start, where the first open went: when after
+ * the page's start the click came, when the tool was first in the page (module loaded, view made; the
+ * rest is layout and drawing) and the longest frame interval until it was drawn.
+ *
  * A second case looks at smoothness, over the same number of starts: the frames of a sidebar group
  * folding and unfolding (a 300 ms transition), and the watermark tool's canvas following its opacity
  * slider on a 1600 × 1200 picture (time from each slider step to the new preview drawn).
@@ -19,27 +25,58 @@ import { samplePng } from '../../web/e2e/harness/imageFiles';
 import { launchTollen, type TollenApp, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
 
 const starts = Number(process.env.TOLLEN_STARTS ?? 5);
-const waitForPreload = process.env.TOLLEN_NO_WAIT !== '1';
+const firstClick = process.env.TOLLEN_FIRST_CLICK === '1';
+const waitForPreload = process.env.TOLLEN_NO_WAIT !== '1' && !firstClick;
 const withMarks = process.env.TOLLEN_NO_MARKS !== '1';
+
+/** Where a first open went, as seen inside the page (see TOLLEN_FIRST_CLICK). */
+interface OpenProfile {
+  /** The click, in ms after the page's navigation start. */
+  clickAt: number;
+  /** From the click to the first frame that found the tool in the page (its module loaded, its view made), ms. */
+  inPageMs: number;
+  /** The longest interval between two frames from the click to the tool drawn, in ms. */
+  longestFrameMs: number;
+}
 
 /**
  * In the page: clicks the sidebar entry named `name` and resolves with the milliseconds until the frame
- * after the one that first showed the view (its heading, no loading view) had begun, i.e. the view drawn.
+ * after the one that first showed the view (its heading, no loading view) had begun, i.e. the view drawn,
+ * whether the loading view showed meanwhile and an `OpenProfile`. With `whenDrawn`, waits for the entry
+ * to be drawn first (one frame after it is in the page) and clicks it in the next frame.
  */
 const OPEN_AND_TIME = `
-  const [name, heading, done] = arguments;
-  const entry = [...document.querySelectorAll('aside button')].find((button) => button.textContent.trim() === name);
+  const [name, heading, whenDrawn, done] = arguments;
+  const findEntry = () => [...document.querySelectorAll('aside button')].find((button) => button.textContent.trim() === name);
   const loading = () => document.querySelector('main').textContent.includes('加载工具模块...');
   const shown = () => document.querySelector('h1')?.textContent === heading && !loading();
-  let sawLoading = false;
-  const started = performance.now();
-  entry.click();
-  const frame = () => requestAnimationFrame(() => {
-    sawLoading ||= loading();
-    if (shown()) requestAnimationFrame(() => done([performance.now() - started, sawLoading]));
-    else frame();
+  const open = (entry) => {
+    let sawLoading = false;
+    let longestFrameMs = 0;
+    const started = performance.now();
+    let last = started;
+    entry.click();
+    const frame = () => requestAnimationFrame(() => {
+      const now = performance.now();
+      longestFrameMs = Math.max(longestFrameMs, now - last);
+      last = now;
+      sawLoading ||= loading();
+      if (!shown()) return frame();
+      requestAnimationFrame(() => {
+        const ended = performance.now();
+        longestFrameMs = Math.max(longestFrameMs, ended - now);
+        done([ended - started, sawLoading, { clickAt: started, inPageMs: now - started, longestFrameMs }]);
+      });
+    });
+    frame();
+  };
+  const waitForEntry = () => requestAnimationFrame(() => {
+    const entry = findEntry();
+    if (entry) requestAnimationFrame(() => open(entry));
+    else waitForEntry();
   });
-  frame();
+  if (whenDrawn) waitForEntry();
+  else open(findEntry());
 `;
 const median = (values: number[]) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -67,31 +104,70 @@ async function startProgram(): Promise<{ app: TollenApp; drawn: number | null; p
   return { app, drawn, preloaded };
 }
 
+const TOOL_NAMES = "return [...document.querySelectorAll('aside nav .space-y-1 > button > span.flex-1')].map((s) => s.textContent)";
+
+type Open = [number, boolean, OpenProfile];
+
+/** Opens `tool`, back to the overview, opens it again, back: the first and the second open. */
+async function openTwice(app: TollenApp, tool: string, firstWhenDrawn: boolean): Promise<[Open, Open]> {
+  const opens: Open[] = [];
+  for (const whenDrawn of [firstWhenDrawn, false]) {
+    opens.push(await app.driver.executeAsyncScript<Open>(OPEN_AND_TIME, tool, tool, whenDrawn));
+    await app.driver.executeAsyncScript(OPEN_AND_TIME, '首页概览', '工具概览', false);
+  }
+  return [opens[0], opens[1]];
+}
+
+/** Starts the program and resolves once its page is ours (TOLLEN_FIRST_CLICK: the page waits for the rest). */
+async function startBare(): Promise<TollenApp> {
+  const app = await launchTollen();
+  await app.driver.manage().setTimeouts({ script: 60_000 });
+  await waitFor(() => app.driver.executeScript<boolean>('return location.protocol === "tollen:"'), 'the page');
+  return app;
+}
+
+/** How a first open went: the click after the start, the tool in the page, the longest frame (ms). */
+const describeProfile = (p: OpenProfile) =>
+  `click at ${p.clickAt.toFixed(0)}, in the page ${p.inPageMs.toFixed(0)}, longest frame ${p.longestFrameMs.toFixed(0)}`;
+
 test('tool switching', async () => {
   const first = new Map<string, number[]>();
   const second = new Map<string, number[]>();
+  const profiles = new Map<string, OpenProfile[]>();
   const marks: { drawn: number[]; preloaded: number[] } = { drawn: [], preloaded: [] };
   let tools: string[] = [];
   const loadingSeen = { first: 0, second: 0 };
-  for (let start = 0; start < starts; start++) {
-    const { app, drawn, preloaded } = await startProgram();
-    if (drawn !== null) marks.drawn.push(drawn);
-    if (preloaded !== null) marks.preloaded.push(preloaded);
-    try {
-      const { driver } = app;
-      tools = await driver.executeScript<string[]>(
-        "return [...document.querySelectorAll('aside nav .space-y-1 > button > span.flex-1')].map((s) => s.textContent)",
-      );
+  const record = (tool: string, [a, b]: [Open, Open]) => {
+    first.set(tool, [...(first.get(tool) ?? []), a[0]]);
+    second.set(tool, [...(second.get(tool) ?? []), b[0]]);
+    profiles.set(tool, [...(profiles.get(tool) ?? []), a[2]]);
+    if (a[1]) loadingSeen.first += 1;
+    if (b[1]) loadingSeen.second += 1;
+  };
+  if (firstClick) {
+    const { app } = await startProgram();
+    tools = await app.driver.executeScript<string[]>(TOOL_NAMES).finally(() => app.stop());
+    for (let start = 0; start < starts; start++) {
       for (const tool of tools) {
-        for (const times of [first, second]) {
-          const [ms, sawLoading] = await driver.executeAsyncScript<[number, boolean]>(OPEN_AND_TIME, tool, tool);
-          times.set(tool, [...(times.get(tool) ?? []), ms]);
-          if (sawLoading) loadingSeen[times === first ? 'first' : 'second'] += 1;
-          await driver.executeAsyncScript<number>(OPEN_AND_TIME, '首页概览', '工具概览');
+        const app = await startBare();
+        try {
+          record(tool, await openTwice(app, tool, true));
+        } finally {
+          await app.stop();
         }
       }
-    } finally {
-      await app.stop();
+    }
+  } else {
+    for (let start = 0; start < starts; start++) {
+      const { app, drawn, preloaded } = await startProgram();
+      if (drawn !== null) marks.drawn.push(drawn);
+      if (preloaded !== null) marks.preloaded.push(preloaded);
+      try {
+        tools = await app.driver.executeScript<string[]>(TOOL_NAMES);
+        for (const tool of tools) record(tool, await openTwice(app, tool, false));
+      } finally {
+        await app.stop();
+      }
     }
   }
 
@@ -101,19 +177,28 @@ test('tool switching', async () => {
     return `| ${tool} | ${a.toFixed(0)} | ${b.toFixed(0)} | ${(a / b).toFixed(2)} |`;
   });
   const ratios = tools.map((tool) => median(first.get(tool)!) / median(second.get(tool)!));
+  const how = firstClick
+    ? ', each tool in a start of its own, clicked in the frame after the sidebar was drawn'
+    : waitForPreload
+      ? ''
+      : ', clicked right after the first view';
   console.log(
     [
-      `median over ${starts} starts, click to drawn tool (ms)${waitForPreload ? '' : ', clicked right after the first view'}`,
+      `median over ${starts} starts, click to drawn tool (ms)${how}`,
       '| tool | first open | second open | first ÷ second |',
       '|---|---|---|---|',
       ...rows,
-      `first ÷ second: highest ${Math.max(...ratios).toFixed(2)}, median ${median(ratios).toFixed(2)}`,
+      `first ÷ second: highest ${Math.max(...ratios).toFixed(2)}, median ${median(ratios).toFixed(2)}, ` +
+        `${ratios.filter((ratio) => ratio > 2).length} of ${tools.length} over 2`,
       `loading view seen: in ${loadingSeen.first} of ${starts * tools.length} first opens, ` +
         `${loadingSeen.second} of ${starts * tools.length} second opens`,
-      withMarks
+      withMarks && !firstClick
         ? `page start marks (ms after navigation start): first view drawn ${median(marks.drawn).toFixed(0)}` +
           (waitForPreload ? `, tools preloaded ${median(marks.preloaded).toFixed(0)}` : '')
         : '',
+      ...(firstClick
+        ? ['first opens, each start (the click in ms after the start, the rest in ms after the click):', ...tools.flatMap((tool) => profiles.get(tool)!.map((p) => `${tool}: ${describeProfile(p)}`))]
+        : []),
     ].join('\n'),
   );
 });
@@ -163,7 +248,7 @@ test('smoothness', async () => {
     try {
       const { driver } = app;
       folds.push(await driver.executeAsyncScript<number[]>(FOLD_FRAMES));
-      await driver.executeAsyncScript(OPEN_AND_TIME, '图片水印', '图片水印');
+      await driver.executeAsyncScript(OPEN_AND_TIME, '图片水印', '图片水印', false);
       await driver.executeScript(
         `const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
          const transfer = new DataTransfer();
