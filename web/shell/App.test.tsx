@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
 import { toolCatalogue } from './catalogue';
 import { SIDEBAR_FOLDS_KEY } from './storageKeys';
@@ -13,6 +13,27 @@ vi.mock('../tools/utils/PasswordGenerator/PasswordGenerator', async () => {
       return <button onClick={() => setCount(count + 1)}>count {count}</button>;
     },
   };
+});
+
+// Tools whose modules arrive only when the test lets them, to see what shows while a chosen tool loads.
+const heldModules = vi.hoisted(() => {
+  const release = new Map<string, () => void>();
+  return {
+    arrival: (name: string) => new Promise<void>((resolve) => release.set(name, resolve)),
+    release: (name: string) => release.get(name)!(),
+  };
+});
+vi.mock('../tools/generators/DailyQuote/DailyQuote', async () => {
+  await heldModules.arrival('quote');
+  return { default: () => <p>quote view</p> };
+});
+vi.mock('../tools/generators/RandomJoke/RandomJoke', async () => {
+  await heldModules.arrival('joke');
+  return { default: () => <p>joke view</p> };
+});
+vi.mock('../tools/generators/RandomNickname/RandomNickname', async () => {
+  await heldModules.arrival('nickname');
+  return { default: () => <p>nickname view</p> };
 });
 
 function startAt(path: string) {
@@ -159,6 +180,70 @@ describe('App navigation', () => {
     entry('随机彩票').focus();
     await goBack();
     expect(document.activeElement).toBe(entry('随机彩票'));
+  });
+});
+
+describe('App choosing a tool whose module is still loading', () => {
+  const loadingShown = () => screen.queryByText('加载工具模块...') !== null;
+
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it('fetches it at once and keeps the current view until it is loaded, then shows it in one go', async () => {
+    startAt('/');
+    const pushes = vi.spyOn(window.history, 'pushState');
+    fireEvent.click(entry('每日一言'));
+    await vi.waitFor(() => heldModules.release('quote'));
+    expect(heading('工具概览')).toBeInTheDocument();
+    expect(loadingShown()).toBe(false);
+    expect(search()).toBe('');
+
+    expect(await screen.findByText('quote view')).toBeInTheDocument();
+    expect(heading('每日一言')).toBeInTheDocument();
+    expect(activeEntries()).toEqual(['每日一言']);
+    expect(search()).toBe('?tool=daily-quote');
+    expect(pushes.mock.calls.length).toBe(1);
+  });
+
+  it('shows the loading view once the load takes longer than a moment, and the tool when it arrives', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    startAt('/');
+    const pushes = vi.spyOn(window.history, 'pushState');
+    fireEvent.click(entry('每日笑话'));
+    act(() => vi.advanceTimersByTime(499));
+    expect(loadingShown()).toBe(false);
+    expect(heading('工具概览')).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(1));
+    expect(loadingShown()).toBe(true);
+    expect(heading('每日笑话')).toBeInTheDocument();
+    expect(search()).toBe('?tool=random-joke');
+    vi.useRealTimers();
+
+    await vi.waitFor(() => heldModules.release('joke'));
+    expect(await screen.findByText('joke view')).toBeInTheDocument();
+    expect(pushes.mock.calls.length).toBe(1);
+  });
+
+  it('drops the choice when another view is chosen before its module arrives', async () => {
+    await toolCatalogue.find((tool) => tool.id === 'password-gen')!.component.preload();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    startAt('/');
+    const pushes = vi.spyOn(window.history, 'pushState');
+    fireEvent.click(entry('随机网名'));
+    fireEvent.click(entry('密码生成'));
+    expect(screen.getByText('count 0')).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(1_000));
+    vi.useRealTimers();
+    await vi.waitFor(() => heldModules.release('nickname'));
+    await act(() => toolCatalogue.find((tool) => tool.id === 'random-nickname')!.component.preload());
+
+    expect(screen.getByText('count 0')).toBeInTheDocument();
+    expect(screen.queryByText('nickname view')).toBeNull();
+    expect(activeEntries()).toEqual(['密码生成']);
+    expect(search()).toBe('?tool=password-gen');
+    expect(pushes.mock.calls.length).toBe(1);
   });
 });
 

@@ -8,6 +8,10 @@ import { NotFoundPage } from './NotFoundPage';
 import { PageMetaUpdater } from './PageMetaUpdater';
 import { Sidebar } from './Sidebar';
 import { usePageGuards } from './pageGuards';
+import { loadAskedFor } from './preload';
+
+/** How long a chosen tool whose module is still loading waits before the loading view is shown, in ms. */
+const LOADING_VIEW_AFTER_MS = 500;
 
 /**
  * The root view: the sidebar, the two headers, the content area (overview, tool or not-found page) and the
@@ -24,10 +28,29 @@ export function App(): ReactElement {
   const [toolChoices, setToolChoices] = useState(0);
   const toolArea = useRef<HTMLElement>(null);
 
+  // The latest choice of a view; a choice whose tool is still loading when a newer one is made is dropped.
+  const latestChoice = useRef(0);
+
   const selectTool = useCallback((viewId: string) => {
-    setActiveToolId(viewId);
-    setToolChoices((count) => count + 1);
-    window.history.pushState({}, '', urlForView(window.location.href, viewId));
+    const choice = ++latestChoice.current;
+    let pending = true;
+    const show = () => {
+      if (!pending || choice !== latestChoice.current) return;
+      pending = false;
+      setActiveToolId(viewId);
+      setToolChoices((count) => count + 1);
+      window.history.pushState({}, '', urlForView(window.location.href, viewId));
+    };
+    const view = toolCatalogue.find((tool) => tool.id === viewId)?.component;
+    if (!view || view.isLoaded()) {
+      show();
+      return;
+    }
+    // The tool's module is fetched at once, ahead of the idle preloading, and the tool shown once it is
+    // there, drawn in one go; the loading view only if that takes longer than a moment (once shown, the
+    // renderer keeps it up for at least 300 ms, longer than most loads take).
+    void loadAskedFor(view).then(show, show);
+    window.setTimeout(show, LOADING_VIEW_AFTER_MS);
   }, []);
 
   useEffect(() => {
@@ -35,7 +58,10 @@ export function App(): ReactElement {
   }, [toolChoices]);
 
   useEffect(() => {
-    const onHistoryMove = () => setActiveToolId(viewIdFromSearch(window.location.search));
+    const onHistoryMove = () => {
+      latestChoice.current += 1;
+      setActiveToolId(viewIdFromSearch(window.location.search));
+    };
     window.addEventListener('popstate', onHistoryMove);
     return () => window.removeEventListener('popstate', onHistoryMove);
   }, []);

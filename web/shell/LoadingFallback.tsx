@@ -17,6 +17,8 @@ export interface LoadableView {
   (): ReactElement;
   /** Loads the module once; later calls share that load (a failed load is tried again next time). */
   preload(): Promise<void>;
+  /** Whether the module is loaded, so that the view draws in the render that mounts it. */
+  isLoaded(): boolean;
 }
 
 /**
@@ -49,5 +51,5 @@ export function loadableView(load: () => Promise<{ default: ComponentType }>): L
     const [Ready] = useState(() => loaded);
     return <Suspense fallback={<LoadingFallback />}>{Ready ? <Ready /> : <Lazy />}</Suspense>;
   }
-  return Object.assign(LoadedView, { preload });
+  return Object.assign(LoadedView, { preload, isLoaded: () => loaded !== undefined });
 }

@@ -39,8 +39,9 @@ export interface ToolDefinition {
   /** Text-colour class applied to the tool's icon wherever it is drawn. */
   color: string;
   /**
-   * The tool's view: its module is fetched in idle time after the first view is drawn (or on first display,
-   * behind `LoadingFallback`, if that comes sooner) and kept loaded.
+   * The tool's view: its module is fetched in idle time after the first view is drawn (at once when the
+   * tool is chosen sooner, or on first display behind `LoadingFallback` when the address names it) and
+   * kept loaded.
    */
   component: LoadableView;
 }

@@ -32,7 +32,8 @@ describe('overview and navigation', () => {
     await expect.poll(() => wideHeading(page).textContent()).toBe('统计字符数');
     expect(await activeEntries(page)).toEqual(['统计字符数']);
     await sidebarEntry(page, '随机彩票').click();
-    expect(search(page)).toBe('?lang=zh&tool=lottery-tool');
+    // The address follows the shown view: it changes once the tool's module is there and the tool shown.
+    await expect.poll(() => search(page)).toBe('?lang=zh&tool=lottery-tool');
     await page.locator('aside').getByRole('button', { name: 'Tollen' }).click();
     expect(search(page)).toBe('?lang=zh');
     await expect.poll(() => wideHeading(page).textContent()).toBe('工具概览');
