@@ -1,48 +1,33 @@
 #include "src/held_files.hpp"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <utility>
-#include <variant>
 
+#include "shell/commands/command_arguments.hpp"
 #include "shell/files/base_folders.hpp"
 #include "shell/files/download_destination.hpp"
+#include "src/own_command_replies.hpp"
+#include "src/own_page_commands.hpp"
 
 namespace tollen::host {
 namespace {
 
-constexpr std::string_view save_held_file_name = "save_held_file";
-constexpr std::string_view drop_held_file_name = "drop_held_file";
-
-// The string argument `key` of a call's JSON object, or null.
-const std::string* string_argument(const shell::CommandRequest& request, std::string_view key) {
-    const auto* arguments = std::get_if<nlohmann::json>(&request.body);
-    if (arguments == nullptr || !arguments->is_object()) {
-        return nullptr;
-    }
-    const auto found = arguments->find(key);
-    return found != arguments->end() && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
-}
-
-void save_held_file(shell::CommandRequest& request, const HeldFiles& held) {
-    const auto refuse = [&request](std::string_view reason) {
-        request.answer(
-            shell::CommandReply::error(std::string(save_held_file_name) + ": " + std::string(reason)));
-    };
-    const auto* id = string_argument(request, "held");
-    const auto* name = string_argument(request, "name");
-    if (id == nullptr || name == nullptr) {
-        refuse(R"(the arguments must be the strings "held" and "name")");
+void save_held_file_task(shell::CommandRequest& request, const HeldFiles& held) {
+    const shell::ArgumentReader arguments(request);
+    const auto id = arguments.text("held");
+    const auto name = id ? arguments.text("name") : id;
+    if (!id || !name) {
+        request.answer(shell::CommandReply::error(!id ? id.error() : name.error()));
         return;
     }
     const auto bytes = held.find(held_file_owner(request), *id);
     if (bytes == nullptr) {
-        refuse("no such file is kept");
+        request.answer(refusal_reply(request.name, RefusalKind::Refused, "no such file is kept"));
         return;
     }
     const auto saved = shell::save_download(shell::user_download_folder(), *name, *bytes);
     if (!saved) {
-        refuse(saved.error());
+        request.answer(fault_reply(request.name, saved.error()));
         return;
     }
     request.answer(shell::CommandReply::json(saved->filename().string()));
@@ -94,30 +79,21 @@ std::string held_file_owner(const shell::CommandRequest& request) {
     return request.window_label + '\n' + request.webview_label;
 }
 
-bool handle_held_file_command(shell::CommandRequest& request, shell::TaskRuntime& tasks, HeldFiles& held) {
-    const bool saving = request.name == save_held_file_name;
-    if (!saving && request.name != drop_held_file_name) {
-        return false;
+void save_held_file(shell::CommandRequest& request, const OwnPageEnvironment& environment) {
+    // Writing tens of MB takes a while: off the window's thread.
+    environment.tasks.spawn([taken = std::move(request), &held = environment.held]() mutable {
+        save_held_file_task(taken, held);
+    });
+}
+
+void drop_held_file(shell::CommandRequest& request, const OwnPageEnvironment& environment) {
+    const auto id = shell::ArgumentReader(request).text("held");
+    if (!id) {
+        request.answer(shell::CommandReply::error(id.error()));
+        return;
     }
-    if (request.origin != shell::PageOrigin::Local) {
-        request.answer(
-            shell::CommandReply::error(request.name + ": only the program's own pages may call it"));
-        return true;
-    }
-    if (saving) {
-        // Writing tens of MB takes a while: off the window's thread.
-        tasks.spawn([taken = std::move(request), &held]() mutable { save_held_file(taken, held); });
-        return true;
-    }
-    const auto* id = string_argument(request, "held");
-    if (id == nullptr) {
-        request.answer(
-            shell::CommandReply::error(request.name + ": the argument must be the string \"held\""));
-        return true;
-    }
-    held.drop(held_file_owner(request), *id);
+    environment.held.drop(held_file_owner(request), *id);
     request.answer(shell::CommandReply::null());
-    return true;
 }
 
 }  // namespace tollen::host

@@ -44,11 +44,15 @@ private:
     std::map<std::string, std::deque<Held>, std::less<>> by_owner_;  // oldest first
 };
 
-// Takes the program's own commands "save_held_file" (arguments {"held": id, "name": suggested name}: the
-// file written into the user's downloads folder, answered with the name it got; the file stays kept) and
-// "drop_held_file" (arguments {"held": id}; answers null), each for the calling web view's file, from the
-// program's own pages only. Returns false for any other name.
-bool handle_held_file_command(shell::CommandRequest& request, shell::TaskRuntime& tasks, HeldFiles& held);
+struct OwnPageEnvironment;
+
+// The own page's command "save_held_file" (own_page_commands.hpp): arguments {"held": id, "name":
+// suggested name}; the calling page's kept file written into the user's downloads folder (on a task),
+// answered with the name it got; the file stays kept. A file not kept is refused.
+void save_held_file(shell::CommandRequest& request, const OwnPageEnvironment& environment);
+// The own page's command "drop_held_file": arguments {"held": id}; the calling page's kept file let go
+// of; answers null, also for a file not kept.
+void drop_held_file(shell::CommandRequest& request, const OwnPageEnvironment& environment);
 
 // The key under which a request's web view keeps its file.
 [[nodiscard]] std::string held_file_owner(const shell::CommandRequest& request);

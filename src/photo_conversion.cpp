@@ -20,27 +20,32 @@
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+// After jpeglib.h: the codes of its messages.
+#include <jerror.h>
 #include <lcms2.h>
 #include <webp/encode.h>
 
+#include "shell/commands/command_arguments.hpp"
 #include "src/held_files.hpp"
+#include "src/own_command_replies.hpp"
+#include "src/own_page_commands.hpp"
 #include "support/decimal.hpp"
 
 namespace tollen::host {
 namespace {
 
-constexpr std::string_view convert_photo_name = "convert_photo";
 constexpr std::size_t channels = 3;
 // The quality of the copies made for showing, as the page's own copies.
 constexpr int copy_quality = 92;
 
 // libjpeg reports a fatal error through `error_exit`, which must not return; the documented way out is a
 // jump back to the call that started the work. Warnings (a file cut short among them) are noted: such a
-// photo is left to the page, whose decoder has its own verdict on it.
+// photo is damaged.
 struct ErrorTrap {
     jpeg_error_mgr manager{};
     std::jmp_buf jump{};
     bool warned = false;
+    int code = 0;  // the message code of the error that ended the work
     std::array<char, JMSG_LENGTH_MAX> message{};
 };
 
@@ -50,6 +55,7 @@ ErrorTrap& trap_of(j_common_ptr info) {
 
 [[noreturn]] void trap_exit(j_common_ptr info) {
     auto& trap = trap_of(info);
+    trap.code = info->err->msg_code;
     (*info->err->format_message)(info, trap.message.data());
     std::longjmp(trap.jump, 1);  // NOLINT(cert-err52-cpp): libjpeg's error exit may not return
 }
@@ -67,8 +73,30 @@ void install_trap(ErrorTrap& trap, j_common_ptr info) {
     info->client_data = &trap;
 }
 
+PhotoRefusal refusal(PhotoRefusal::Kind kind, std::string reason) {
+    return PhotoRefusal{.kind = kind, .reason = std::move(reason)};
+}
+
 std::string failed(const ErrorTrap& trap) {
     return std::string("libjpeg: ") + trap.message.data();
+}
+
+// What libjpeg's giving up on a photo says of it: a JPEG of a kind it cannot take (the page's decoder may),
+// or else a damaged file.
+PhotoRefusal::Kind decoder_verdict(const ErrorTrap& trap) {
+    switch (trap.code) {
+        case JERR_BAD_PRECISION:
+        case JERR_NOT_COMPILED:
+        case JERR_NOTIMPL:
+        case JERR_CONVERSION_NOTIMPL:
+        case JERR_ARITH_NOTIMPL:
+        case JERR_IMAGE_TOO_BIG:
+        case JERR_WIDTH_OVERFLOW:
+        case JERR_OUT_OF_MEMORY:
+            return PhotoRefusal::Kind::LeftToPage;
+        default:
+            return PhotoRefusal::Kind::Damaged;
+    }
 }
 
 std::uint32_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at, bool big_endian) {
@@ -108,7 +136,7 @@ struct DecodeState {
     ErrorTrap trap;
     Decoded decoded;
     std::vector<std::uint8_t> profile;  // the colour profile, if the photo has one
-    std::string refusal;
+    std::optional<PhotoRefusal> refusal;
 };
 
 // The decoding's steps, any of which may jump back to `decode_into`: nothing here may hold an object with a
@@ -133,11 +161,12 @@ struct DecodeState {
     }
     if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE &&
         info.jpeg_color_space != JCS_RGB) {
-        state.refusal = "a colour space other than YCbCr, RGB or grey";
+        state.refusal =
+            refusal(PhotoRefusal::Kind::LeftToPage, "a colour space other than YCbCr, RGB or grey");
         return false;
     }
     if (std::uint64_t{info.image_width} * info.image_height > max_photo_pixels) {
-        state.refusal = "more pixels than converted here";
+        state.refusal = refusal(PhotoRefusal::Kind::LeftToPage, "more pixels than converted here");
         return false;
     }
     JOCTET* profile = nullptr;
@@ -159,7 +188,7 @@ struct DecodeState {
     }
     jpeg_finish_decompress(&info);
     if (state.trap.warned) {
-        state.refusal = "the decoder warned about the file";
+        state.refusal = refusal(PhotoRefusal::Kind::Damaged, "the decoder warned about the file");
         return false;
     }
     return true;
@@ -187,7 +216,7 @@ bool to_srgb(Decoded& photo, std::span<const std::uint8_t> profile) {
     return true;
 }
 
-// Decodes `state.jpeg` into `state.decoded`; false when the photo is left to the page, with the reason in
+// Decodes `state.jpeg` into `state.decoded`; false when the photo is refused, with the reason in
 // `state.refusal` or, when libjpeg gave up, in the trap.
 bool decode_into(DecodeState& state) {
     install_trap(state.trap, reinterpret_cast<j_common_ptr>(&state.info));
@@ -197,24 +226,26 @@ bool decode_into(DecodeState& state) {
     return decode_steps(state);
 }
 
-std::expected<Decoded, std::string> decode(std::span<const std::uint8_t> jpeg) {
+std::expected<Decoded, PhotoRefusal> decode(std::span<const std::uint8_t> jpeg) {
     const auto state = std::make_unique<DecodeState>();
     state->jpeg = jpeg;
     const bool decoded = decode_into(*state);
     jpeg_destroy_decompress(&state->info);
     if (!decoded) {
-        return std::unexpected(state->refusal.empty() ? failed(state->trap) : std::move(state->refusal));
+        return std::unexpected(state->refusal ? std::move(*state->refusal)
+                                              : refusal(decoder_verdict(state->trap), failed(state->trap)));
     }
     if (!state->profile.empty() && !to_srgb(state->decoded, state->profile)) {
-        return std::unexpected(std::string("a colour profile not of RGB or not readable"));
+        return std::unexpected(
+            refusal(PhotoRefusal::Kind::LeftToPage, "a colour profile not of RGB or not readable"));
     }
     return std::move(state->decoded);
 }
 
 // `jpeg` decoded as `decode` does, once its first bytes show a JPEG.
-std::expected<Decoded, std::string> decode_photo(std::span<const std::uint8_t> jpeg) {
+std::expected<Decoded, PhotoRefusal> decode_photo(std::span<const std::uint8_t> jpeg) {
     if (!starts_with(jpeg, "\xFF\xD8\xFF")) {
-        return std::unexpected(std::string("not a JPEG"));
+        return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, "not a JPEG"));
     }
     return decode(jpeg);
 }
@@ -359,13 +390,13 @@ bool encode_into(EncodeState& state, const UprightView& view, int quality) {
     return true;
 }
 
-std::expected<shell::Bytes, std::string> encode_jpeg(const UprightView& view, int quality) {
+std::expected<shell::Bytes, PhotoRefusal> encode_jpeg(const UprightView& view, int quality) {
     const auto state = std::make_unique<EncodeState>();
     const bool encoded = encode_into(*state, view, quality);
     jpeg_destroy_compress(&state->info);
     const std::unique_ptr<unsigned char, decltype(&std::free)> buffer(state->buffer, &std::free);
     if (!encoded) {
-        return std::unexpected(failed(state->trap));
+        return std::unexpected(refusal(PhotoRefusal::Kind::Failed, failed(state->trap)));
     }
     return shell::Bytes(buffer.get(), buffer.get() + state->size);
 }
@@ -411,10 +442,13 @@ shell::Bytes encode_bmp(const UprightView& view) {
 
 // `view` as a lossy WebP at `quality` (0 to 100), as the page's WebAssembly build of libwebp writes one:
 // libwebp's defaults but for the method, 3 of 0 (fastest) to 6 (smallest).
-std::expected<shell::Bytes, std::string> encode_webp(const UprightView& view, int quality) {
+std::expected<shell::Bytes, PhotoRefusal> encode_webp(const UprightView& view, int quality) {
+    const auto webp_failed = [](std::string reason) {
+        return std::unexpected(refusal(PhotoRefusal::Kind::Failed, std::move(reason)));
+    };
     WebPConfig config;
     if (WebPConfigInit(&config) == 0) {
-        return std::unexpected(std::string("libwebp: a version other than the one built against"));
+        return webp_failed("libwebp: a version other than the one built against");
     }
     config.quality = static_cast<float>(quality);
     config.method = 3;
@@ -426,7 +460,7 @@ std::expected<shell::Bytes, std::string> encode_webp(const UprightView& view, in
     }
     WebPPicture picture;
     if (WebPPictureInit(&picture) == 0) {
-        return std::unexpected(std::string("libwebp: a version other than the one built against"));
+        return webp_failed("libwebp: a version other than the one built against");
     }
     const std::unique_ptr<WebPPicture, decltype(&WebPPictureFree)> owned(&picture, &WebPPictureFree);
     picture.width = static_cast<int>(width);
@@ -440,14 +474,15 @@ std::expected<shell::Bytes, std::string> encode_webp(const UprightView& view, in
     picture.custom_ptr = &writer;
     if (WebPPictureImportRGB(&picture, rgb.data(), static_cast<int>(width * channels)) == 0 ||
         WebPEncode(&config, &picture) == 0) {
-        return std::unexpected("libwebp: error " + std::to_string(static_cast<int>(picture.error_code)));
+        return webp_failed("libwebp: error " + std::to_string(static_cast<int>(picture.error_code)));
     }
     return shell::Bytes(writer.mem, writer.mem + writer.size);
 }
 
 // `jpeg` decoded as `decode_photo` decodes it and, shown upright, handed to `encode`; its refusal otherwise.
 template <class Encode>
-std::expected<shell::Bytes, std::string> upright_photo_as(std::span<const std::uint8_t> jpeg, Encode encode) {
+std::expected<shell::Bytes, PhotoRefusal> upright_photo_as(std::span<const std::uint8_t> jpeg,
+                                                           Encode encode) {
     const auto decoded = decode_photo(jpeg);
     if (!decoded) {
         return std::unexpected(decoded.error());
@@ -455,106 +490,96 @@ std::expected<shell::Bytes, std::string> upright_photo_as(std::span<const std::u
     return encode(UprightView(*decoded));
 }
 
-// The parts one after another, each after its length in four bytes, most significant first.
-shell::Bytes packed(std::initializer_list<const shell::Bytes*> parts) {
-    shell::Bytes bytes;
-    for (const auto* part : parts) {
-        const auto size = static_cast<std::uint32_t>(part->size());
-        for (const unsigned shift : {24U, 16U, 8U, 0U}) {
-            bytes.push_back(static_cast<std::uint8_t>((size >> shift) & 0xFFU));
-        }
-        bytes.insert(bytes.end(), part->begin(), part->end());
-    }
-    return bytes;
-}
-
 // `reencode_jpeg_photo_with_copies`'s three files, packed as the command answers them.
-std::expected<shell::Bytes, std::string> packed_with_copies(std::span<const std::uint8_t> jpeg, int quality,
-                                                            std::uint32_t side) {
+std::expected<shell::Bytes, PhotoRefusal> packed_with_copies(std::span<const std::uint8_t> jpeg, int quality,
+                                                             std::uint32_t side) {
     const auto made = reencode_jpeg_photo_with_copies(jpeg, quality, side);
     if (!made) {
         return std::unexpected(made.error());
     }
-    return packed({&made->file, &made->file_copy, &made->original_copy});
+    return packed_files({made->file, made->file_copy, made->original_copy});
 }
 
 // The canvas's quality (0 to 1) as libjpeg's and libwebp's (1 to 100).
-std::expected<int, std::string> percent_quality(const std::string* header) {
-    if (header == nullptr) {
-        return std::unexpected(std::string("no \"quality\" header"));
+std::expected<int, std::string> percent_quality(const shell::ArgumentReader& arguments) {
+    const auto header = arguments.header("quality");
+    if (!header) {
+        return std::unexpected(header.error());
     }
     double quality = 0;
     const auto* end = header->data() + header->size();
     const auto [stop, error] = std::from_chars(header->data(), end, quality);
     if (error != std::errc() || stop != end || !std::isfinite(quality) || quality < 0 || quality > 1) {
-        return std::unexpected("the \"quality\" header is not a number from 0 to 1: " + *header);
+        return std::unexpected(
+            arguments.error("quality", "not a number from 0 to 1: " + std::string(*header)));
     }
     return std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
 }
 
-void convert_photo_task(shell::CommandRequest request, HeldFiles& held) {
-    const auto refuse = [&request](std::string_view reason) {
-        request.answer(
-            shell::CommandReply::error(std::string(convert_photo_name) + ": " + std::string(reason)));
-    };
-    const auto answer_or_refuse = [&](std::expected<shell::Bytes, std::string> converted) {
-        if (converted) {
-            request.answer(shell::CommandReply::bytes(std::move(*converted)));
-        } else {
-            refuse("left to the page: " + converted.error());
-        }
-    };
-    if (request.origin != shell::PageOrigin::Local) {
-        refuse("only the program's own pages may call it");
-        return;
+// The side of the copies asked for, none when the call asks for none.
+std::expected<std::optional<std::uint32_t>, std::string> copy_side(const shell::ArgumentReader& arguments) {
+    const auto header = arguments.optional_header("copy-side");
+    if (!header) {
+        return std::nullopt;
     }
-    const auto* photo = std::get_if<shell::Bytes>(&request.body);
-    if (photo == nullptr) {
-        refuse("the body must be the photo's bytes");
-        return;
+    const auto side = support::parse_decimal<std::uint32_t>(*header);
+    if (!side || *side < 1 || *side > max_copy_side) {
+        return std::unexpected(arguments.error(
+            "copy-side",
+            "not a whole number from 1 to " + std::to_string(max_copy_side) + ": " + std::string(*header)));
     }
-    const auto* format_header = request.header("format");
-    const std::string_view format = format_header != nullptr ? std::string_view(*format_header) : "jpeg";
+    return side;
+}
+
+// A photo not converted: its refusal, or the encoder's failure as a fault.
+shell::CommandReply refused(std::string_view command, const PhotoRefusal& refusal) {
+    switch (refusal.kind) {
+        case PhotoRefusal::Kind::LeftToPage:
+            return refusal_reply(command, RefusalKind::LeftToPage, refusal.reason);
+        case PhotoRefusal::Kind::Damaged:
+            return refusal_reply(command, RefusalKind::Damaged, refusal.reason);
+        case PhotoRefusal::Kind::Failed:
+            break;
+    }
+    return fault_reply(command, refusal.reason);
+}
+
+shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& held) {
+    const shell::ArgumentReader arguments(request);
+    const auto photo = arguments.byte_body();
+    if (!photo) {
+        return shell::CommandReply::error(photo.error());
+    }
+    const auto format = arguments.optional_header("format").value_or("jpeg");
     if (format != "jpeg" && format != "bmp" && format != "webp") {
-        refuse(R"(the "format" header is not "jpeg", "bmp" or "webp": )" + std::string(format));
-        return;
+        return shell::CommandReply::error(
+            arguments.error("format", R"(not "jpeg", "bmp" or "webp": )" + std::string(format)));
     }
-    if (format != "jpeg" && request.header("copy-side") != nullptr) {
-        refuse("only a JPEG is made with copies");
-        return;
+    const auto side = copy_side(arguments);
+    if (!side) {
+        return shell::CommandReply::error(side.error());
+    }
+    if (format != "jpeg" && *side) {
+        return shell::CommandReply::error(arguments.error("copy-side", "only a JPEG is made with copies"));
     }
     if (format == "bmp") {
-        // Kept for the calling web view; only its id crosses the bridge, and the page saves it through it.
-        auto bmp = jpeg_photo_as_bmp(*photo);
+        // Kept for the calling page; only its id crosses the bridge, and the page saves it through it.
+        auto bmp = jpeg_photo_as_bmp(**photo);
         if (!bmp) {
-            refuse("left to the page: " + bmp.error());
-            return;
+            return refused(request.name, bmp.error());
         }
         const auto size = bmp->size();
-        request.answer(shell::CommandReply::json(
-            {{"held", held.hold(held_file_owner(request), std::move(*bmp))}, {"size", size}}));
-        return;
+        return held_file_reply(held.hold(held_file_owner(request), std::move(*bmp)), size);
     }
-    const auto quality = percent_quality(request.header("quality"));
+    const auto quality = percent_quality(arguments);
     if (!quality) {
-        refuse(quality.error());
-        return;
+        return shell::CommandReply::error(quality.error());
     }
-    if (format == "webp") {
-        answer_or_refuse(jpeg_photo_as_webp(*photo, *quality));
-        return;
-    }
-    std::optional<std::uint32_t> side;
-    if (const auto* copy_side = request.header("copy-side"); copy_side != nullptr) {
-        side = support::parse_decimal<std::uint32_t>(*copy_side);
-        if (!side || *side < 1 || *side > max_copy_side) {
-            refuse("the \"copy-side\" header is not a whole number from 1 to " +
-                   std::to_string(max_copy_side) + ": " + *copy_side);
-            return;
-        }
-    }
-    answer_or_refuse(side ? packed_with_copies(*photo, *quality, *side)
-                          : reencode_jpeg_photo(*photo, *quality));
+    auto converted = format == "webp" ? jpeg_photo_as_webp(**photo, *quality)
+                     : *side          ? packed_with_copies(**photo, *quality, **side)
+                                      : reencode_jpeg_photo(**photo, *quality);
+    return converted ? shell::CommandReply::bytes(std::move(*converted))
+                     : refused(request.name, converted.error());
 }
 
 }  // namespace
@@ -597,13 +622,13 @@ int exif_orientation(std::span<const std::uint8_t> app1_payload) {
     return 1;
 }
 
-std::expected<shell::Bytes, std::string> reencode_jpeg_photo(std::span<const std::uint8_t> jpeg,
-                                                             int quality) {
+std::expected<shell::Bytes, PhotoRefusal> reencode_jpeg_photo(std::span<const std::uint8_t> jpeg,
+                                                              int quality) {
     return upright_photo_as(
         jpeg, [quality](const UprightView& view) { return encode_jpeg(view, std::clamp(quality, 1, 100)); });
 }
 
-std::expected<PhotoWithCopies, std::string> reencode_jpeg_photo_with_copies(
+std::expected<PhotoWithCopies, PhotoRefusal> reencode_jpeg_photo_with_copies(
     std::span<const std::uint8_t> jpeg, int quality, std::uint32_t side) {
     const auto decoded = decode_photo(jpeg);
     if (!decoded) {
@@ -629,22 +654,20 @@ std::expected<PhotoWithCopies, std::string> reencode_jpeg_photo_with_copies(
                            .original_copy = std::move(*original_copy)};
 }
 
-std::expected<shell::Bytes, std::string> jpeg_photo_as_bmp(std::span<const std::uint8_t> jpeg) {
+std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_bmp(std::span<const std::uint8_t> jpeg) {
     return upright_photo_as(jpeg, encode_bmp);
 }
 
-std::expected<shell::Bytes, std::string> jpeg_photo_as_webp(std::span<const std::uint8_t> jpeg, int quality) {
+std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_webp(std::span<const std::uint8_t> jpeg,
+                                                             int quality) {
     return upright_photo_as(
         jpeg, [quality](const UprightView& view) { return encode_webp(view, std::clamp(quality, 1, 100)); });
 }
 
-bool handle_photo_command(shell::CommandRequest& request, shell::TaskRuntime& tasks, HeldFiles& held) {
-    if (request.name != convert_photo_name) {
-        return false;
-    }
-    tasks.spawn(
-        [taken = std::move(request), &held]() mutable { convert_photo_task(std::move(taken), held); });
-    return true;
+void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& environment) {
+    environment.tasks.spawn([taken = std::move(request), &held = environment.held]() mutable {
+        taken.answer(convert(taken, held));
+    });
 }
 
 }  // namespace tollen::host

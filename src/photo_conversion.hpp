@@ -14,14 +14,23 @@
 #include <string>
 
 #include "shell/commands/command.hpp"
-#include "shell/task_runtime.hpp"
-#include "src/held_files.hpp"
 
 namespace tollen::host {
 
 // The most pixels a photo converted here may have (about 67 million, 192 MiB decoded); a larger one is
 // left to the page.
 inline constexpr std::uint64_t max_photo_pixels = std::uint64_t{1} << 26;
+
+// Why a photo was not converted here.
+struct PhotoRefusal {
+    enum class Kind {
+        LeftToPage,  // the web view draws it otherwise (a colour space or profile, a size, not a JPEG)
+        Damaged,     // the decoder warned about it or gave up on it: cut short, corrupt
+        Failed,      // an encoder failed
+    };
+    Kind kind = Kind::LeftToPage;
+    std::string reason;
+};
 
 // The orientation (1 to 8) that an APP1 segment's payload gives when it is EXIF ("Exif\0\0", then a TIFF
 // header and its first directory); 1 for any other payload, a missing or odd tag, or a cut-off segment.
@@ -31,10 +40,11 @@ inline constexpr std::uint64_t max_photo_pixels = std::uint64_t{1} << 26;
 // orientation (as the web view shows it and its canvas holds it), and written as a JPEG at `quality` (1
 // to 100) without either. What the web view would draw otherwise is not converted here but refused with
 // the reason, for the page to convert as before: a colour profile that is not one of RGB or that little
-// CMS cannot read, CMYK or another colour space, more than `max_photo_pixels`, and any file the decoder
-// warns about or fails on (cut short, corrupt, not a JPEG).
-[[nodiscard]] std::expected<shell::Bytes, std::string> reencode_jpeg_photo(std::span<const std::uint8_t> jpeg,
-                                                                           int quality);
+// CMS cannot read, CMYK or another colour space, more than `max_photo_pixels`, not a JPEG, or a JPEG the
+// decoder cannot take (12-bit samples). Any other file the decoder warns about or gives up on (cut short,
+// corrupt) is refused as damaged.
+[[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> reencode_jpeg_photo(
+    std::span<const std::uint8_t> jpeg, int quality);
 
 // The most pixels each way of the copies made for showing.
 inline constexpr std::uint32_t max_copy_side = 8192;
@@ -48,27 +58,28 @@ struct PhotoWithCopies {
 
 // `reencode_jpeg_photo` with copies of the file and of the photo scaled down to fit `side` × `side` (never
 // enlarged), each pixel the mean of those it covers, encoded at 92.
-[[nodiscard]] std::expected<PhotoWithCopies, std::string> reencode_jpeg_photo_with_copies(
+[[nodiscard]] std::expected<PhotoWithCopies, PhotoRefusal> reencode_jpeg_photo_with_copies(
     std::span<const std::uint8_t> jpeg, int quality, std::uint32_t side);
 
 // `jpeg` decoded as `reencode_jpeg_photo` decodes it (refused as it refuses) and written as a 24-bit BMP
 // as the page writes one: rows from the bottom, each padded to four bytes.
-[[nodiscard]] std::expected<shell::Bytes, std::string> jpeg_photo_as_bmp(std::span<const std::uint8_t> jpeg);
+[[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_bmp(std::span<const std::uint8_t> jpeg);
 
 // `jpeg` decoded as `reencode_jpeg_photo` decodes it (refused as it refuses) and written as a lossy WebP
 // at `quality` (1 to 100) as the page's WebAssembly build of libwebp writes one (method 3).
-[[nodiscard]] std::expected<shell::Bytes, std::string> jpeg_photo_as_webp(std::span<const std::uint8_t> jpeg,
-                                                                          int quality);
+[[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_webp(std::span<const std::uint8_t> jpeg,
+                                                                           int quality);
 
-// Takes "convert_photo" (a task, as the conversion takes a tenth of a second or more): the body is the
+struct OwnPageEnvironment;
+
+// The own page's command "convert_photo" (own_page_commands.hpp), carried out on a task: the body is the
 // photo's bytes and the header "quality" the JPEG's quality from 0 to 1, as the page's canvas takes it.
 // Answers the new file's bytes; with the header "copy-side" (1 to `max_copy_side`), the three files of
-// `reencode_jpeg_photo_with_copies` instead, each after its length in four bytes (most significant
-// first): the file, its copy, the photo's copy. With the header "format" "webp" (no copies), the photo
-// as a WebP at that quality (`jpeg_photo_as_webp`). With the header "format" "bmp" (no quality or copies),
-// the photo becomes a BMP (`jpeg_photo_as_bmp`) that `held` keeps for the calling web view, answered as
-// {"held": its id, "size": its bytes}. Or an error: a photo left to the page, a bad argument, or a call
-// from a page that is not the program's own. Returns false for any other name.
-bool handle_photo_command(shell::CommandRequest& request, shell::TaskRuntime& tasks, HeldFiles& held);
+// `reencode_jpeg_photo_with_copies` instead, packed (own_command_replies.hpp): the file, its copy, the
+// photo's copy. With the header "format" "webp" (no copies), the photo as a WebP at that quality
+// (`jpeg_photo_as_webp`). With the header "format" "bmp" (no quality or copies), the photo becomes a BMP
+// (`jpeg_photo_as_bmp`) kept for the calling page, answered as a held file. A photo not converted is
+// answered with its refusal, "left" or "damaged"; a bad argument or an encoder's failure with an error.
+void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& environment);
 
 }  // namespace tollen::host

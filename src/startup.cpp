@@ -17,7 +17,7 @@
 #include "shell/services/os_info_service.hpp"
 #include "shell/shell.hpp"
 #include "src/held_files.hpp"
-#include "src/photo_conversion.hpp"
+#include "src/own_page_commands.hpp"
 #include "src/platform_rules/phone_commands.hpp"
 
 namespace tollen::host {
@@ -126,8 +126,8 @@ int run_with(const StartupSeams& seams) {
         .register_service(
             [](const shell::ServiceEnvironment&) { return std::make_unique<shell::OsInfoService>(); })
         .set_command_handler([&held](shell::CommandRequest& request, shell::TaskRuntime& tasks) {
-            return handle_photo_command(request, tasks, held) ||
-                   handle_held_file_command(request, tasks, held) || handle_app_command(request, tasks);
+            return handle_own_page_command(request, OwnPageEnvironment{.tasks = tasks, .held = held}) ||
+                   handle_app_command(request, tasks);
         });
 
     auto record = build_context_on_thread(seams);

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "shell/commands/command_router.hpp"
+#include "src/held_files.hpp"
+#include "src/own_page_commands.hpp"
+#include "src/platform_rules/phone_commands.hpp"
 #include "tests/command_capture.hpp"
 
 namespace tollen {
@@ -220,7 +223,7 @@ TEST(PhotoConversion, TurnsEveryOrientationUpright) {
         SCOPED_TRACE("orientation " + std::to_string(test_case.orientation));
         const auto converted =
             host::reencode_jpeg_photo(encode(source, {{JPEG_APP0 + 1, exif(test_case.orientation)}}), 92);
-        ASSERT_TRUE(converted.has_value()) << converted.error();
+        ASSERT_TRUE(converted.has_value()) << converted.error().reason;
         const auto shown = decode(*converted);
         const bool turned = test_case.orientation >= 5;
         ASSERT_EQ(shown.width, turned ? 32U : 64U);
@@ -255,7 +258,7 @@ TEST(PhotoConversion, TakesTheColoursFromTheColourProfileToSrgb) {
         SCOPED_TRACE(test_case.label);
         const auto converted = host::reencode_jpeg_photo(
             encode(quarters(), {icc_marker(test_case.profile), {JPEG_APP0 + 1, exif(3)}}), 92);
-        ASSERT_TRUE(converted.has_value()) << converted.error();
+        ASSERT_TRUE(converted.has_value()) << converted.error().reason;
         const auto shown = decode(*converted);
         // Half a turn as well: the bottom right quarter shows first.
         const std::array<Rgb, 4> seen = {shown.at(48, 24), shown.at(16, 24), shown.at(48, 8),
@@ -273,8 +276,8 @@ TEST(PhotoConversion, JpegCarriesNoOrientationAndFollowsTheQuality) {
     const auto jpeg = encode(source, {{JPEG_APP0 + 1, exif(3)}});
     const auto fine = host::reencode_jpeg_photo(jpeg, 92);
     const auto coarse = host::reencode_jpeg_photo(jpeg, 10);
-    ASSERT_TRUE(fine.has_value()) << fine.error();
-    ASSERT_TRUE(coarse.has_value()) << coarse.error();
+    ASSERT_TRUE(fine.has_value()) << fine.error().reason;
+    ASSERT_TRUE(coarse.has_value()) << coarse.error().reason;
     EXPECT_LT(coarse->size(), fine->size());
     // Turned already: another program must not turn it again.
     EXPECT_EQ(std::string(fine->begin(), fine->end()).find("Exif"), std::string::npos);
@@ -293,36 +296,56 @@ TEST(PhotoConversion, JpegCarriesNoOrientationAndFollowsTheQuality) {
     EXPECT_LE(worst, 24);
 }
 
-TEST(PhotoConversion, LeavesToThePageWhatItsDecoderDrawsOtherwiseOrRefuses) {
-    const auto plain = encode(quarters());
-    Bytes huge = plain;
-    // The frame header's height and width (after FF C0, length, precision) set to 65000 × 65000.
-    const auto frame = std::string(huge.begin(), huge.end()).find("\xFF\xC0");
-    ASSERT_NE(frame, std::string::npos);
+// `jpeg` with the frame header's height and width (after FF C0, length, precision) set to the two bytes
+// `size` each.
+Bytes with_declared_size(Bytes jpeg, std::array<std::uint8_t, 2> size) {
+    const auto frame = std::string(jpeg.begin(), jpeg.end()).find("\xFF\xC0");
+    EXPECT_NE(frame, std::string::npos);
     for (const std::size_t at : {frame + 5, frame + 7}) {
-        huge[at] = 0xFD;
-        huge[at + 1] = 0xE8;
+        jpeg[at] = size[0];
+        jpeg[at + 1] = size[1];
     }
+    return jpeg;
+}
+
+TEST(PhotoConversion, LeavesToThePageWhatItsDecoderDrawsOtherwiseAndRefusesADamagedPhoto) {
+    using Kind = host::PhotoRefusal::Kind;
+    const auto plain = encode(quarters());
+    Bytes bad_table = plain;
+    // The first Huffman table's class and number byte (after FF C4 and its length) made one that is none.
+    const auto table = std::string(bad_table.begin(), bad_table.end()).find("\xFF\xC4");
+    ASSERT_NE(table, std::string::npos);
+    bad_table[table + 4] = 0x3F;
+    Bytes cut_then_ended(plain.begin(), plain.end() - 40);
+    cut_then_ended.insert(cut_then_ended.end(), {0xFF, 0xD9});
     struct Case {
         const char* label;
         Bytes file;
+        Kind kind;
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"an unreadable colour profile", encode(quarters(), {icc_marker("profile")}), "colour profile"},
-        {"CMYK", encode(quarters(), {}, true), "colour space"},
-        // Its scan cut off part-way (libjpeg fills the rest with grey and warns).
-        {"cut short", Bytes(plain.begin(), plain.end() - 40), "warned"},
-        {"over the pixel limit", huge, "pixels"},
-        {"a PNG", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, "not a JPEG"},
-        {"empty", Bytes{}, "not a JPEG"},
-        {"a JPEG's start and nothing else", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, "libjpeg"},
+        {"an unreadable colour profile", encode(quarters(), {icc_marker("profile")}), Kind::LeftToPage,
+         "colour profile"},
+        {"CMYK", encode(quarters(), {}, true), Kind::LeftToPage, "colour space"},
+        {"over the pixel limit", with_declared_size(plain, {0xFD, 0xE8}), Kind::LeftToPage, "pixels"},
+        {"a PNG", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, Kind::LeftToPage, "not a JPEG"},
+        {"empty", Bytes{}, Kind::LeftToPage, "not a JPEG"},
+        // Its scan cut off part-way (libjpeg fills the rest with grey and warns), with or without an end.
+        {"cut short", Bytes(plain.begin(), plain.end() - 40), Kind::Damaged, "warned"},
+        {"cut short, then an end marker", cut_then_ended, Kind::Damaged, "warned"},
+        {"a header declaring more than the data holds", with_declared_size(plain, {0, 200}), Kind::Damaged,
+         "warned"},
+        {"a corrupt Huffman table", bad_table, Kind::Damaged, "libjpeg"},
+        {"a JPEG's start and nothing else", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, Kind::Damaged, "libjpeg"},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.label);
         const auto converted = host::reencode_jpeg_photo(test_case.file, 92);
         ASSERT_FALSE(converted.has_value());
-        EXPECT_NE(converted.error().find(test_case.reason), std::string::npos) << converted.error();
+        EXPECT_EQ(converted.error().kind, test_case.kind) << converted.error().reason;
+        EXPECT_NE(converted.error().reason.find(test_case.reason), std::string::npos)
+            << converted.error().reason;
     }
 }
 
@@ -337,7 +360,7 @@ TEST(PhotoConversion, CopiesShowTheFileAndThePhotoUprightAndScaledDown) {
     for (const auto& test_case : {Case{32, 16, 32}, Case{64, 32, 64}, Case{500, 32, 64}}) {
         SCOPED_TRACE("side " + std::to_string(test_case.side));
         const auto made = host::reencode_jpeg_photo_with_copies(jpeg, 92, test_case.side);
-        ASSERT_TRUE(made.has_value()) << made.error();
+        ASSERT_TRUE(made.has_value()) << made.error().reason;
         EXPECT_EQ(made->file, host::reencode_jpeg_photo(jpeg, 92).value());
         for (const auto* copy : {&made->file_copy, &made->original_copy}) {
             const auto shown = decode(*copy);
@@ -366,7 +389,7 @@ TEST(PhotoConversion, CopiesAverageThePixelsTheyCoverAndShowTheFilesLoss) {
     }
     const auto jpeg = encode(stripes);
     const auto fine = host::reencode_jpeg_photo_with_copies(jpeg, 100, 32);
-    ASSERT_TRUE(fine.has_value()) << fine.error();
+    ASSERT_TRUE(fine.has_value()) << fine.error().reason;
     const auto copy = decode(fine->original_copy);
     ASSERT_EQ(copy.width, 32U);
     for (unsigned y = 2; y < copy.height - 2; ++y) {
@@ -376,7 +399,7 @@ TEST(PhotoConversion, CopiesAverageThePixelsTheyCoverAndShowTheFilesLoss) {
     }
     // At the lowest quality the file's copy shows its loss; the photo's copy does not.
     const auto coarse = host::reencode_jpeg_photo_with_copies(encode(odd_sized()), 1, 64);
-    ASSERT_TRUE(coarse.has_value()) << coarse.error();
+    ASSERT_TRUE(coarse.has_value()) << coarse.error().reason;
     const auto source = odd_sized();
     const auto distance = [&source](const Bytes& copy_bytes) {
         const auto shown = decode(copy_bytes);
@@ -441,7 +464,7 @@ TEST(PhotoAsBmp, WritesTheUprightPhotoAsThePageWritesABmp) {
         SCOPED_TRACE(test_case.orientation);
         const auto jpeg = encode(odd_sized(), {{JPEG_APP0 + 1, exif(test_case.orientation)}});
         const auto bmp = host::jpeg_photo_as_bmp(jpeg);
-        ASSERT_TRUE(bmp.has_value()) << bmp.error();
+        ASSERT_TRUE(bmp.has_value()) << bmp.error().reason;
         const std::size_t width_bytes = std::size_t{test_case.width} * 3;
         const std::size_t row_size = (width_bytes + 3) / 4 * 4;
         ASSERT_EQ(bmp->size(), 54 + row_size * test_case.height);
@@ -483,8 +506,8 @@ TEST(PhotoAsWebp, WritesTheUprightPhotoAtTheQualityAsked) {
     const auto jpeg = encode(quarters(), {{JPEG_APP0 + 1, exif(6)}});
     const auto fine = host::jpeg_photo_as_webp(jpeg, 95);
     const auto coarse = host::jpeg_photo_as_webp(encode(odd_sized()), 5);
-    ASSERT_TRUE(fine.has_value()) << fine.error();
-    ASSERT_TRUE(coarse.has_value()) << coarse.error();
+    ASSERT_TRUE(fine.has_value()) << fine.error().reason;
+    ASSERT_TRUE(coarse.has_value()) << coarse.error().reason;
     int width = 0;
     int height = 0;
     const std::unique_ptr<std::uint8_t, decltype(&WebPFree)> rgb(
@@ -523,8 +546,9 @@ protected:
     shell::CommandRouter router{{.access = &test::program_access_authority(),
                                  .app_commands =
                                      [this](shell::CommandRequest& request, shell::TaskRuntime& runtime) {
-                                         return host::handle_photo_command(request, runtime, held) ||
-                                                host::handle_held_file_command(request, runtime, held);
+                                         return host::handle_own_page_command(
+                                                    request, {.tasks = runtime, .held = held}) ||
+                                                host::handle_app_command(request, runtime);
                                      },
                                  .tasks = &tasks}};
 
@@ -536,10 +560,12 @@ protected:
         return reply.value_or(shell::CommandReply::error("no reply"));
     }
 
-    // Calls `command` from the program's own page, or from another page when `remote`, and expects a
-    // refusal that starts with the command's name and says `fragment`.
+    // Calls `command` from the program's own page, or from another page when `remote`, and expects an
+    // answer of `kind`: a refusal's ("left", "damaged", "refused"), whose reason starts with the command's
+    // name, or "fault", an error text that names the command; either says `fragment`.
     void expect_refused(const std::string& command, const shell::CommandBody& body,
-                        const shell::CommandHeaders& headers, bool remote, std::string_view fragment) {
+                        const shell::CommandHeaders& headers, bool remote, std::string_view kind,
+                        std::string_view fragment) {
         capture = test::ReplyCapture();
         auto request = test::page_request(command, body, capture, headers);
         if (remote) {
@@ -548,8 +574,18 @@ protected:
         }
         const auto reply = call(std::move(request));
         ASSERT_TRUE(reply.is_error());
-        EXPECT_NE(reply.error_text().find(fragment), std::string::npos) << reply.error_text();
-        EXPECT_EQ(reply.error_text().rfind(command + ": ", 0), 0U) << reply.error_text();
+        const auto& value = std::get<nlohmann::json>(reply.payload);
+        if (kind == "fault") {
+            ASSERT_TRUE(value.is_string()) << value.dump();
+            EXPECT_NE(reply.error_text().find(command), std::string::npos) << reply.error_text();
+            EXPECT_NE(reply.error_text().find(fragment), std::string::npos) << reply.error_text();
+            return;
+        }
+        ASSERT_TRUE(value.is_object()) << value.dump();
+        EXPECT_EQ(value.value("kind", ""), kind) << value.dump();
+        const auto reason = value.value("reason", "");
+        EXPECT_EQ(reason.rfind(command + ": ", 0), 0U) << reason;
+        EXPECT_NE(reason.find(fragment), std::string::npos) << reason;
     }
 
     test::ReplyCapture capture;
@@ -652,7 +688,7 @@ TEST_F(PhotoCommandTest, KeepsABmpForTheCallingWebViewUntilDropped) {
     const auto save = call(
         test::page_request("save_held_file", nlohmann::json{{"held", first}, {"name", "a.bmp"}}, capture));
     ASSERT_TRUE(save.is_error());
-    EXPECT_NE(save.error_text().find("no such file"), std::string::npos) << save.error_text();
+    EXPECT_EQ(std::get<nlohmann::json>(save.payload).value("kind", ""), "refused") << save.error_text();
 }
 
 TEST(HeldFiles, LetsGoOfTheOldestBeyondTheMostKeptForOneWebView) {
@@ -680,73 +716,131 @@ TEST_F(PhotoCommandTest, RefusesBadCallsForKeptFiles) {
         const char* command;
         shell::CommandBody body;
         bool remote;
+        const char* kind;
         const char* fragment;
     };
     const std::vector<Case> cases = {
         {"saving from another page", "save_held_file", nlohmann::json{{"held", id}, {"name", "a.bmp"}}, true,
-         "own pages"},
-        {"dropping from another page", "drop_held_file", nlohmann::json{{"held", id}}, true, "own pages"},
-        {"saving without a name", "save_held_file", nlohmann::json{{"held", id}}, false, "\"name\""},
-        {"saving a number", "save_held_file", nlohmann::json{{"held", 1}, {"name", "a.bmp"}}, false,
-         "\"held\""},
-        {"saving bytes", "save_held_file", Bytes{1}, false, "\"held\""},
-        {"dropping without an id", "drop_held_file", nlohmann::json::object(), false, "\"held\""},
+         "refused", "own page"},
+        {"dropping from another page", "drop_held_file", nlohmann::json{{"held", id}}, true, "refused",
+         "own page"},
+        {"saving a file not kept", "save_held_file", nlohmann::json{{"held", "x"}, {"name", "a.bmp"}}, false,
+         "refused", "no such file"},
+        {"saving without a name", "save_held_file", nlohmann::json{{"held", id}}, false, "fault", "`name`"},
+        {"saving a number", "save_held_file", nlohmann::json{{"held", 1}, {"name", "a.bmp"}}, false, "fault",
+         "`held`"},
+        {"saving bytes", "save_held_file", Bytes{1}, false, "fault", "`held`"},
+        {"dropping without an id", "drop_held_file", nlohmann::json::object(), false, "fault", "`held`"},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.label);
-        expect_refused(test_case.command, test_case.body, {}, test_case.remote, test_case.fragment);
+        expect_refused(test_case.command, test_case.body, {}, test_case.remote, test_case.kind,
+                       test_case.fragment);
     }
     EXPECT_NE(held.find("main\nmain", id), nullptr) << "kept through every refused call";
 }
 
 TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {
     const auto jpeg = encode(quarters());
+    const auto cut = Bytes(jpeg.begin(), jpeg.end() - 40);
     const shell::CommandHeaders good = {{"quality", "0.9"}};
     struct Case {
         const char* label;
         shell::CommandBody body;
         shell::CommandHeaders headers;
         bool remote;
+        const char* kind;
         const char* fragment;
     };
     const std::vector<Case> cases = {
-        {"another page", jpeg, good, true, "own pages"},
-        {"a JSON body", nlohmann::json::object(), good, false, "body"},
-        {"no quality", jpeg, {}, false, "\"quality\""},
-        {"quality over 1", jpeg, {{"quality", "2"}}, false, "\"quality\""},
-        {"quality below 0", jpeg, {{"quality", "-0.1"}}, false, "\"quality\""},
-        {"quality not a number", jpeg, {{"quality", "0.9x"}}, false, "\"quality\""},
-        {"quality NaN", jpeg, {{"quality", "nan"}}, false, "\"quality\""},
-        {"copy side 0", jpeg, {{"quality", "0.9"}, {"copy-side", "0"}}, false, "\"copy-side\""},
+        {"another page", jpeg, good, true, "refused", "own page"},
+        {"a BMP from another page", jpeg, {{"format", "bmp"}}, true, "refused", "own page"},
+        {"a bad call from another page", nlohmann::json::object(), {}, true, "refused", "own page"},
+        {"a JSON body", nlohmann::json::object(), good, false, "fault", "`body`"},
+        {"no quality", jpeg, {}, false, "fault", "`quality`"},
+        {"quality over 1", jpeg, {{"quality", "2"}}, false, "fault", "`quality`"},
+        {"quality below 0", jpeg, {{"quality", "-0.1"}}, false, "fault", "`quality`"},
+        {"quality not a number", jpeg, {{"quality", "0.9x"}}, false, "fault", "`quality`"},
+        {"quality NaN", jpeg, {{"quality", "nan"}}, false, "fault", "`quality`"},
+        {"copy side 0", jpeg, {{"quality", "0.9"}, {"copy-side", "0"}}, false, "fault", "`copy-side`"},
         {"copy side past the most",
          jpeg,
          {{"quality", "0.9"}, {"copy-side", "8193"}},
          false,
-         "\"copy-side\""},
-        {"copy side in pixels", jpeg, {{"quality", "0.9"}, {"copy-side", "800px"}}, false, "\"copy-side\""},
-        {"copy side negative", jpeg, {{"quality", "0.9"}, {"copy-side", "-800"}}, false, "\"copy-side\""},
-        {"a photo left to the page", Bytes{1, 2, 3}, good, false, "left to the page"},
-        {"another format", jpeg, {{"format", "gif"}}, false, "\"format\""},
-        {"a BMP with copies", jpeg, {{"format", "bmp"}, {"copy-side", "32"}}, false, "with copies"},
+         "fault",
+         "`copy-side`"},
+        {"copy side in pixels",
+         jpeg,
+         {{"quality", "0.9"}, {"copy-side", "800px"}},
+         false,
+         "fault",
+         "`copy-side`"},
+        {"copy side negative",
+         jpeg,
+         {{"quality", "0.9"}, {"copy-side", "-800"}},
+         false,
+         "fault",
+         "`copy-side`"},
+        {"another format", jpeg, {{"format", "gif"}}, false, "fault", "`format`"},
+        {"a BMP with copies", jpeg, {{"format", "bmp"}, {"copy-side", "32"}}, false, "fault", "with copies"},
         {"a WebP with copies",
          jpeg,
          {{"format", "webp"}, {"quality", "0.9"}, {"copy-side", "32"}},
          false,
+         "fault",
          "with copies"},
-        {"a WebP without quality", jpeg, {{"format", "webp"}}, false, "\"quality\""},
+        {"a WebP without quality", jpeg, {{"format", "webp"}}, false, "fault", "`quality`"},
+        {"a photo left to the page", Bytes{1, 2, 3}, good, false, "left", "not a JPEG"},
         {"a WebP of a photo left to the page",
          Bytes{1, 2, 3},
          {{"format", "webp"}, {"quality", "0.9"}},
          false,
-         "left to the page"},
-        {"a BMP of a photo left to the page", Bytes{1, 2, 3}, {{"format", "bmp"}}, false, "left to the page"},
-        {"a BMP from another page", jpeg, {{"format", "bmp"}}, true, "own pages"},
+         "left",
+         "not a JPEG"},
+        {"a BMP of a photo left to the page",
+         Bytes{1, 2, 3},
+         {{"format", "bmp"}},
+         false,
+         "left",
+         "not a JPEG"},
+        {"a damaged photo", cut, good, false, "damaged", "warned"},
+        {"a damaged photo with copies",
+         cut,
+         {{"quality", "0.9"}, {"copy-side", "32"}},
+         false,
+         "damaged",
+         "warned"},
+        {"a WebP of a damaged photo",
+         cut,
+         {{"format", "webp"}, {"quality", "0.9"}},
+         false,
+         "damaged",
+         "warned"},
+        {"a BMP of a damaged photo", cut, {{"format", "bmp"}}, false, "damaged", "warned"},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.label);
-        expect_refused("convert_photo", test_case.body, test_case.headers, test_case.remote,
+        expect_refused("convert_photo", test_case.body, test_case.headers, test_case.remote, test_case.kind,
                        test_case.fragment);
     }
+}
+
+TEST_F(PhotoCommandTest, GatesOnlyThePhotoCommandsAndLeavesThePhoneCommandsToEveryPage) {
+    // The phone builds' commands answer any page alike; a name the gate does not know passes it untouched.
+    for (const bool remote : {false, true}) {
+        SCOPED_TRACE(remote ? "another page" : "the own page");
+        capture = test::ReplyCapture();
+        auto request = test::page_request("scan_media_file", nlohmann::json{{"path", "/tmp/x.png"}}, capture);
+        if (remote) {
+            request.origin = shell::PageOrigin::Remote;
+            request.page_url = "https://example.invalid/";
+        }
+        const auto reply = call(std::move(request));
+        EXPECT_FALSE(reply.is_error()) << reply.error_text();
+    }
+    capture = test::ReplyCapture();
+    const auto unknown = call(test::page_request("convert_photos", Bytes{1}, capture));
+    EXPECT_EQ(unknown.error_text(), shell::errors::command_not_found("convert_photos"));
 }
 
 }  // namespace

@@ -118,4 +118,24 @@ std::expected<std::optional<nlohmann::json>, std::string> ArgumentReader::option
     return *found;
 }
 
+std::expected<const std::vector<std::uint8_t>*, std::string> ArgumentReader::byte_body() const {
+    const auto* bytes = std::get_if<Bytes>(&request_.body);
+    if (bytes == nullptr) {
+        return std::unexpected(error("body", "the command takes the bytes of a file as its body"));
+    }
+    return bytes;
+}
+
+std::expected<std::string_view, std::string> ArgumentReader::header(std::string_view lower_case_name) const {
+    if (const auto found = optional_header(lower_case_name); found) {
+        return *found;
+    }
+    return std::unexpected(error(lower_case_name, "missing required header " + std::string(lower_case_name)));
+}
+
+std::optional<std::string_view> ArgumentReader::optional_header(std::string_view lower_case_name) const {
+    const auto* found = request_.header(lower_case_name);
+    return found != nullptr ? std::optional<std::string_view>(*found) : std::nullopt;
+}
+
 }  // namespace tollen::shell

@@ -29,6 +29,13 @@ public:
     [[nodiscard]] std::expected<std::optional<nlohmann::json>, std::string> optional_value(
         std::string_view key) const;
 
+    // The raw byte body of a command that takes one (the bytes stay in the request).
+    [[nodiscard]] std::expected<const std::vector<std::uint8_t>*, std::string> byte_body() const;
+    // The header `lower_case_name` sent with the call; its absence is an error naming it.
+    [[nodiscard]] std::expected<std::string_view, std::string> header(std::string_view lower_case_name) const;
+    // Like header(), but its absence gives none.
+    [[nodiscard]] std::optional<std::string_view> optional_header(std::string_view lower_case_name) const;
+
     // The invalid-argument error for `key` with a reason.
     [[nodiscard]] std::string error(std::string_view key, std::string_view reason) const;
 

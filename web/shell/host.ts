@@ -74,6 +74,8 @@ export async function hostWriteFile(path: string, bytes: Uint8Array): Promise<vo
 }
 
 export const CONVERT_PHOTO_COMMAND = 'convert_photo';
+export const SAVE_HELD_FILE_COMMAND = 'save_held_file';
+export const DROP_HELD_FILE_COMMAND = 'drop_held_file';
 
 /** Whether the page runs in the program's window, with the host's commands at hand. */
 export function hostPresent(): boolean {
@@ -81,24 +83,83 @@ export function hostPresent(): boolean {
 }
 
 /**
+ * Why one of the program's photo commands did not do what the page asked, where that is no fault: a photo
+ * `left` to the page's own decoder, a photo the host's decoder found `damaged` (the page refuses it too),
+ * or a call `refused` (a file the host no longer keeps). Any other rejection of those commands is a fault.
+ */
+export class HostRefusal extends Error {
+  constructor(
+    readonly kind: 'left' | 'damaged' | 'refused',
+    readonly reason: string,
+  ) {
+    super(reason);
+    this.name = 'HostRefusal';
+  }
+}
+
+/** The host's rejection of a photo command as a `HostRefusal` when it is one, otherwise as the fault it is. */
+function rejectionOf(error: unknown): Error {
+  if (typeof error === 'object' && error !== null) {
+    const { kind, reason } = error as { kind?: unknown; reason?: unknown };
+    if ((kind === 'left' || kind === 'damaged' || kind === 'refused') && typeof reason === 'string') return new HostRefusal(kind, reason);
+  }
+  return new Error(typeof error === 'string' ? error : `The host failed: ${JSON.stringify(error)}`);
+}
+
+/** Calls one of the program's photo commands; rejects with a `HostRefusal` or with the fault. */
+async function photoCommand(command: string, args: unknown, headers?: Record<string, string>): Promise<unknown> {
+  try {
+    return await bridge()(command, args, headers ? { headers } : undefined);
+  } catch (error) {
+    throw rejectionOf(error);
+  }
+}
+
+/**
  * Has the host make the JPEG photo `photo` into a new JPEG (or with `format` a WebP) at `quality` (0 to 1,
  * as a canvas takes it), its colour profile and EXIF orientation applied; resolves with the new file's
- * bytes, or with `copySide` (a JPEG only)
- * with three JPEGs, each after its length in four bytes (most significant first): the file, the file
- * scaled down to fit `copySide` × `copySide`, the photo scaled down as much. Rejects when the host leaves
- * the photo to the page (one in CMYK, or that its decoder finds fault with).
+ * bytes. Rejects with a `HostRefusal` for a photo left to the page or damaged.
  */
-export async function hostConvertPhoto(photo: Uint8Array<ArrayBuffer>, quality: number, copySide?: number, format?: 'webp'): Promise<ArrayBuffer> {
+export async function hostConvertPhoto(photo: Uint8Array<ArrayBuffer>, quality: number, format?: 'webp'): Promise<ArrayBuffer> {
   const headers: Record<string, string> = { quality: String(quality) };
-  if (copySide !== undefined) headers['copy-side'] = String(copySide);
   if (format) headers.format = format;
-  const answer = await bridge()(CONVERT_PHOTO_COMMAND, photo, { headers });
+  const answer = await photoCommand(CONVERT_PHOTO_COMMAND, photo, headers);
   if (!(answer instanceof ArrayBuffer)) throw new Error('The host answered no file');
   return answer;
 }
 
-export const SAVE_HELD_FILE_COMMAND = 'save_held_file';
-export const DROP_HELD_FILE_COMMAND = 'drop_held_file';
+/** A new JPEG with its copy and the photo's, scaled down to fit the side asked for. */
+export interface PhotoWithCopies {
+  file: Uint8Array<ArrayBuffer>;
+  fileCopy: Uint8Array<ArrayBuffer>;
+  originalCopy: Uint8Array<ArrayBuffer>;
+}
+
+/** The files of a packed reply, each after its length in four bytes (most significant first); null when they do not fill it exactly. */
+export function unpackedFiles(reply: ArrayBuffer): Uint8Array<ArrayBuffer>[] | null {
+  const view = new DataView(reply);
+  const files: Uint8Array<ArrayBuffer>[] = [];
+  let at = 0;
+  while (at + 4 <= reply.byteLength) {
+    const size = view.getUint32(at);
+    if (at + 4 + size > reply.byteLength) return null;
+    files.push(new Uint8Array(reply, at + 4, size));
+    at += 4 + size;
+  }
+  return at === reply.byteLength ? files : null;
+}
+
+/**
+ * `hostConvertPhoto` as a JPEG, with copies of the new file and of the photo scaled down to fit `copySide`
+ * × `copySide`, which the host answers packed (`unpackedFiles`). Rejects as `hostConvertPhoto` does.
+ */
+export async function hostConvertPhotoWithCopies(photo: Uint8Array<ArrayBuffer>, quality: number, copySide: number): Promise<PhotoWithCopies> {
+  const answer = await photoCommand(CONVERT_PHOTO_COMMAND, photo, { quality: String(quality), 'copy-side': String(copySide) });
+  const files = answer instanceof ArrayBuffer ? unpackedFiles(answer) : null;
+  if (files?.length !== 3) throw new Error('The host answered no file and copies');
+  const [file, fileCopy, originalCopy] = files;
+  return { file, fileCopy, originalCopy };
+}
 
 /** A file the host made and keeps for the page: the host's id for it and its size in bytes. */
 export interface HeldFile {
@@ -108,21 +169,23 @@ export interface HeldFile {
 
 /**
  * Has the host make the JPEG photo `photo` into a BMP, its colour profile and EXIF orientation applied,
- * and keep it until the page drops it (`hostDropHeldFile`; the host keeps the last four at most); resolves
- * with the kept file, whose bytes stay in the host. Rejects when the host leaves the photo to the page.
+ * and keep it until the page drops it (`hostDropHeldFile`; the host keeps the last four at most, and lets
+ * go of them all when the page is replaced); resolves with the kept file, whose bytes stay in the host.
+ * Rejects as `hostConvertPhoto` does.
  */
 export async function hostHoldPhotoAsBmp(photo: Uint8Array<ArrayBuffer>): Promise<HeldFile> {
-  const answer = (await bridge()(CONVERT_PHOTO_COMMAND, photo, { headers: { format: 'bmp' } })) as Partial<HeldFile> | null;
+  const answer = (await photoCommand(CONVERT_PHOTO_COMMAND, photo, { format: 'bmp' })) as Partial<HeldFile> | null;
   if (typeof answer?.held !== 'string' || typeof answer.size !== 'number') throw new Error('The host kept no file');
   return { held: answer.held, size: answer.size };
 }
 
 /**
  * Has the host write the kept file `file` into the downloads folder as a link's download is saved there,
- * under `fileName` or, when taken, a free name beside it; rejects when it was not written.
+ * under `fileName` or, when taken, a free name beside it; rejects when it was not written (a `HostRefusal`
+ * when the host no longer keeps the file).
  */
 export async function hostSaveHeldFile(file: HeldFile, fileName: string): Promise<void> {
-  await bridge()(SAVE_HELD_FILE_COMMAND, { held: file.held, name: fileName });
+  await photoCommand(SAVE_HELD_FILE_COMMAND, { held: file.held, name: fileName });
 }
 
 /** Lets the host drop the kept file `file`; one it no longer keeps, or no host, is no matter. */

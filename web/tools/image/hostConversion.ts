@@ -1,31 +1,26 @@
-import { type HeldFile, hostConvertPhoto, hostHoldPhotoAsBmp, hostPresent } from '../../shell/host';
+import { type HeldFile, HostRefusal, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhotoAsBmp, hostPresent } from '../../shell/host';
 import { readInSlices } from './blobSlices';
 import { cutShort } from './cutShort';
 import { nextTask } from './encodeImage';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
 
+/**
+ * Why the host made nothing: the photo is `left` to the page's worker (no host, not a JPEG, a format or
+ * photo the host leaves to the page), the host's decoder found it `damaged` (the page refuses it, never
+ * converting it in its worker), or the host's command `failed` (a fault, to be reported, not hidden).
+ */
+export type HostNotMade = { kind: 'left' } | { kind: 'damaged'; reason: string } | { kind: 'failed'; reason: string };
+
 /** What the host made: the new file and, when asked for, its copy and the photo's, scaled down. */
-export interface HostConversion {
-  blob: Blob;
-  copies?: { file: Blob; original: Blob };
-}
+export type HostConversion = { kind: 'made'; blob: Blob; copies?: { file: Blob; original: Blob } } | HostNotMade;
+
+/** A file the host made and keeps. */
+export type HostHeld = { kind: 'held'; file: HeldFile } | HostNotMade;
+
+const LEFT: HostNotMade = { kind: 'left' };
 
 const isOfType = (bytes: Uint8Array, type: ImageOutputType) => sniffImageType(bytes.subarray(0, 16)) === type;
 const isJpeg = (bytes: Uint8Array) => isOfType(bytes, 'image/jpeg');
-
-/** The parts of a reply with copies (each after its length in four bytes), or null when they are not three JPEGs. */
-function unpacked(reply: ArrayBuffer): Uint8Array<ArrayBuffer>[] | null {
-  const view = new DataView(reply);
-  const parts: Uint8Array<ArrayBuffer>[] = [];
-  let at = 0;
-  while (at + 4 <= reply.byteLength) {
-    const size = view.getUint32(at);
-    if (at + 4 + size > reply.byteLength) return null;
-    parts.push(new Uint8Array(reply, at + 4, size));
-    at += 4 + size;
-  }
-  return at === reply.byteLength && parts.length === 3 && parts.every(isJpeg) ? parts : null;
-}
 
 /** The bytes of `file` when the page runs in the program's window and `file` is a JPEG not cut short; null otherwise. */
 async function photoForHost(file: Blob): Promise<Uint8Array<ArrayBuffer> | null> {
@@ -37,16 +32,32 @@ async function photoForHost(file: Blob): Promise<Uint8Array<ArrayBuffer> | null>
   return cutShort(photo) ? null : photo;
 }
 
+/** The host's rejection as what the page does next. */
+function notMade(error: unknown): HostNotMade {
+  if (error instanceof HostRefusal) {
+    if (error.kind === 'left') return LEFT;
+    if (error.kind === 'damaged') return { kind: 'damaged', reason: error.reason };
+  }
+  return { kind: 'failed', reason: error instanceof Error ? error.message : String(error) };
+}
+
+/** The host's made file, or a fault when the bytes are not of `type`. */
+function made(bytes: Uint8Array<ArrayBuffer>, type: ImageOutputType): Blob | null {
+  return isOfType(bytes, type) ? new Blob([bytes], { type }) : null;
+}
+
+const wrongFile = (type: ImageOutputType): HostNotMade => ({ kind: 'failed', reason: `The host answered a file that is not ${type}` });
+
 /**
  * `file` made into a BMP that the host keeps, when the page runs in the program's window and `file` is a
  * JPEG: a 12-megapixel photo's BMP is 36 MB, which the bridge carries to the page slower than the worker
  * makes it, so it stays in the host and is saved from there (`hostSaveHeldFile`). As `convertOnHost`, the
- * colours are taken to sRGB and the photo turned upright; null in every case that it leaves to the page.
+ * colours are taken to sRGB and the photo turned upright.
  */
-export async function holdBmpOnHost(file: Blob): Promise<HeldFile | null> {
+export async function holdBmpOnHost(file: Blob): Promise<HostHeld> {
   const photo = await photoForHost(file);
-  if (!photo) return null;
-  return hostHoldPhotoAsBmp(photo).catch(() => null);
+  if (!photo) return LEFT;
+  return hostHoldPhotoAsBmp(photo).then((held): HostHeld => ({ kind: 'held', file: held }), notMade);
 }
 
 /**
@@ -55,23 +66,21 @@ export async function holdBmpOnHost(file: Blob): Promise<HeldFile | null> {
  * photo, the host's libjpeg-turbo a fraction of it (and its libwebp runs natively, not as WebAssembly), and
  * only the files cross the bridge. The host takes the colours from the photo's colour profile to sRGB and
  * turns it upright, as the web view shows it; with `copySide` (a JPEG only), it also scales the new file
- * and the photo down to fit that many pixels each way. Null in every other case and whenever the host
- * leaves the photo to the page (CMYK, a file its decoder finds fault with), for the worker to convert as
- * before.
+ * and the photo down to fit that many pixels each way.
  */
-export async function convertOnHost(file: Blob, type: ImageOutputType, quality: number, copySide?: number): Promise<HostConversion | null> {
-  if (type !== 'image/jpeg' && (type !== 'image/webp' || copySide !== undefined)) return null;
+export async function convertOnHost(file: Blob, type: ImageOutputType, quality: number, copySide?: number): Promise<HostConversion> {
+  if (type !== 'image/jpeg' && (type !== 'image/webp' || copySide !== undefined)) return LEFT;
   const photo = await photoForHost(file);
-  if (!photo) return null;
-  let reply: ArrayBuffer;
+  if (!photo) return LEFT;
   try {
-    reply = await hostConvertPhoto(photo, quality, copySide, type === 'image/webp' ? 'webp' : undefined);
-  } catch {
-    return null;
+    if (copySide === undefined) {
+      const blob = made(new Uint8Array(await hostConvertPhoto(photo, quality, type === 'image/webp' ? 'webp' : undefined)), type);
+      return blob ? { kind: 'made', blob } : wrongFile(type);
+    }
+    const files = await hostConvertPhotoWithCopies(photo, quality, copySide);
+    const [blob, fileCopy, originalCopy] = [files.file, files.fileCopy, files.originalCopy].map((bytes) => made(bytes, type));
+    return blob && fileCopy && originalCopy ? { kind: 'made', blob, copies: { file: fileCopy, original: originalCopy } } : wrongFile(type);
+  } catch (error) {
+    return notMade(error);
   }
-  if (copySide === undefined) return isOfType(new Uint8Array(reply), type) ? { blob: new Blob([reply], { type }) } : null;
-  const parts = unpacked(reply);
-  if (!parts) return null;
-  const [made, fileCopy, originalCopy] = parts.map((part) => new Blob([part], { type }));
-  return { blob: made, copies: { file: fileCopy, original: originalCopy } };
 }

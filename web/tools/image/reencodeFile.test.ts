@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PictureRefusedError, PictureUnreadableError } from './encodeImage';
+import { IMAGE_ENCODING_FAILED_MESSAGE, PictureRefusedError, PictureUnreadableError } from './encodeImage';
 import type { ImageOutputType } from './imageSignature';
 import { IMAGE_UNREADABLE_MESSAGE } from './loadImageFile';
-import { reencodeFile } from './reencodeFile';
+import { type ReencodeOutcome, reencodeFile } from './reencodeFile';
 
 const worker = vi.hoisted(() => ({ encodeFile: vi.fn(), encodesFilesOffThread: () => true }));
 vi.mock('./encodeImage', async (importOriginal) => ({ ...(await importOriginal<object>()), ...worker }));
@@ -28,7 +28,7 @@ const WORKER_FILE = { blob: new Blob(['from the worker']) };
 
 type HostCall = { command: string; args: unknown; headers?: Record<string, string> };
 
-/** A host whose convert_photo answers `answer` (a thrown text is its refusal); records the calls. */
+/** A host whose convert_photo answers `answer` (a thrown value is its rejection); records the calls. */
 function fakeHost(answer: () => unknown): HostCall[] {
   const calls: HostCall[] = [];
   globalThis.HostBridge = async (command, args, options) => {
@@ -102,14 +102,9 @@ describe('reencodeFile', () => {
     ['a PNG', PNG, 'image/jpeg', undefined, () => JPEG.slice().buffer, false],
     ['a JPEG to PNG', JPEG, 'image/png', undefined, () => PNG.slice().buffer, false],
     ['a JPEG to WebP with a preview', JPEG, 'image/webp', 800, () => WEBP.slice().buffer, false],
-    ['a JPEG to WebP the host answers with a JPEG', JPEG, 'image/webp', undefined, () => JPEG.slice().buffer, true],
     ['a JPEG to BMP', JPEG, 'image/bmp', undefined, () => BMP.slice().buffer, false],
-    ['a JPEG whose copies the host does not answer', JPEG, 'image/jpeg', 800, () => JPEG.slice().buffer, true],
-    ['a JPEG whose copies are not all JPEGs', JPEG, 'image/jpeg', 800, () => packed(JPEG, BMP, JPEG), true],
-    ['a JPEG whose copies run past the reply', JPEG, 'image/jpeg', 800, () => packed(JPEG, JPEG, JPEG).slice(0, -1), true],
-    ['a JPEG the host leaves to the page', JPEG, 'image/jpeg', undefined, () => { throw 'convert_photo: left to the page: CMYK'; }, true],
-    ['a JPEG the host answers with another format', JPEG, 'image/jpeg', undefined, () => BMP.slice().buffer, true],
-    ['a JPEG the host answers with no bytes', JPEG, 'image/jpeg', undefined, () => null, true],
+    ['a JPEG the host leaves to the page', JPEG, 'image/jpeg', undefined, () => { throw { kind: 'left', reason: 'convert_photo: CMYK' }; }, true],
+    ['a JPEG with copies the host leaves to the page', JPEG, 'image/jpeg', 800, () => { throw { kind: 'left', reason: 'convert_photo: CMYK' }; }, true],
   ];
   it.each(leftToTheWorker)('leaves %s to the worker', async (_, file, type, previewSide, answer, asked) => {
     const calls = fakeHost(answer);
@@ -117,6 +112,35 @@ describe('reencodeFile', () => {
     expect(await reencodeFile(new Blob([file]), type, 0.8, previewSide)).toBe(WORKER_FILE);
     expect(calls).toHaveLength(asked ? 1 : 0);
     expect(worker.encodeFile).toHaveBeenCalledOnce();
+  });
+
+  const damaged = () => {
+    throw { kind: 'damaged', reason: 'convert_photo: the decoder warned about the file' };
+  };
+  const notLeftToTheWorker: [string, ImageOutputType, number | undefined, () => unknown, ReencodeOutcome][] = [
+    ['a damaged JPEG', 'image/jpeg', undefined, damaged, { failure: IMAGE_UNREADABLE_MESSAGE, unreadable: true }],
+    ['a damaged JPEG with copies', 'image/jpeg', 800, damaged, { failure: IMAGE_UNREADABLE_MESSAGE, unreadable: true }],
+    ['a damaged JPEG to WebP', 'image/webp', undefined, damaged, { failure: IMAGE_UNREADABLE_MESSAGE, unreadable: true }],
+    ['a JPEG the host fails on', 'image/jpeg', undefined, () => { throw 'invalid argument `quality` of command `convert_photo`'; }, { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
+    ['a JPEG refused as from another page', 'image/jpeg', undefined, () => { throw { kind: 'refused', reason: 'convert_photo: only the own page' }; }, { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
+    ['a JPEG to WebP the host answers with a JPEG', 'image/webp', undefined, () => JPEG.slice().buffer, { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
+    ['a JPEG the host answers with another format', 'image/jpeg', undefined, () => BMP.slice().buffer, { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
+    ['a JPEG the host answers with no bytes', 'image/jpeg', undefined, () => null, { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
+    ['a JPEG whose copies the host does not answer', 'image/jpeg', 800, () => JPEG.slice().buffer, { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
+    ['a JPEG whose copies are not all JPEGs', 'image/jpeg', 800, () => packed(JPEG, BMP, JPEG), { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
+    ['a JPEG whose copies run past the reply', 'image/jpeg', 800, () => packed(JPEG, JPEG, JPEG).slice(0, -1), { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
+  ];
+  it.each(notLeftToTheWorker)('refuses %s, or reports the fault, without the worker', async (_, type, previewSide, answer, outcome) => {
+    const calls = fakeHost(answer);
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    worker.encodeFile.mockResolvedValue(WORKER_FILE);
+    expect(await reencodeFile(new Blob([JPEG]), type, 0.8, previewSide)).toEqual(outcome);
+    expect(calls).toHaveLength(1);
+    expect(worker.encodeFile).not.toHaveBeenCalled();
+    expect(loadImageFile).not.toHaveBeenCalled();
+    // A fault is reported where a developer looks; a damaged photo is the user's to hear of.
+    expect(logged).toHaveBeenCalledTimes('unreadable' in outcome ? 0 : 1);
+    logged.mockRestore();
   });
 
   it('leaves a JPEG to the worker where there is no host', async () => {

@@ -1,5 +1,5 @@
 import { encodeCanvas, type EncodedFile, encodeFile, encodesFilesOffThread, IMAGE_ENCODING_FAILED_MESSAGE, PictureRefusedError, screenPixels } from './encodeImage';
-import { convertOnHost } from './hostConversion';
+import { convertOnHost, type HostNotMade } from './hostConversion';
 import type { ImageOutputType } from './imageSignature';
 import { IMAGE_UNREADABLE_MESSAGE, loadImageFile } from './loadImageFile';
 import { drawOnNaturalCanvas } from './naturalCanvas';
@@ -11,6 +11,20 @@ import { drawOnNaturalCanvas } from './naturalCanvas';
 export type ReencodeOutcome = EncodedFile | { failure: string; unreadable?: boolean };
 
 const UNREADABLE: ReencodeOutcome = { failure: IMAGE_UNREADABLE_MESSAGE, unreadable: true };
+
+/**
+ * What the tool shows for a photo the host did not make, or null for one left to the page's worker: a
+ * photo the host's decoder finds damaged is refused (the worker would draw its lost part grey), and a
+ * failed host command is reported as a failure, not hidden behind the worker.
+ */
+export function hostNotMadeOutcome(notMade: HostNotMade): ReencodeOutcome | null {
+  if (notMade.kind === 'damaged') return UNREADABLE;
+  if (notMade.kind === 'failed') {
+    console.error(`The host failed to convert a photo: ${notMade.reason}`);
+    return { failure: IMAGE_ENCODING_FAILED_MESSAGE };
+  }
+  return null;
+}
 
 async function reencodeInPage(file: Blob, type: ImageOutputType, quality: number): Promise<ReencodeOutcome> {
   let canvas: HTMLCanvasElement;
@@ -41,11 +55,13 @@ export async function reencodeFile(
 ): Promise<ReencodeOutcome> {
   // A JPEG to become a JPEG or WebP goes to the host, which makes a JPEG's scaled-down copies as well.
   const onHost = await convertOnHost(file, type, quality, previewSide === undefined ? undefined : screenPixels(previewSide));
-  if (onHost?.copies) {
+  if (onHost.kind === 'made') {
+    if (!onHost.copies) return { blob: onHost.blob };
     originalShown?.(onHost.copies.original);
     return { blob: onHost.blob, preview: onHost.copies.file };
   }
-  if (onHost) return { blob: onHost.blob };
+  const notMade = hostNotMadeOutcome(onHost);
+  if (notMade) return notMade;
   if (encodesFilesOffThread()) {
     // A file the worker cannot use goes to the page, whose decoder draws what the worker's cannot (an
     // SVG) and refuses, as in every tool, what it cannot draw (a file cut short).

@@ -56,7 +56,7 @@ const photo = (name: string) => new File([JPEG_BYTES], name, { type: 'image/jpeg
 
 type HostCall = { command: string; args: unknown; headers?: Record<string, string> };
 
-/** The program's window: the host answers each command through `answers` (a throw is its refusal). */
+/** The program's window: the host answers each command through `answers` (a throw is its rejection). */
 function fakeHost(answers: Record<string, (args: unknown) => unknown>): HostCall[] {
   const calls: HostCall[] = [];
   globalThis.HostBridge = async (command, args, options) => {
@@ -223,26 +223,41 @@ describe('ImageConvert', () => {
       alert.mockRestore();
     });
 
-    it('is converted on the page as before when the host leaves the photo to it or answers no file', async () => {
-      for (const answer of [
-        () => {
-          throw 'convert_photo: left to the page: CMYK';
+    it('is converted on the page as before when the host leaves the photo to it', async () => {
+      encoder.calls = [];
+      const calls = fakeHost({
+        convert_photo: () => {
+          throw { kind: 'left', reason: 'convert_photo: a colour space other than YCbCr, RGB or grey' };
         },
-        () => ({ held: 7 }),
-      ]) {
-        encoder.calls = [];
-        const calls = fakeHost({ convert_photo: answer, drop_held_file: () => null });
-        const { unmount } = render(<ImageConvert />);
-        pick([photo('cmyk.jpg')]);
-        toBmp();
-        fireEvent.click(convertButton());
-        await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
-        expect(encoder.calls[0].type).toBe('image/bmp');
-        await settle(0, 'image/bmp');
-        expect(screen.getByRole('link', { name: '下载 BMP' })).toHaveAttribute('href', 'blob:result');
-        expect(commandsOf(calls)).toEqual(['convert_photo']);
-        unmount();
-      }
+        drop_held_file: () => null,
+      });
+      render(<ImageConvert />);
+      pick([photo('cmyk.jpg')]);
+      toBmp();
+      fireEvent.click(convertButton());
+      await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
+      expect(encoder.calls[0].type).toBe('image/bmp');
+      await settle(0, 'image/bmp');
+      expect(screen.getByRole('link', { name: '下载 BMP' })).toHaveAttribute('href', 'blob:result');
+      expect(commandsOf(calls)).toEqual(['convert_photo']);
+    });
+
+    it.each([
+      ['refuses a photo the host finds damaged', () => { throw { kind: 'damaged', reason: 'convert_photo: the decoder warned about the file' }; }, '无法读取该图片，请换一张图片试试'],
+      ['reports a host that keeps no file', () => ({ held: 7 }), '图片处理失败，请换一张图片试试'],
+      ['reports a host command that fails', () => { throw 'invalid argument `format` of command `convert_photo`'; }, '图片处理失败，请换一张图片试试'],
+    ])('%s, never converting it on the page', async (_, answer, message) => {
+      const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      const calls = fakeHost({ convert_photo: answer, drop_held_file: () => null });
+      render(<ImageConvert />);
+      pick([photo('broken.jpg')]);
+      toBmp();
+      fireEvent.click(convertButton());
+      expect(await screen.findByRole('alert')).toHaveTextContent(message);
+      expect(encoder.calls).toHaveLength(0);
+      expect(loader.loads).toBe(0);
+      expect(commandsOf(calls)).toEqual(['convert_photo']);
+      logged.mockRestore();
     });
 
     it('lets go of a file kept for a conversion that ends after another file was picked', async () => {

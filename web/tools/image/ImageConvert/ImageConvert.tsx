@@ -14,7 +14,7 @@ import { refusalMessage } from '../fileRefusals';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { useImageWorkers } from '../encodeImage';
-import { type ReencodeOutcome, reencodeFile } from '../reencodeFile';
+import { hostNotMadeOutcome, type ReencodeOutcome, reencodeFile } from '../reencodeFile';
 import { UploadZone } from '../UploadZone';
 import { useImagePicker } from '../useImagePicker';
 import { useObjectUrl } from '../useObjectUrl';
@@ -33,8 +33,9 @@ type ConvertedResult = { fileName: string; format: TargetFormat } & ({ blob: Blo
  * the program's window (`holdBmpOnHost`), anything else re-encoded as `reencodeFile` does.
  */
 async function convertFile(file: File, type: ImageOutputType): Promise<ReencodeOutcome | { kept: HeldFile }> {
-  const kept = type === 'image/bmp' ? await holdBmpOnHost(file) : null;
-  return kept ? { kept } : reencodeFile(file, type, CONVERT_QUALITY);
+  const onHost = type === 'image/bmp' ? await holdBmpOnHost(file) : null;
+  if (onHost?.kind === 'held') return { kept: onHost.file };
+  return (onHost && hostNotMadeOutcome(onHost)) ?? reencodeFile(file, type, CONVERT_QUALITY);
 }
 
 /** Has the host save the kept file as a link's download is saved; tells the user as a failed download when it was not. */

@@ -1,0 +1,42 @@
+#pragma once
+
+// The program's own commands that only its own page may call: the photo path ("convert_photo",
+// "save_held_file", "drop_held_file"). The access test never sees a bare command name, so these pass one
+// gate here instead: a call from any page but the program's own is refused before a command sees it, and
+// each command is one row of a table. The phone builds' two commands (platform_rules/phone_commands.hpp)
+// are not among them: those answer every page alike.
+
+#include <span>
+#include <string_view>
+
+#include "shell/commands/command.hpp"
+#include "shell/task_runtime.hpp"
+
+namespace tollen::host {
+
+class HeldFiles;
+
+// What an admitted command works with.
+struct OwnPageEnvironment {
+    shell::TaskRuntime& tasks;
+    // The files kept for the calling page.
+    HeldFiles& held;
+};
+
+// One command behind the gate: its name and what carries it out (it answers the request, now or from a
+// task it starts).
+struct OwnPageCommand {
+    std::string_view name;
+    void (*run)(shell::CommandRequest& request, const OwnPageEnvironment& environment);
+};
+
+// The photo path's commands.
+[[nodiscard]] std::span<const OwnPageCommand> own_page_commands();
+
+// The gate. For a name in `commands`: a call from any page but the program's own is answered with the
+// "refused" refusal (own_command_replies.hpp), any other is carried out; returns true. Returns false
+// without touching the request for any other name.
+bool handle_own_page_command(shell::CommandRequest& request, const OwnPageEnvironment& environment,
+                             std::span<const OwnPageCommand> commands = own_page_commands());
+
+}  // namespace tollen::host
