@@ -17,6 +17,7 @@ import { showWindowAt } from '../../web/e2e/harness/layout';
 import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
 import { launchChromium } from '../../web/e2e/page/serve';
 import { makePhoto } from './photo';
+import { HEARTBEAT_OF_BENCH } from './windowPick';
 
 const ROUNDS = Number(process.env.TOLLEN_BENCH_ROUNDS ?? 3);
 
@@ -36,18 +37,6 @@ afterAll(async () => {
   await app?.stop();
 });
 
-/** A heartbeat of message tasks keeping in `bench.longest` its longest gap while `bench.beating`. */
-const HEARTBEAT = `
-  let last = performance.now();
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => {
-    const now = performance.now();
-    bench.longest = Math.max(bench.longest, now - last);
-    last = now;
-    if (bench.beating) channel.port2.postMessage(0);
-  };
-  channel.port2.postMessage(0);`;
-
 /**
  * Starts the page's recorder: the gaps of a heartbeat of message tasks, each key pressed, and each time
  * the preview (`previewAlt`) shows a new picture, which counts for every key before it not yet shown.
@@ -56,7 +45,7 @@ const RECORDER = `
   const alt = arguments[0];
   const bench = { longest: 0, keys: [], beating: true };
   window.__bench = bench;
-  ${HEARTBEAT}
+  ${HEARTBEAT_OF_BENCH}
   document.addEventListener('keydown', () => bench.keys.push({ at: performance.now(), shown: null }), true);
   const preview = document.querySelector('img[alt="' + alt + '"]');
   preview.addEventListener('load', () => {
@@ -73,7 +62,7 @@ interface Recorded {
 const PLAIN_RECORDER = `
   const bench = { longest: 0, beating: true };
   window.__plainBench = bench;
-  ${HEARTBEAT}`;
+  ${HEARTBEAT_OF_BENCH}`;
 
 /** Stops the plain recorder and gives its longest gap. */
 const heartbeatLongest = (driver: WebDriver) =>

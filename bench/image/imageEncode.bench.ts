@@ -1,34 +1,38 @@
-// Benchmark: the same production page in the real window (WebKitGTK) and in headless Chromium. A
-// 4000 × 3000 photo is compressed (a JPEG at 80 %, a PNG at 100 %) and converted to each of the four
-// formats; for each, the time to the result and the longest task on the page's thread, which must stay
-// under 200 ms in the window whatever the format. Chromium's own canvas WebP encoder (the same steps
-// without the page's encoder) is measured too, as the reference for WebP. Prints medians and ratios.
+// Benchmark: a 12-megapixel photo, a JPEG and a PNG, compressed and converted to each of four formats in
+// the real window (WebKitGTK) and by the peer a user would otherwise pick: a plain page in headless
+// Chromium that decodes, draws, encodes with Chromium's own canvas encoders and downloads
+// (`chromiumPeer.ts`). Each run is timed from the pick to the saved file complete on disk; the rounds
+// interleave the window and the peer job by job. Prints medians and the ratio of the medians.
+// TOLLEN_BENCH_HEARTBEAT=1 also takes, in the window, the longest task on the page's thread from the pick
+// to the saved file, which must stay under 200 ms whatever the job; the heartbeat that takes it keeps the
+// page's thread busy, so those runs are no fair race with the peer.
 //
-//   bench/image/run.sh [rounds]
-import { writeFileSync } from 'node:fs';
+//   bench/image/run.sh 5 imageEncode
+import { readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterAll, beforeAll, it } from 'vitest';
 import { launchTollen, type TollenApp, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
-import { distFolder, launchChromium, type LaunchedChromium, serveDist, type ServedSite } from '../../web/e2e/page/serve';
-import { type EncodeRunKind, type EncodeRunResult, encodeRunAsyncScript, encodeRunSource, TOOL_OF_RUN } from './imageEncodeRun';
+import { launchChromium, type LaunchedChromium } from '../../web/e2e/page/serve';
+import { peerRun } from './chromiumPeer';
+import { type EncodeJob, jobsFor, WINDOW_RUN } from './imageEncodeRun';
 import { makePhoto } from './photo';
+import { HEARTBEAT, longest, openTool, type PickedFile, settle, stageFiles } from './windowPick';
 
-const ROUNDS = Number(process.env.TOLLEN_BENCH_ROUNDS ?? 3);
+const ROUNDS = Number(process.env.TOLLEN_BENCH_ROUNDS ?? 5);
+const WITH_HEARTBEAT = process.env.TOLLEN_BENCH_HEARTBEAT === '1';
 /** The longest task the page's thread may run while a picture of any format is encoded. */
 const LONGEST_TASK_BOUND_MS = 200;
-const KINDS = ['compress-jpeg', 'compress-png', 'convert-jpeg', 'convert-png', 'convert-webp', 'convert-bmp'] as const;
 
 let app: TollenApp;
-let site: ServedSite;
 let chromium: LaunchedChromium;
-let photos: Record<'jpeg' | 'png', Buffer>;
+let photos: PickedFile[];
 
 beforeAll(async () => {
-  site = await serveDist(distFolder());
   chromium = await launchChromium();
-  photos = {
-    jpeg: await makePhoto(chromium.context, 4000, 3000),
-    png: await makePhoto(chromium.context, 4000, 3000, 'image/png'),
-  };
+  photos = [
+    { bytes: await makePhoto(chromium.context, 4000, 3000), name: 'photo.jpg', type: 'image/jpeg' },
+    { bytes: await makePhoto(chromium.context, 4000, 3000, 'image/png'), name: 'photo.png', type: 'image/png' },
+  ];
   app = await launchTollen();
   await waitForPage(app.driver);
   await app.driver.manage().setTimeouts({ script: 600_000 });
@@ -37,78 +41,97 @@ beforeAll(async () => {
 afterAll(async () => {
   await app?.stop();
   await chromium?.close();
-  await site?.close();
 });
 
-/** The file a run picks: the PNG photo for a compression to PNG, the JPEG one otherwise. */
-const fileFor = (kind: EncodeRunKind) =>
-  kind === 'compress-png'
-    ? [photos.png.toString('base64'), 'photo.png', 'image/png']
-    : [photos.jpeg.toString('base64'), 'photo.jpg', 'image/jpeg'];
+/** The first bytes of each format, to see that a saved file holds the format it was asked for. */
+const SIGNATURES: Record<string, (head: Buffer) => boolean> = {
+  'image/jpeg': (head) => head[0] === 0xff && head[1] === 0xd8,
+  'image/png': (head) => head.subarray(1, 4).toString('latin1') === 'PNG',
+  'image/webp': (head) => head.subarray(0, 4).toString('latin1') === 'RIFF' && head.subarray(8, 12).toString('latin1') === 'WEBP',
+  'image/bmp': (head) => head.subarray(0, 2).toString('latin1') === 'BM',
+};
 
-async function inWindow(kind: EncodeRunKind): Promise<EncodeRunResult> {
-  await app.driver.get(`tollen://localhost/index.html?tool=${TOOL_OF_RUN[kind]}`);
-  await waitFor(async () => app.driver.executeScript('return !!document.querySelector(\'[data-testid="image-picker-input"]\')'), 'the tool');
-  const result = (await app.driver.executeAsyncScript(encodeRunAsyncScript, kind, ...fileFor(kind))) as EncodeRunResult & { error?: string };
-  if (result.error) throw new Error(result.error);
-  return result;
+function checkFormat(head: Buffer, job: EncodeJob, where: string): void {
+  if (!SIGNATURES[job.peer.type](head)) throw new Error(`${where}, ${job.name}: the saved file is no ${job.peer.type}`);
 }
 
-async function inChromium(kind: EncodeRunKind): Promise<EncodeRunResult> {
-  const page = await chromium.context.newPage();
-  try {
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await page.goto(`${site.origin}/?tool=${TOOL_OF_RUN[kind]}`);
-    await page.getByTestId('image-picker-input').waitFor({ state: 'attached' });
-    return await page.evaluate(
-      ([source, args]) => (new Function(`return (async function () { ${source} })`)() as (...a: unknown[]) => Promise<EncodeRunResult>)(...args),
-      [encodeRunSource, [kind, ...fileFor(kind)]] as const,
-    );
-  } finally {
-    await page.close();
-  }
+/**
+ * The saved file in the program's downloads folder once it is complete: named, not empty, and neither
+ * the engine's partial file nor the host's hidden temporary one beside it.
+ */
+function completeDownload(folder: string): string | undefined {
+  const names = readdirSync(folder);
+  if (names.some((name) => name.startsWith('.') || name.endsWith('.wkdownload'))) return undefined;
+  const [saved] = names;
+  return saved && statSync(join(folder, saved)).size > 0 ? join(folder, saved) : undefined;
+}
+
+async function inWindow(photo: PickedFile, job: EncodeJob): Promise<{ ms: number; longestTaskMs?: number }> {
+  const { driver } = app;
+  const folder = app.dirs.downloads;
+  for (const name of readdirSync(folder)) rmSync(join(folder, name), { force: true });
+  await openTool(driver, job.tool);
+  await stageFiles(driver, photo);
+  await settle(driver);
+  if (WITH_HEARTBEAT) await driver.executeScript(HEARTBEAT);
+  const start = Date.now();
+  const error = await driver.executeAsyncScript<string | null>(WINDOW_RUN, job.target ?? null);
+  if (error) throw new Error(`window, ${job.name}: ${error}`);
+  const saved = await waitFor(() => completeDownload(folder), 'the saved file', 600_000);
+  const ms = Date.now() - start;
+  const longestTaskMs = WITH_HEARTBEAT ? await longest(driver) : undefined;
+  checkFormat(readFileSync(saved).subarray(0, 16), job, 'window');
+  rmSync(saved);
+  return { ms, longestTaskMs };
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const seconds = (ms: number) => (ms / 1000).toFixed(2);
 
-it('compresses and converts a 4000 × 3000 photo in both browsers', { timeout: 3_600_000 }, async () => {
-  const samples: Record<string, EncodeRunResult[]> = {};
-  const record = (key: string, result: EncodeRunResult) => (samples[key] ??= []).push(result);
+it('compresses and converts a 12-megapixel JPEG and PNG, pick to saved file, beside Chromium', { timeout: 7_200_000 }, async () => {
+  const window: Record<string, number[]> = {};
+  const tasks: Record<string, number[]> = {};
+  const peer: Record<string, number[]> = {};
   for (let round = 0; round < ROUNDS; round++) {
-    for (const kind of KINDS) {
-      record(`window ${kind}`, await inWindow(kind));
-      record(`chromium ${kind}`, await inChromium(kind));
+    for (const photo of photos) {
+      for (const job of jobsFor(photo.type as 'image/jpeg' | 'image/png')) {
+        const key = `${photo.name} ${job.name}`;
+        const ours = await inWindow(photo, job);
+        (window[key] ??= []).push(ours.ms);
+        if (ours.longestTaskMs !== undefined) (tasks[key] ??= []).push(ours.longestTaskMs);
+        const theirs = await peerRun(chromium.context, photo, job.peer);
+        checkFormat(theirs.head, job, 'Chromium');
+        (peer[key] ??= []).push(theirs.ms);
+      }
     }
-    record('chromium native-webp', await inChromium('native-webp'));
   }
-  const figure = (key: string) => ({
-    ms: median(samples[key].map((s) => s.ms)),
-    longest: median(samples[key].map((s) => s.longestTaskMs)),
-    worst: Math.max(...samples[key].map((s) => s.longestTaskMs)),
-  });
-  const tasks = (a: ReturnType<typeof figure>, b: ReturnType<typeof figure>) =>
-    `${a.longest.toFixed(0)} (${a.worst.toFixed(0)}) / ${b.longest.toFixed(0)} (${b.worst.toFixed(0)})`;
   const lines = [
-    `photo: 4000 × 3000, JPEG ${(photos.jpeg.length / 1024 / 1024).toFixed(1)} MiB, PNG ${(photos.png.length / 1024 / 1024).toFixed(1)} MiB; ` +
-      `${ROUNDS} rounds; medians (worst round in brackets)`,
-    '| run | window ms | Chromium ms | ratio | longest task on the page thread, window / Chromium ms |',
-    '|---|---|---|---|---|',
+    `photos 4000 × 3000: JPEG ${(photos[0].bytes.length / 2 ** 20).toFixed(1)} MiB, PNG ${(photos[1].bytes.length / 2 ** 20).toFixed(1)} MiB; ` +
+      `${ROUNDS} interleaved rounds; pick to saved file, medians in s (fastest–slowest round)`,
+    `| photo | job | window s | Chromium s (its canvas encoders) | window ÷ Chromium |${WITH_HEARTBEAT ? ' longest task in the window, ms (worst) |' : ''}`,
+    `|---|---|---|---|---|${WITH_HEARTBEAT ? '---|' : ''}`,
   ];
   const overBound: string[] = [];
-  for (const kind of KINDS) {
-    const w = figure(`window ${kind}`);
-    const c = figure(`chromium ${kind}`);
-    lines.push(`| ${kind} (page's path in both) | ${w.ms.toFixed(0)} | ${c.ms.toFixed(0)} | ${(w.ms / c.ms).toFixed(2)} | ${tasks(w, c)} |`);
-    if (w.worst >= LONGEST_TASK_BOUND_MS) overBound.push(`${kind}: ${w.worst.toFixed(0)} ms`);
+  const range = (values: number[]) => `${seconds(median(values))} (${seconds(Math.min(...values))}–${seconds(Math.max(...values))})`;
+  for (const key of Object.keys(window)) {
+    const [photo, ...job] = key.split(' ');
+    const w = window[key];
+    const c = peer[key];
+    let row = `| ${photo} | ${job.join(' ')} | ${range(w)} | ${range(c)} | ${(median(w) / median(c)).toFixed(2)} |`;
+    if (WITH_HEARTBEAT) {
+      const worst = Math.max(...tasks[key]);
+      row += ` ${median(tasks[key]).toFixed(0)} (${worst.toFixed(0)}) |`;
+      if (worst >= LONGEST_TASK_BOUND_MS) overBound.push(`${key}: ${worst.toFixed(0)} ms`);
+    }
+    lines.push(row);
   }
-  const w = figure('window convert-webp');
-  const n = figure('chromium native-webp');
-  lines.push(`| convert-webp against Chromium's own canvas WebP | ${w.ms.toFixed(0)} | ${n.ms.toFixed(0)} | ${(w.ms / n.ms).toFixed(2)} | ${tasks(w, n)} |`);
-  lines.push(
-    overBound.length === 0
-      ? `every run in the window kept the page's thread free of tasks of ${LONGEST_TASK_BOUND_MS} ms or more`
-      : `OVER THE BOUND of ${LONGEST_TASK_BOUND_MS} ms in the window (worst round): ${overBound.join(', ')}`,
-  );
+  if (WITH_HEARTBEAT) {
+    lines.push(
+      overBound.length === 0
+        ? `every run in the window kept the page's thread free of tasks of ${LONGEST_TASK_BOUND_MS} ms or more`
+        : `OVER THE BOUND of ${LONGEST_TASK_BOUND_MS} ms in the window (worst round): ${overBound.join(', ')}`,
+    );
+  }
   const report = lines.join('\n');
   console.log(report);
   if (process.env.TOLLEN_BENCH_REPORT) writeFileSync(process.env.TOLLEN_BENCH_REPORT, `${report}\n`);

@@ -18,6 +18,7 @@ import { showWindowAt } from '../../web/e2e/harness/layout';
 import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage, webProcessesOf } from '../../web/e2e/harness/tollen';
 import { launchChromium } from '../../web/e2e/page/serve';
 import { makePhoto, withOrientation } from './photo';
+import { HEARTBEAT, longest, openTool, PICK, settle, stageFiles } from './windowPick';
 
 const ROUNDS = Number(process.env.TOLLEN_BENCH_ROUNDS ?? 3);
 const MEMORY_ROUNDS = 5;
@@ -46,73 +47,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await app?.stop();
 });
-
-/** A heartbeat of message tasks keeping its longest gap, read by `longest`; started anew by each call. */
-const HEARTBEAT = `
-  const bench = { longest: 0, beating: true };
-  window.__bench = bench;
-  let last = performance.now();
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => {
-    const now = performance.now();
-    bench.longest = Math.max(bench.longest, now - last);
-    last = now;
-    if (bench.beating) channel.port2.postMessage(0);
-  };
-  channel.port2.postMessage(0);`;
-
-const longest = (driver: WebDriver) => driver.executeScript<number>('window.__bench.beating = false; return window.__bench.longest');
-
-/**
- * Waits until the page's thread has gone a second without a stop over 50 ms (at most 30 s). Some time
- * after the page makes a File of bytes, the engine stores them away on that thread in one piece: 0.4-0.5 s
- * for the 27 MiB PNG on a quiet machine, with nothing picked yet. A pick from the file dialog, a file on
- * disk, costs nothing of the kind, so the heartbeat starts only once that is over.
- */
-async function settle(driver: WebDriver): Promise<void> {
-  await driver.executeScript(`
-    const quiet = { lastStop: performance.now(), beating: true };
-    window.__quiet = quiet;
-    let last = performance.now();
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      const now = performance.now();
-      if (now - last > 50) quiet.lastStop = now;
-      last = now;
-      if (quiet.beating) channel.port2.postMessage(0);
-    };
-    channel.port2.postMessage(0);`);
-  const deadline = Date.now() + 30_000;
-  while (Date.now() < deadline && !(await driver.executeScript<boolean>('return performance.now() - window.__quiet.lastStop > 1000'))) await driver.sleep(100);
-  await driver.executeScript('window.__quiet.beating = false');
-}
-
-/** Makes the files in the page first, so that the heartbeat counts the tool's work, not theirs. */
-async function stageFiles(driver: WebDriver, picked: (typeof files)[keyof typeof files], count = 1): Promise<void> {
-  await driver.executeScript(
-    `const text = atob(arguments[0]);
-     const bytes = new Uint8Array(text.length);
-     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-     window.__benchFiles = Array.from({ length: arguments[3] }, (_, i) => new File([bytes], (i ? i + '-' : '') + arguments[1], { type: arguments[2] }));`,
-    picked.bytes.toString('base64'),
-    picked.name,
-    picked.type,
-    count,
-  );
-}
-
-const PICK = `
-  const input = document.querySelector('[data-testid="image-picker-input"]');
-  const transfer = new DataTransfer();
-  for (const file of window.__benchFiles) transfer.items.add(file);
-  delete window.__benchFiles;
-  input.files = transfer.files;
-  input.dispatchEvent(new Event('change', { bubbles: true }));`;
-
-async function openTool(driver: WebDriver, tool: string): Promise<void> {
-  await driver.get(`tollen://localhost/index.html?tool=${tool}`);
-  await waitFor(async () => driver.executeScript('return !!document.querySelector(\'[data-testid="image-picker-input"]\')'), 'the tool');
-}
 
 interface Tool {
   id: string;

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Image benchmarks, after a build into build/:
-# - encoding: the same production page in the real window (the built program, under Xvfb) and in
-#   headless Chromium; a 4000 x 3000 photo compressed (a JPEG at 80 %, a PNG at 100 %) and converted to
-#   JPEG, PNG, WebP and BMP. Prints the times to the result, their ratios and the longest task on the
-#   page's thread, and names any run in the window whose longest task reached 200 ms.
+# - encoding: a 4000 x 3000 photo, a JPEG and a PNG, compressed at 80 % and converted to JPEG, PNG, WebP
+#   and BMP in the real window (the built program, under Xvfb) and by a plain page in headless Chromium
+#   with Chromium's own canvas encoders (a plain BMP writer of the page's own, Chromium has none), each
+#   timed from the pick to the saved file, window and Chromium interleaved. Prints the medians and their
+#   ratios; TOLLEN_BENCH_HEARTBEAT=1 adds the longest task on the window's page thread and names any run
+#   whose longest task reached 200 ms. Five rounds, as its figures are taken: run.sh 5 imageEncode
 # - editing: keys typed into the watermark and slider steps of a nine-photo collage on 12-megapixel
 #   photos in the real window at 800 x 600: key to preview, the longest task, and save press to dialog.
 # - picking: a 12-megapixel phone photo (JPEG with EXIF orientation, and PNG) picked in each tool in the

@@ -1,0 +1,110 @@
+// The peer of the encoding benchmark: what a user could pick instead of the program, a plain page in
+// headless Chromium that takes a picked picture, decodes it (createImageBitmap), draws it on a canvas
+// (white first for a format without transparency), encodes it with Chromium's own canvas encoder
+// (toBlob: JPEG, PNG, WebP) and downloads the file. Chromium's canvas writes no BMP, so for BMP the page
+// has a plain writer of its own: 24 bits, rows from the bottom, as the program's BMP.
+import { readFileSync, rmSync } from 'node:fs';
+import type { BrowserContext } from 'playwright-core';
+import type { PickedFile } from './windowPick';
+
+/** What the peer makes of a picked file: the canvas encoder's type and quality, and white behind. */
+export interface PeerJob {
+  type: 'image/jpeg' | 'image/png' | 'image/webp' | 'image/bmp';
+  quality?: number;
+  white: boolean;
+}
+
+const PEER_ORIGIN = 'http://peer.invalid';
+
+const PEER_PAGE = `<!doctype html>
+<meta charset="utf-8">
+<title>Picture converter</title>
+<input type="file" id="pick" accept="image/*">
+<script>
+  function bmpOf({ width, height, data }) {
+    const row = Math.ceil((width * 3) / 4) * 4;
+    const bytes = new Uint8Array(54 + row * height);
+    const view = new DataView(bytes.buffer);
+    bytes[0] = 0x42;
+    bytes[1] = 0x4d;
+    view.setUint32(2, bytes.length, true);
+    view.setUint32(10, 54, true);
+    view.setUint32(14, 40, true);
+    view.setInt32(18, width, true);
+    view.setInt32(22, height, true);
+    view.setUint16(26, 1, true);
+    view.setUint16(28, 24, true);
+    view.setUint32(34, row * height, true);
+    for (let y = 0; y < height; y++) {
+      let to = 54 + (height - 1 - y) * row;
+      for (let from = y * width * 4, end = from + width * 4; from < end; from += 4) {
+        bytes[to++] = data[from + 2];
+        bytes[to++] = data[from + 1];
+        bytes[to++] = data[from];
+      }
+    }
+    return bytes;
+  }
+
+  document.getElementById('pick').addEventListener('change', async (event) => {
+    const { type, quality, white, name } = window.job;
+    const bitmap = await createImageBitmap(event.target.files[0]);
+    const canvas = document.createElement('canvas');
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
+    const context = canvas.getContext('2d');
+    if (white) {
+      context.fillStyle = '#fff';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+    }
+    context.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    const blob = type === 'image/bmp'
+      ? new Blob([bmpOf(context.getImageData(0, 0, canvas.width, canvas.height))], { type })
+      : await new Promise((resolve) => canvas.toBlob(resolve, type, quality));
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    link.click();
+  });
+</script>`;
+
+/**
+ * One run of the peer: `file` made a File in a fresh page first, then picked; resolves with the time from
+ * the pick to the downloaded file complete on disk, in ms, and the file's first bytes.
+ */
+export async function peerRun(context: BrowserContext, file: PickedFile, job: PeerJob): Promise<{ ms: number; head: Buffer }> {
+  const page = await context.newPage();
+  try {
+    await page.route(`${PEER_ORIGIN}/`, (route) => route.fulfill({ contentType: 'text/html', body: PEER_PAGE }));
+    await page.goto(`${PEER_ORIGIN}/`);
+    const extension = job.type.slice('image/'.length);
+    await page.evaluate(
+      ([base64, name, type, peerJob]) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const staged = window as unknown as { staged: File; job: unknown };
+        staged.staged = new File([bytes], name, { type });
+        staged.job = peerJob;
+      },
+      [file.bytes.toString('base64'), file.name, file.type, { ...job, name: `peer.${extension}` }] as const,
+    );
+    // As in the window, where the pick waits for the page to be quiet after the File is made: a second.
+    await page.waitForTimeout(1000);
+    const download = page.waitForEvent('download', { timeout: 600_000 });
+    const start = Date.now();
+    await page.evaluate(() => {
+      const input = document.getElementById('pick') as HTMLInputElement;
+      const transfer = new DataTransfer();
+      transfer.items.add((window as unknown as { staged: File }).staged);
+      input.files = transfer.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    const saved = await (await download).path();
+    const ms = Date.now() - start;
+    const head = readFileSync(saved).subarray(0, 16);
+    rmSync(saved, { force: true });
+    return { ms, head };
+  } finally {
+    await page.close();
+  }
+}
