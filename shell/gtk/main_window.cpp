@@ -138,9 +138,9 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
     apply_window_settings(window, setup.window);
     apply_icon(window, setup.context.default_window_icon);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(self->web_view_.get()));
+    gtk_window_set_application(window, &options.application);
 
     auto& connections = self->connections_;
-    connections.emplace_back(window, "destroy", G_CALLBACK(&MainWindow::on_destroy), self.get());
     connections.emplace_back(self->web_view_.get(), "close", G_CALLBACK(&MainWindow::on_close_request),
                              self.get());
     connections.emplace_back(self->web_view_.get(), "permission-request",
@@ -166,10 +166,6 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
 
 MainWindow::~MainWindow() {
     connections_.clear();
-}
-
-void MainWindow::on_destroy(GtkWidget*, gpointer) {
-    gtk_main_quit();
 }
 
 void MainWindow::on_close_request(WebKitWebView*, gpointer self) {

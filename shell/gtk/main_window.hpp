@@ -17,14 +17,15 @@
 
 namespace tollen::shell::gtk {
 
-// The one window of the program with its web view, made from the window settings when the loop starts.
-// Destroying the window ends the event loop.
+// The one window of the program with its web view, made from the window settings when the application
+// first activates. The window belongs to the application, which ends when the window is destroyed.
 class MainWindow {
 public:
     struct Options {
         const PageSetup& setup;
         // Shows the box that tells the user the page stopped for good.
         DialogProvider& dialogs;
+        GtkApplication& application;
         bool automation = false;
     };
 
@@ -40,7 +41,6 @@ public:
 private:
     MainWindow() = default;
 
-    static void on_destroy(GtkWidget* window, gpointer self);
     static void on_close_request(WebKitWebView* view, gpointer self);
     static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                           gpointer self);

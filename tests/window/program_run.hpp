@@ -76,13 +76,18 @@ struct ProgramOptions {
     std::optional<std::filesystem::path> working_folder;
     // Environment entries to drop from the test's own environment before the additions.
     std::vector<std::string> unset;
+    // Entries ("NAME=value") added to the environment after the home's.
+    std::vector<std::string> environment{};
+    // A home that runs share; none: a home of the run's own.
+    std::optional<std::filesystem::path> home{};
 };
 
-// One started program with a home of its own. Killed if still running when the object dies.
+// One started program with a home of its own or a shared one. Killed if still running when the object
+// dies.
 class ProgramRun {
 public:
     explicit ProgramRun(const ProgramOptions& options) {
-        const auto home = folder_.path() / "home";
+        const auto home = options.home.value_or(folder_.path() / "home");
         for (const char* sub : {".local/share", ".cache", ".config"}) {
             std::filesystem::create_directories(home / sub);
         }
@@ -90,8 +95,11 @@ public:
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text(*entry);
             const auto name = text.substr(0, text.find('='));
-            const bool replaced = name == "HOME" || name.starts_with("XDG_DATA_HOME") ||
-                                  name.starts_with("XDG_CACHE_HOME") || name.starts_with("XDG_CONFIG_HOME");
+            const bool replaced = name == "HOME" || name == "XDG_DATA_HOME" || name == "XDG_CACHE_HOME" ||
+                                  name == "XDG_CONFIG_HOME" || name == "XDG_STATE_HOME" ||
+                                  std::ranges::any_of(options.environment, [&](const std::string& added) {
+                                      return added.starts_with(name + "=");
+                                  });
             if (!replaced &&
                 std::find(options.unset.begin(), options.unset.end(), name) == options.unset.end()) {
                 environment.push_back(text);
@@ -101,6 +109,7 @@ public:
         environment.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
         environment.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
         environment.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+        environment.insert(environment.end(), options.environment.begin(), options.environment.end());
 
         std::vector<std::string> argument_texts{options.program.string()};
         argument_texts.insert(argument_texts.end(), options.arguments.begin(), options.arguments.end());

@@ -1,5 +1,9 @@
 // The real program under Xvfb: its window, its page, its exit, and the start-up failures.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +18,19 @@ namespace {
 constexpr auto window_deadline = 60s;
 constexpr auto exit_deadline = 30s;
 constexpr Rgb page_background{248, 250, 252};  // slate-50, the background of the page's frame (App)
+
+// A port on the loopback that nothing listens on just now.
+std::string free_port() {
+    const int socket_fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(socket_fd, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(socket_fd);
+    return std::to_string(ntohs(address.sin_port));
+}
 
 class RealProgram : public testing::Test {
 protected:
@@ -87,20 +104,85 @@ TEST_F(RealProgram, ACopyAloneInAnEmptyFolderStillShowsThePage) {
     EXPECT_EQ(run.wait_for_exit(exit_deadline), 0);
 }
 
-TEST_F(RealProgram, ASecondStartIsAnIndependentProcessWithItsOwnWindow) {
-    ProgramRun first(
-        {.program = TOLLEN_BINARY, .arguments = {}, .working_folder = std::nullopt, .unset = {}});
+// One program per user: a second start with the same home brings the running window over a window that
+// covers it and ends without a window of its own, so the first page stays the only one writing the store.
+// A start under a test driver is a program of its own; a start that finds no session bus meets the
+// store's lock and says so in a box of its own.
+TEST_F(RealProgram, ASecondStartBringsTheRunningWindowForwardInsteadOfOpeningAnother) {
+    TempFolder home;
+    ProgramRun first({.program = TOLLEN_BINARY,
+                      .arguments = {},
+                      .working_folder = std::nullopt,
+                      .unset = {"WEBKIT_INSPECTOR_SERVER"},
+                      .home = home.path()});
     const auto first_window = wait_for_single_window(first);
     ASSERT_TRUE(first_window.has_value());
-    ProgramRun second(
-        {.program = TOLLEN_BINARY, .arguments = {}, .working_folder = std::nullopt, .unset = {}});
-    const auto second_window = wait_for_single_window(second);
-    ASSERT_TRUE(second_window.has_value());
+    ASSERT_TRUE(wait_until([&] { return page_is_shown(*first_window); }, window_deadline));
 
-    x11_.request_close(*second_window);
-    EXPECT_EQ(second.wait_for_exit(exit_deadline), 0);
+    const Window cover = x11_.raised_plain_window(1280, 1024);
+    const auto first_is_on_top = [&] {
+        return x11_.stacking_place(*first_window) > x11_.stacking_place(cover);
+    };
+    ASSERT_FALSE(first_is_on_top());
+
+    ProgramRun second({.program = TOLLEN_BINARY,
+                       .arguments = {},
+                       .working_folder = std::nullopt,
+                       .unset = {"WEBKIT_INSPECTOR_SERVER"},
+                       .home = home.path()});
+    bool second_window_seen = false;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            second_window_seen = second_window_seen || !x11_.windows_of(second.pid()).empty();
+            return second.poll_exit().has_value();
+        },
+        exit_deadline));
+    EXPECT_EQ(second.poll_exit(), 0) << second.standard_error();
+    EXPECT_FALSE(second_window_seen);
+    EXPECT_EQ(second.standard_output(), "");
+    EXPECT_TRUE(wait_until(first_is_on_top, window_deadline));
     EXPECT_FALSE(first.poll_exit().has_value());
     EXPECT_EQ(x11_.windows_of(first.pid(), "Tollen").size(), 1u);
+
+    {
+        SCOPED_TRACE("a start under a test driver");
+        ProgramRun driven({.program = TOLLEN_BINARY,
+                           .arguments = {"--automation"},
+                           .working_folder = std::nullopt,
+                           .unset = {},
+                           .environment = {"WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + free_port()},
+                           .home = home.path()});
+        const auto driven_window = wait_for_single_window(driven);
+        ASSERT_TRUE(driven_window.has_value());
+        x11_.request_close(*driven_window);
+        EXPECT_EQ(driven.wait_for_exit(exit_deadline), 0);
+    }
+    {
+        SCOPED_TRACE("a start without a session bus");
+        ProgramRun unbussed(
+            {.program = TOLLEN_BINARY,
+             .arguments = {},
+             .working_folder = std::nullopt,
+             .unset = {"WEBKIT_INSPECTOR_SERVER"},
+             .environment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home.path() / "no-bus-here").string()},
+             .home = home.path()});
+        std::vector<Window> boxes;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                boxes = x11_.windows_of(unbussed.pid(), "Tollen");
+                return !boxes.empty() || unbussed.poll_exit().has_value();
+            },
+            window_deadline))
+            << unbussed.standard_error();
+        ASSERT_EQ(boxes.size(), 1u) << unbussed.standard_error();
+        EXPECT_NE(x11_.size_of(boxes.front()), std::make_pair(800, 600)) << "a main window, not the box";
+        EXPECT_NE(unbussed.standard_error().find("held by another program"), std::string::npos);
+        x11_.request_close(boxes.front());
+        EXPECT_EQ(unbussed.wait_for_exit(exit_deadline), 0);
+    }
+
+    XDestroyWindow(x11_.display(), cover);
+    EXPECT_FALSE(first.poll_exit().has_value());
     x11_.request_close(*first_window);
     EXPECT_EQ(first.wait_for_exit(exit_deadline), 0);
 }

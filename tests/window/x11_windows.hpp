@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -48,26 +49,28 @@ public:
     [[nodiscard]] std::vector<Window> windows_of(long pid,
                                                  std::optional<std::string_view> title = std::nullopt) {
         std::vector<Window> found;
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        XSync(display_, False);
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
-            return found;
-        }
-        const std::unique_ptr<Window, int (*)(void*)> guard(children, &XFree);
-        for (unsigned int i = 0; i < count; ++i) {
+        for (const Window window : top_level_windows()) {
             XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display_, children[i], &attributes) == 0 ||
+            if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
                 attributes.map_state != IsViewable) {
                 continue;
             }
-            if (window_pid(children[i]) == pid && (!title || window_title(children[i]) == *title)) {
-                found.push_back(children[i]);
+            if (window_pid(window) == pid && (!title || window_title(window) == *title)) {
+                found.push_back(window);
             }
         }
         return found;
+    }
+
+    // The window's place in the stacking order of the top-level windows, the lowest first; none when it
+    // is not a top-level window.
+    [[nodiscard]] std::optional<std::size_t> stacking_place(Window window) {
+        const auto windows = top_level_windows();
+        const auto found = std::find(windows.begin(), windows.end(), window);
+        if (found == windows.end()) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(found - windows.begin());
     }
 
     [[nodiscard]] std::pair<int, int> size_of(Window window) {
@@ -98,6 +101,16 @@ public:
         return colours;
     }
 
+    // A plain window of the test's own at the top-left corner, raised over every other; the caller
+    // destroys it with XDestroyWindow.
+    [[nodiscard]] Window raised_plain_window(unsigned int width, unsigned int height) {
+        const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, width, height,
+                                                  0, 0, WhitePixel(display_, DefaultScreen(display_)));
+        XMapRaised(display_, window);
+        XSync(display_, False);
+        return window;
+    }
+
     // What a window manager sends when the user presses the window's close button.
     void request_close(Window window) {
         XEvent event{};
@@ -125,6 +138,20 @@ public:
     }
 
 private:
+    // The root's children, in stacking order from the lowest.
+    std::vector<Window> top_level_windows() {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        XSync(display_, False);
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
+            return {};
+        }
+        const std::unique_ptr<Window, int (*)(void*)> guard(children, &XFree);
+        return {children, children + count};
+    }
+
     struct Property {
         int format = 0;
         unsigned long items = 0;
