@@ -41,10 +41,3 @@ export function fieldTextAfterRead(current: string, clipboardText: string): stri
   return clipboardText.length > 0 ? clipboardText : current;
 }
 
-const twoDigits = (value: number): string => String(value).padStart(2, '0');
-
-/** "MM/DD HH:mm" in the machine's local time zone, 24-hour clock, no year and no seconds. */
-export function formatTimeLabel(timestamp: number): string {
-  const date = new Date(timestamp);
-  return `${twoDigits(date.getMonth() + 1)}/${twoDigits(date.getDate())} ${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}`;
-}

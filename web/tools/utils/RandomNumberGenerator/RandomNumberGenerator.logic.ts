@@ -1,4 +1,5 @@
 import type { HistoryRecord } from '../../../shell/LocalHistory';
+import { recordTimeLabel } from '../../common/recordTime';
 
 export const LOAD_ERROR_LOG = 'Failed to load history';
 export const CLEAR_ALL_QUESTION = '确认清空所有历史记录吗？';
@@ -125,9 +126,9 @@ export function copyText(record: Pick<RandomNumberRecord, 'values' | 'mode'>): s
   return record.values.join(record.mode === 'range' ? ', ' : '\n');
 }
 
-/** The record's chip: its time of day in the locale's default form, " · " and the kind of draw. */
+/** The record's chip: when it was drawn, " · " and the kind of draw. */
 export function headerLabel(record: Pick<RandomNumberRecord, 'timestamp' | 'mode'>): string {
-  return `${new Date(record.timestamp).toLocaleTimeString()} · ${record.mode === 'range' ? '范围随机' : '定长随机'}`;
+  return `${recordTimeLabel(record.timestamp)} · ${record.mode === 'range' ? '范围随机' : '定长随机'}`;
 }
 
 /** True for a stored value shaped like a record this tool writes; anything else is left out of the history. */
