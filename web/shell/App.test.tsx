@@ -248,10 +248,13 @@ describe('App choosing a tool whose module is still loading', () => {
 });
 
 describe('App dialogs', () => {
-  it.each([
+  // The opener in the sidebar, the dialog's title and its own closing button.
+  const dialogs = [
     ['隐私协议', '隐私保护承诺', '我已知晓，放心使用'],
     ['联系我们', '联系我们', '关闭'],
-  ])('%s opens a dialog that only its buttons close', (opener, title, closeLabel) => {
+  ];
+
+  it.each(dialogs)('%s opens a dialog that only its buttons close', (opener, title, closeLabel) => {
     startAt('/');
     for (const close of ['关闭对话框', closeLabel]) {
       fireEvent.click(entry(opener));
@@ -262,6 +265,33 @@ describe('App dialogs', () => {
       fireEvent.click(within(dialog).getByRole('button', { name: close, hidden: true }));
       expect(screen.queryByRole('dialog', { hidden: true })).toBeNull();
     }
+  });
+
+  it.each(dialogs)('%s takes the focus, keeps it inside and gives it back to its button', (opener, title, lastLabel) => {
+    startAt('/');
+    entry(opener).focus();
+    fireEvent.click(entry(opener));
+    const dialog = screen.getByRole('dialog', { name: title, hidden: true });
+    expect(dialog).toBe(document.activeElement);
+
+    const first = within(dialog).getByRole('button', { name: '关闭对话框', hidden: true });
+    const last = within(dialog).getByRole('button', { name: lastLabel, hidden: true });
+    const tab = (shiftKey: boolean) => fireEvent.keyDown(document.activeElement!, { key: 'Tab', shiftKey });
+    tab(true);
+    expect(document.activeElement).toBe(last);
+    tab(false);
+    expect(document.activeElement).toBe(first);
+    tab(true);
+    expect(document.activeElement).toBe(last);
+    // Something behind the dark layer taking the focus (a click through, a script) hands it back.
+    entry('首页概览').focus();
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.getByRole('dialog', { name: title, hidden: true })).toBeInTheDocument();
+
+    fireEvent.click(last);
+    expect(screen.queryByRole('dialog', { hidden: true })).toBeNull();
+    expect(document.activeElement).toBe(entry(opener));
   });
 });
 

@@ -1,9 +1,51 @@
-import type { ReactElement, ReactNode } from 'react';
+import { useEffect, useRef, type ReactElement, type ReactNode, type RefObject } from 'react';
 import { Mail, MessageSquare, ShieldCheck, X } from './icons';
 import { SUPPORT_EMAIL, WEBSITE_ADDRESS } from './settings';
 
 interface DialogProps {
   onClose: () => void;
+}
+
+const FOCUSABLE =
+  'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+// A modal panel keeps the keyboard while it is open: the focus goes into it when it opens, Tab and
+// Shift+Tab cycle among its own controls, a focus that lands behind the dark layer is taken back, and
+// when the panel closes the focus returns to what had it before (the button that opened the panel).
+function useModalFocus(panel: RefObject<HTMLElement | null>): void {
+  useEffect(() => {
+    const element = panel.current;
+    if (!element) return undefined;
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    element.focus();
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== 'Tab') return;
+      const controls = [...element.querySelectorAll<HTMLElement>(FOCUSABLE)];
+      const active = document.activeElement;
+      const outside = active === element || !element.contains(active);
+      const target = event.shiftKey
+        ? outside || active === controls[0]
+          ? controls.at(-1)
+          : undefined
+        : outside || active === controls.at(-1)
+          ? controls[0]
+          : undefined;
+      if (target) {
+        event.preventDefault();
+        target.focus();
+      }
+    };
+    const onFocusIn = (event: FocusEvent) => {
+      if (!element.contains(event.target as Node)) element.focus();
+    };
+    document.addEventListener('keydown', onKeyDown, true);
+    document.addEventListener('focusin', onFocusIn);
+    return () => {
+      document.removeEventListener('keydown', onKeyDown, true);
+      document.removeEventListener('focusin', onFocusIn);
+      if (opener?.isConnected) opener.focus();
+    };
+  }, [panel]);
 }
 
 // The dark layer and the panel both dialogs share. Only the corner button and the panel's own button
@@ -22,9 +64,11 @@ function DialogFrame({
   panelClassName: string;
   children: ReactNode;
 }): ReactElement {
+  const panel = useRef<HTMLDivElement>(null);
+  useModalFocus(panel);
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm">
-      <div role="dialog" aria-modal="true" aria-label={title} className={panelClassName}>
+      <div ref={panel} tabIndex={-1} role="dialog" aria-modal="true" aria-label={title} className={panelClassName}>
         <button
           type="button"
           onClick={onClose}
@@ -51,7 +95,7 @@ export function PrivacyDialog({ onClose }: DialogProps): ReactElement {
       icon={<ShieldCheck size={24} className="text-blue-600" />}
       iconCircleClassName="mx-auto mb-3 flex h-12 w-12 items-center justify-center rounded-full bg-blue-50"
       onClose={onClose}
-      panelClassName="relative w-full max-w-md rounded-2xl bg-white p-6 shadow-2xl"
+      panelClassName="relative w-full max-w-md rounded-2xl bg-white p-6 shadow-2xl outline-none"
     >
       <div className="space-y-4 rounded-xl border border-slate-100 bg-slate-50 p-4 text-left text-sm leading-relaxed text-slate-600">
         <p>
@@ -100,7 +144,7 @@ export function ContactDialog({ onClose }: DialogProps): ReactElement {
       icon={<MessageSquare size={24} className="text-indigo-600" />}
       iconCircleClassName="mx-auto mb-3 flex h-12 w-12 items-center justify-center rounded-full bg-indigo-50"
       onClose={onClose}
-      panelClassName="relative w-full max-w-sm rounded-2xl bg-white p-6 shadow-2xl"
+      panelClassName="relative w-full max-w-sm rounded-2xl bg-white p-6 shadow-2xl outline-none"
     >
       <p className="mb-6 text-center text-sm text-slate-500">
         如果您在使用过程中遇到问题，或者有想要的小工具需求，欢迎随时联系我们。您的反馈是我们进步的动力！
