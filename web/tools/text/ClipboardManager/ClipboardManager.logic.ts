@@ -3,6 +3,8 @@ import { isBlank } from '../characterClasses';
 export const LOAD_ERROR_LOG = 'Failed to load history';
 export const CLEAR_ALL_QUESTION = '确定要清空所有记录吗？此操作不可恢复。';
 export const READ_FAILURE_MESSAGE = '无法读取剪贴板，请检查浏览器权限或手动粘贴。';
+/** Said beside the buttons when a read finds no text (an empty clipboard, or a picture only). */
+export const EMPTY_READ_MESSAGE = '剪贴板中没有文本，输入框未改变。';
 
 /** One saved text; `id` and `timestamp` are both its making time in whole ms since 1970. */
 export interface ClipboardRecord {

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CLIPBOARD_HISTORY_KEY } from '../../../shell/storageKeys';
 import { installFakeClipboard } from '../../../testing/clipboard';
 import ClipboardManager from './ClipboardManager';
-import { CLEAR_ALL_QUESTION, READ_FAILURE_MESSAGE } from './ClipboardManager.logic';
+import { CLEAR_ALL_QUESTION, EMPTY_READ_MESSAGE, READ_FAILURE_MESSAGE } from './ClipboardManager.logic';
 
 const field = () => screen.getByPlaceholderText('在此输入文本，或点击下方按钮粘贴...') as HTMLTextAreaElement;
 const saveButton = () => screen.getByRole('button', { name: '保存记录' });
@@ -140,10 +140,10 @@ describe('ClipboardManager', () => {
     };
 
     it.each([
-      ['copied text', 'typed', 'copied text'],
-      ['', 'typed', 'typed'],
-      ['   ', 'typed', '   '],
-    ])('clipboard %j over field %j leaves %j, saving nothing', async (clipboardText, typed, expected) => {
+      ['copied text', 'typed', 'copied text', null],
+      ['', 'typed', 'typed', EMPTY_READ_MESSAGE],
+      ['   ', 'typed', '   ', null],
+    ])('clipboard %j over field %j leaves %j, saying %j', async (clipboardText, typed, expected, said) => {
       installFakeClipboard(clipboardText);
       const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
       render(<ClipboardManager />);
@@ -151,8 +151,25 @@ describe('ClipboardManager', () => {
       await read();
       expect(field().value).toBe(expected);
       expect(saveButton().hasAttribute('disabled')).toBe(expected.trim() === '');
+      expect(screen.queryByRole('status')?.textContent ?? null).toBe(said);
       expect(alert).not.toHaveBeenCalled();
       expect(stored()).toBe('[]');
+    });
+
+    it('says an empty read only until the field changes or a read brings text', async () => {
+      const clipboard = installFakeClipboard('');
+      render(<ClipboardManager />);
+      await read();
+      expect(screen.getByRole('status').textContent).toBe(EMPTY_READ_MESSAGE);
+      type('x');
+      expect(screen.queryByRole('status')).toBeNull();
+
+      await read();
+      expect(screen.getByRole('status').textContent).toBe(EMPTY_READ_MESSAGE);
+      clipboard.readText.mockResolvedValueOnce('copied');
+      await read();
+      expect(screen.queryByRole('status')).toBeNull();
+      expect(field().value).toBe('copied');
     });
 
     it('reports a failed read once through the page alert and leaves the field', async () => {

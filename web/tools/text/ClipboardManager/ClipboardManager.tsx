@@ -21,6 +21,7 @@ import {
   LOAD_ERROR_LOG,
   makeClipboardRecord,
   READ_FAILURE_MESSAGE,
+  EMPTY_READ_MESSAGE,
   repeatsNewest,
   type ClipboardRecord,
 } from './ClipboardManager.logic';
@@ -40,6 +41,8 @@ function StorageNote({ className }: { className: string }): ReactElement {
 
 export default function ClipboardManager(): ReactElement {
   const [fieldText, setFieldText] = useState('');
+  // Set by a read that found no text, until the field changes or a read brings text.
+  const [emptyRead, setEmptyRead] = useState(false);
   // A large paste shows the busy sign until its text is in.
   const paste = useLargePaste(true);
   const history = useLocalHistory<ClipboardRecord>({
@@ -61,6 +64,7 @@ export default function ClipboardManager(): ReactElement {
       window.alert(READ_FAILURE_MESSAGE);
       return;
     }
+    setEmptyRead(clipboardText.length === 0);
     setFieldText((current) => fieldTextAfterRead(current, clipboardText));
   };
 
@@ -68,6 +72,7 @@ export default function ClipboardManager(): ReactElement {
     if (!saveEnabled) return;
     if (!repeatsNewest(records, fieldText)) history.add(makeClipboardRecord(fieldText, Date.now()));
     setFieldText('');
+    setEmptyRead(false);
   };
 
   return (
@@ -89,6 +94,7 @@ export default function ClipboardManager(): ReactElement {
           value={fieldText}
           onTextChange={(text) => {
             setFieldText(text);
+            setEmptyRead(false);
             paste.arrived();
           }}
           onLargePaste={paste.begin}
@@ -114,6 +120,11 @@ export default function ClipboardManager(): ReactElement {
             保存记录
           </button>
         </div>
+        {emptyRead && (
+          <p role="status" className="mt-2 text-xs text-amber-600 xl:-mt-2 xl:mb-4">
+            {EMPTY_READ_MESSAGE}
+          </p>
+        )}
         <StorageNote className="hidden gap-2 rounded-xl border border-blue-100 bg-blue-50 p-3 text-xs leading-relaxed text-blue-700 xl:flex" />
       </div>
 
