@@ -379,18 +379,20 @@ describe('image compression and conversion in the real window', () => {
   });
 
   // What must show together at the program's start size and at a common larger one, with a photo's 4:3
-  // picture: the picture or file, the result, and what downloads it.
+  // picture (and, in the compressor, a portrait one): the picture or file, the result, and what downloads it.
+  const compressorParts = ['//img[@alt="Original"]', '//input[@id="compress-quality"]', '//img[@alt="Compressed"]', '//button[normalize-space(.)="下载图片"]'];
   it.each([
-    ['img-compress', ['//img[@alt="Original"]', '//input[@id="compress-quality"]', '//img[@alt="Compressed"]', '//button[normalize-space(.)="下载图片"]']],
-    ['img-convert', ['//*[@data-testid="convert-file-box"]', '//button[normalize-space(.)="开始转换"]', '//a[@download]']],
-  ] as const)('%s shows the picture, the result and its download without scrolling at 800 × 600 and 1280 × 800', async (tool, paths) => {
+    ['img-compress', 1600, 1200, compressorParts],
+    ['img-compress', 1200, 1600, compressorParts],
+    ['img-convert', 1600, 1200, ['//*[@data-testid="convert-file-box"]', '//button[normalize-space(.)="开始转换"]', '//a[@download]']],
+  ] as const)('%s shows a %i × %i picture, the result and its download without scrolling at 800 × 600 and 1280 × 800', async (tool, pictureWidth, pictureHeight, paths) => {
     for (const [width, height] of [
       [800, 600],
       [1280, 800],
     ]) {
       await showWindowAt(app, width, height);
       await openTool(app.driver, tool);
-      await pick(app.driver, 'photo.png', 'image/png', samplePng(1600, 1200));
+      await pick(app.driver, 'photo.png', 'image/png', samplePng(pictureWidth, pictureHeight));
       if (tool === 'img-convert') await clickText(app.driver, 'button', '开始转换');
       await waitFor(async () => (await onScreen(app.driver, paths)).outside.length === 0, `${paths.join(', ')} on screen at ${width} × ${height}`);
       expect((await onScreen(app.driver, paths)).scrolled).toBe(0);

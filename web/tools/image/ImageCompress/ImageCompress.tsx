@@ -38,6 +38,10 @@ interface CompressedResult {
 // large looks the same, and the page draws a 12-megapixel picture in a few hundred milliseconds.
 const PREVIEW_SIDE = 800;
 
+// Where the settings stand under the two pictures (768 to 1,023 px), a picture is at most as tall as
+// leaves the quality slider in the window: at 800 × 600 a portrait photo would push it below the edge.
+const PICTURE_CLASS = 'max-h-[400px] max-w-full object-contain md:max-h-[min(400px,calc(100vh-26rem))] lg:max-h-[400px]';
+
 export default function ImageCompress(): ReactElement {
   useImageWorkers();
   const [file, setFile] = useState<File | null>(null);
@@ -158,7 +162,7 @@ export default function ImageCompress(): ReactElement {
               <div className="flex min-w-0 flex-1 flex-col gap-2">
                 <h3 className="text-sm font-semibold text-slate-700">原始图片</h3>
                 <div className="relative flex min-h-[200px] flex-1 items-center justify-center overflow-hidden rounded-xl border border-slate-100 bg-slate-50">
-                  {fileUrl && <img src={fileUrl} alt="Original" className="max-h-[400px] max-w-full object-contain" />}
+                  {fileUrl && <img src={fileUrl} alt="Original" className={PICTURE_CLASS} />}
                   <span className="absolute bottom-2 left-2 rounded-full bg-slate-900/70 px-2.5 py-1 text-xs text-white">
                     {formatFileSize(file.size)}
                   </span>
@@ -211,7 +215,7 @@ export default function ImageCompress(): ReactElement {
                       {failure}
                     </p>
                   ) : (
-                    resultUrl && <img src={resultUrl} alt="Compressed" className="max-h-[400px] max-w-full object-contain" />
+                    resultUrl && <img src={resultUrl} alt="Compressed" className={PICTURE_CLASS} />
                   )}
                   {result && !busy && (
                     <span className="absolute right-2 bottom-2 flex items-center gap-2 rounded-full bg-green-600 px-2.5 py-1 text-xs text-white" data-testid="result-size">
