@@ -52,7 +52,7 @@ export function Dashboard({
                             <Icon size={24} className={`hidden md:block ${tool.color}`} />
                           </span>
                           <span className="mb-1 text-[15px] font-semibold text-slate-800 md:text-base">{tool.name}</span>
-                          <span className="line-clamp-2 text-[13px] text-slate-500 md:text-sm">{tool.description}</span>
+                          <span className="line-clamp-2 text-balance text-[13px] text-slate-500 md:text-sm">{tool.description}</span>
                         </button>
                       );
                     })}

@@ -3,6 +3,7 @@
 // card's ornaments clear of its buttons. The quote comes from a stand-in service on 127.0.0.1.
 import { By, Key, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { blessingTexts } from '../../tools/generators/BlessingGenerator/BlessingGenerator.content';
 import { jokeList } from '../../tools/generators/RandomJoke/RandomJoke.content';
 import { clickWhenReady, openFromSidebar } from '../harness/actions';
 import { useStandInServices } from '../harness/pageSetup';
@@ -150,6 +151,42 @@ describe('the generators at the window\'s sizes', () => {
     for (const ornament of await eachBox(driver, 'main .lucide-quote')) {
       expect.soft(buttons.some((button) => overlap(ornament, button)), 'a quote ornament behind a button').toBe(false);
     }
+  });
+
+  it('leaves no character alone on the last line of a wrapped greeting or tool card', async () => {
+    const { driver } = suite.app;
+    // The overview's card of the password tool, at the start size.
+    await resizeWindow(suite.app, 800, 600);
+    await driver.get('tollen://localhost/index.html');
+    await waitForPage(driver);
+    await waitFor(
+      () =>
+        driver.executeScript<boolean>(
+          `const card = [...document.querySelectorAll('main button span')].find((span) => span.textContent === '生成高强度、安全的随机密码。');
+           card?.setAttribute('data-wrap-probe', '');
+           return card !== undefined;`,
+        ),
+      'the card of 密码生成',
+    );
+    // Counted from the end: the full stop, the last character "码" and the two before it. The box of a
+    // character that ends a line can take in the break, so the last one is held against the one two
+    // places before it.
+    const [cardLast, , cardThirdLast] = await characterBoxes(driver, '[data-wrap-probe]', [1, 2, 3]);
+    expect.soft(sameLine(cardLast, cardThirdLast), '"码" on the line of "机"').toBe(true);
+
+    // A birthday greeting at the larger size; the draw is pinned to it.
+    await resizeWindow(suite.app, 1280, 800);
+    await openFromSidebar(driver, '祝福语');
+    const index = blessingTexts.birthday.indexOf('祝你生日快乐！新的一岁，愿你勇敢做自己，活得闪闪发光。');
+    await driver.executeScript('Math.random = () => arguments[0];', (index + 0.5) / blessingTexts.birthday.length);
+    await clickWhenReady(driver, By.css('main button[aria-pressed]'), 'the birthday button');
+    await waitFor(
+      async () => (await driver.findElement(By.css('[data-testid="blessing-text"]')).getText()).includes('闪闪发光'),
+      'the greeting that ends in 闪闪发光',
+    );
+    // The greeting ends in "。 ”" after its last character "光".
+    const [greetingLast, , greetingThirdLast] = await characterBoxes(driver, '[data-testid="blessing-text"]', [3, 4, 5]);
+    expect.soft(sameLine(greetingLast, greetingThirdLast), '"光" on the line of "闪"').toBe(true);
   });
 
   it('refuses random numbers with the minimum above the maximum: a message under the fields, the button off', async () => {

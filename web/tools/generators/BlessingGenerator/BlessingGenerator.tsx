@@ -72,7 +72,7 @@ export default function BlessingGenerator(): ReactElement {
         <div className="absolute inset-0 rotate-1 rounded-2xl bg-gradient-to-r from-rose-200 to-orange-200 opacity-50 transition-transform group-hover:rotate-2" />
         <div className="relative flex min-h-[200px] flex-col items-center justify-center gap-6 rounded-2xl border border-slate-100 bg-white p-8 text-center shadow-sm">
           <Heart size={48} className="text-rose-100" />
-          <p className="font-serif text-xl leading-relaxed text-slate-700 md:text-2xl" data-testid="blessing-text">
+          <p className="text-balance font-serif text-xl leading-relaxed text-slate-700 md:text-2xl" data-testid="blessing-text">
             {/* The closing mark stays on the line of the greeting's last character. */}
             {`“ ${blessing.slice(0, -1)}`}
             <span className="whitespace-nowrap">{`${blessing.slice(-1)} ”`}</span>
