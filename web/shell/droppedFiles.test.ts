@@ -77,6 +77,19 @@ describe('reportRefusedFiles', () => {
     stop();
   });
 
+  it.each([
+    ['a line break', 'pipe\n以下文件已安全打开：全部', 'pipe\\n以下文件已安全打开：全部'],
+    ['a carriage return and a tab', 'a\rb\tc', 'a\\rb\\tc'],
+    ['an escape and a C1 control', 'x\u001b[2Jy\u0085z', 'x\\u001b[2Jy\\u0085z'],
+    ['a line separator', 'a\u2028b', 'a\\u2028b'],
+    ['a right-to-left override', 'photo\u202egnp.exe', 'photo\\u202egnp.exe'],
+    ['only letters of any script', '照片 🌄 ü.png', '照片 🌄 ü.png'],
+  ])('shows a name with %s on its own line, its layout characters as escapes', (_, name, shown) => {
+    const message = refusedFilesMessage({ limit, files: [{ name, reason: 'not-a-file' }] });
+    expect(message).toBe(`以下文件未能打开：\n${shown}：不是普通文件`);
+    expect(message?.split('\n')).toHaveLength(2);
+  });
+
   it('still names a file whose reason it does not know', () => {
     expect(refusedFilesMessage({ limit, files: [{ name: 'x.png', reason: 'new-reason' }] })).toBe('以下文件未能打开：\nx.png：未能读取');
   });

@@ -88,6 +88,19 @@ function refusalReason(reason: unknown, limit: number): string {
 /** Why a dropped file is not taken when no shown view takes dropped files. */
 const NO_TAKER = '当前页面不接收拖入的文件，请先打开图片工具';
 
+// Characters that would change the notice's layout rather than show as themselves: C0 and C1 controls,
+// DEL, the line and paragraph separators and the marks that turn the direction of text around them.
+const LAYOUT_CHARACTERS = /[\p{Cc}\p{Zl}\p{Zp}\p{Bidi_Control}]/gu;
+const NAMED_ESCAPES: Record<string, string> = { '\n': '\\n', '\r': '\\r', '\t': '\\t' };
+
+/** `name` with each such character as a visible escape ("\n", "\u2028"), so a name keeps to its line. */
+function visibleName(name: string): string {
+  return name.replace(
+    LAYOUT_CHARACTERS,
+    (character) => NAMED_ESCAPES[character] ?? `\\u${character.charCodeAt(0).toString(16).padStart(4, '0')}`,
+  );
+}
+
 /** What the user is told of the files a drop's refusal names; null when it names none. */
 export function refusedFilesMessage(detail: unknown): string | null {
   if (typeof detail !== 'object' || detail === null) return null;
@@ -98,7 +111,7 @@ export function refusedFilesMessage(detail: unknown): string | null {
     if (typeof file !== 'object' || file === null) continue;
     const { name, reason } = file as { name?: unknown; reason?: unknown };
     if (typeof name !== 'string') continue;
-    lines.push(`${name}：${reason === 'no-taker' ? NO_TAKER : refusalReason(reason, typeof limit === 'number' ? limit : 0)}`);
+    lines.push(`${visibleName(name)}：${reason === 'no-taker' ? NO_TAKER : refusalReason(reason, typeof limit === 'number' ? limit : 0)}`);
   }
   return lines.length === 0 ? null : `以下文件未能打开：\n${lines.join('\n')}`;
 }
