@@ -1,5 +1,5 @@
 import { deflateSync } from 'node:zlib';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { chunkCrc } from './crc32';
 import { ADAM7_PASSES, readPng } from './pngReader';
 import { encodePng } from './pngWriter';
@@ -169,6 +169,59 @@ describe('readPng', () => {
     ['an unknown bit depth', makePng({ ...rgb, depth: 4 })],
   ])('leaves a PNG with %s to the decoder', async (_, bytes) => {
     expect(await readPng(bytes)).toBeNull();
+  });
+
+  describe('a size its picture data cannot fill', () => {
+    afterEach(() => {
+      vi.unstubAllGlobals();
+    });
+
+    // Counts the inflating streams made from here on.
+    function countInflating(): () => number {
+      let made = 0;
+      const Real = globalThis.DecompressionStream;
+      vi.stubGlobal(
+        'DecompressionStream',
+        class extends Real {
+          constructor(format: CompressionFormat) {
+            super(format);
+            made++;
+          }
+        },
+      );
+      return () => made;
+    }
+
+    // The picture's header and picture data as given, with valid chunks.
+    function declared(width: number, height: number, depth: number, colour: number, data: Uint8Array): Buffer {
+      const ihdr = Buffer.alloc(13);
+      ihdr.writeUInt32BE(width, 0);
+      ihdr.writeUInt32BE(height, 4);
+      ihdr.set([depth, colour, 0, 0, 0], 8);
+      const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+      return Buffer.concat([signature, chunk('IHDR', ihdr), chunk('IDAT', data), chunk('IEND', new Uint8Array(0))]);
+    }
+
+    it('is refused before anything is inflated or allocated for it', async () => {
+      const inflating = countInflating();
+      // 16384 × 16384 at 16-bit RGBA declares 2 GiB of rows; a megabyte of zeros deflates to about 1 KiB.
+      const bomb = declared(16384, 16384, 16, 6, deflateSync(Buffer.alloc(1024 * 1024), { level: 9 }));
+      expect(bomb.length).toBeLessThan(4096);
+      expect(await readPng(bomb)).toBeNull();
+      expect(inflating()).toBe(0);
+    });
+
+    it('still lets the most compressed real picture through', async () => {
+      const inflating = countInflating();
+      // All zeros, deflated as tightly as zlib can: close to deflate's own limit.
+      const width = 1500;
+      const height = 1000;
+      const rows = Buffer.alloc(height * (width * 4 + 1));
+      const read = await readPng(declared(width, height, 8, 6, deflateSync(rows, { level: 9 })));
+      expect(inflating()).toBe(1);
+      expect(read && { width: read.width, height: read.height }).toEqual({ width, height });
+      expect(read?.pixels.every((value) => value === 0)).toBe(true);
+    });
   });
 
   it('leaves damaged picture data to the decoder', async () => {

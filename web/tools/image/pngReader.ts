@@ -53,6 +53,9 @@ const GAMMA_TOLERANCE = 0.05;
 // Far beyond any photo, and beyond what a canvas can hold: such a picture is left to the decoder.
 const MAX_PIXELS = 1 << 28;
 
+// Deflate gives at most 1032 bytes for one of its own (a 258-byte match coded in two bits).
+const MAX_INFLATE_RATIO = 1032;
+
 class Unreadable extends Error {}
 
 const typeOf = (bytes: Uint8Array, at: number) => String.fromCharCode(bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]);
@@ -277,6 +280,10 @@ export async function readPng(bytes: Uint8Array): Promise<DecodedPixels | null> 
     const bpp = Math.max(1, bitsPerPixel >> 3);
     const passes = header.interlaced ? ADAM7_PASSES.map((pass) => ({ pass, ...passSize(header, pass) })) : [{ pass: null, ...passSize(header, null) }];
     const size = passes.reduce((sum, { rows, stride }) => sum + rows * (stride + 1), 0);
+    // A header may declare far more than its data holds (2 GiB for a 16-bit picture of a few bytes):
+    // nothing is allocated for a size that the picture data cannot fill.
+    const compressed = parsed.data.reduce((sum, part) => sum + part.length, 0);
+    if (size > compressed * MAX_INFLATE_RATIO) throw new Unreadable('Less picture data than its size needs');
     const data = await inflate(parsed.data, size);
     const pixels = new Uint8ClampedArray(header.width * header.height * 4);
     let at = 0;
