@@ -3,29 +3,39 @@
 #include <string>
 
 #include "shell/bridge/bridge_protocol.hpp"
+#include "shell/bridge/script_template.hpp"
+#include "shell/page_scripts.hpp"
 
 namespace tollen::shell {
 
 namespace {
 
-bool is_own(std::string_view uri) {
-    return bridge::origin_of(uri) == PageOrigin::Local;
+// A document at such an address comes from no response: the engine makes it itself.
+bool has_no_response(std::string_view uri) {
+    return uri.starts_with("about:");
 }
 
 }  // namespace
 
-void PageFrames::frame_loaded(std::string_view uri) {
-    if (!is_own(uri)) {
-        foreign_frame_ = true;
-    }
-}
-
 bool PageFrames::permissions_are_ours(std::string_view page_uri) const {
-    return !foreign_frame_ && is_own(page_uri);
+    return !frame_seen_ && bridge::origin_of(page_uri) == PageOrigin::Local;
 }
 
-bool PageFrames::allows_navigation(std::string_view uri, Navigation kind) const {
-    return !foreign_frame_ || kind == Navigation::Reload || !is_own(uri);
+bool PageFrames::admits_navigation(std::string_view uri, Navigation kind) {
+    if (kind == Navigation::Reload || is_own_download(uri)) {
+        return true;
+    }
+    if (frame_seen_) {
+        return false;
+    }
+    if (has_no_response(uri)) {
+        frame_seen_ = true;
+    }
+    return true;
+}
+
+std::string frame_watch_script() {
+    return fill_script_template(page_scripts::frame_watch, {{"'@HANDLER@'", frame_watch_handler}});
 }
 
 bool is_own_download(std::string_view uri) {

@@ -11,47 +11,62 @@ using Navigation = PageFrames::Navigation;
 
 constexpr const char* page = "tollen://localhost/index.html?tool=clipboard-tool";
 
-TEST(PageFrames, PermissionsAndNavigationsAreOursUntilAFrameOfAnotherOriginLoads) {
-    PageFrames frames;
-    EXPECT_TRUE(frames.permissions_are_ours(page));
-    EXPECT_TRUE(frames.allows_navigation("tollen://localhost/#x", Navigation::Other));
+// What a page that holds a frame still lets through: a reload and our page's own downloads, nothing that
+// a frame may have started.
+void expect_page_holds_a_frame(PageFrames& frames) {
+    EXPECT_FALSE(frames.permissions_are_ours(page));
+    for (const char* uri :
+         {"tollen://localhost/#x", page, "about:blank", "about:srcdoc", "http://127.0.0.1:8000/next",
+          "data:text/html,x", "blob:http://127.0.0.1:8000/1b4e28ba"}) {
+        SCOPED_TRACE(uri);
+        EXPECT_FALSE(frames.admits_navigation(uri, Navigation::Other));
+    }
+    EXPECT_TRUE(frames.admits_navigation(page, Navigation::Reload));
+    EXPECT_TRUE(frames.admits_navigation("blob:tollen://localhost/1b4e28ba", Navigation::Other));
+}
 
-    // Frames of our own origin change nothing.
-    frames.frame_loaded("tollen://localhost/index.html");
-    EXPECT_TRUE(frames.permissions_are_ours(page));
-    EXPECT_TRUE(frames.allows_navigation("tollen://localhost/#x", Navigation::Other));
-
-    // Our page makes no frames: one of its own object URL or a srcdoc frame counts as another origin's.
-    const char* const foreign_frames[] = {
-        "http://127.0.0.1:8000/frame",
-        "data:text/html,<p>x</p>",
-        "blob:http://127.0.0.1:8000/1b4e28ba-2fa1-11d2-883f-0016d3cca427",
-        "blob:tollen://localhost/1b4e28ba-2fa1-11d2-883f-0016d3cca427",
-        "about:srcdoc",
-        "tollen://localhost.evil/",
-        "tollen://localhost:8080/",
-        "",
+TEST(PageFrames, AnySignOfAFrameTakesPermissionsAndNavigationsUntilTheNextPage) {
+    struct Sign {
+        const char* name;
+        void (*give)(PageFrames&);
     };
-    for (const char* frame : foreign_frames) {
-        SCOPED_TRACE(frame);
+    const Sign signs[] = {
+        {"a frame's response or the frame watch's report", [](PageFrames& frames) { frames.frame_seen(); }},
+        // The first load of a srcdoc frame or of an about:blank one goes on: there is no telling it from the
+        // main frame's, and the main frame of our page never goes there.
+        {"a navigation to about:srcdoc",
+         [](PageFrames& frames) {
+             EXPECT_TRUE(frames.admits_navigation("about:srcdoc", Navigation::Other));
+         }},
+        {"a navigation to about:blank",
+         [](PageFrames& frames) { EXPECT_TRUE(frames.admits_navigation("about:blank", Navigation::Other)); }},
+    };
+    PageFrames frames;
+    for (const auto& sign : signs) {
+        SCOPED_TRACE(sign.name);
         frames.page_replaced();
-        frames.frame_loaded(frame);
-        EXPECT_FALSE(frames.permissions_are_ours(page));
-        // Whatever would replace our page is refused, a reload and addresses of other origins (which
-        // the view never shows in its main frame anyway) aside.
-        EXPECT_FALSE(frames.allows_navigation("tollen://localhost/#x", Navigation::Other));
-        EXPECT_FALSE(frames.allows_navigation(page, Navigation::Other));
-        EXPECT_TRUE(frames.allows_navigation(page, Navigation::Reload));
-        EXPECT_TRUE(frames.allows_navigation("http://127.0.0.1:8000/next", Navigation::Other));
-        // Our page's own downloads go on: their object URLs are not our page's address.
-        EXPECT_TRUE(frames.allows_navigation("blob:tollen://localhost/1b4e28ba", Navigation::Other));
-        // Another frame of ours does not make the page ours again; only a new page does.
-        frames.frame_loaded("tollen://localhost/index.html");
-        EXPECT_FALSE(frames.permissions_are_ours(page));
+        EXPECT_TRUE(frames.permissions_are_ours(page));
+        sign.give(frames);
+        expect_page_holds_a_frame(frames);
+        // Still so after a reload is let through: only a new page takes the frames away.
+        EXPECT_TRUE(frames.admits_navigation(page, Navigation::Reload));
+        expect_page_holds_a_frame(frames);
     }
     frames.page_replaced();
     EXPECT_TRUE(frames.permissions_are_ours(page));
-    EXPECT_TRUE(frames.allows_navigation("tollen://localhost/#x", Navigation::Other));
+    EXPECT_TRUE(frames.admits_navigation("tollen://localhost/#x", Navigation::Other));
+}
+
+TEST(PageFrames, WithoutAFrameNavigationsAreLeftToTheResponseCheck) {
+    PageFrames frames;
+    // Addresses with a response of their own: the response check keeps them out of the main frame, and
+    // a frame that loads one is seen at its response.
+    for (const char* uri : {"tollen://localhost/#x", "http://127.0.0.1:8000/next", "data:text/html,x",
+                            "blob:tollen://localhost/1b4e28ba"}) {
+        SCOPED_TRACE(uri);
+        EXPECT_TRUE(frames.admits_navigation(uri, Navigation::Other));
+        EXPECT_TRUE(frames.permissions_are_ours(page));
+    }
 }
 
 TEST(PageFrames, PermissionsAreOursOnlyWhileTheViewShowsOurPage) {

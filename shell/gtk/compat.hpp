@@ -36,6 +36,18 @@ inline void draw_without_gpu_compositing(WebKitSettings* settings) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
+// A script-message handler in a script world of its own: the 4.x API names the world in a function of its
+// own, the 6.0 API in the plain one. The message the handler's signal carries differs too (a JavaScript
+// result here, a JSCValue there); handlers that read no message take it untyped.
+inline bool register_message_handler(WebKitUserContentManager* manager, const char* name, const char* world) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+    return webkit_user_content_manager_register_script_message_handler(manager, name, world) != FALSE;
+#else
+    return webkit_user_content_manager_register_script_message_handler_in_world(manager, name, world) !=
+           FALSE;
+#endif
+}
+
 inline bool register_reply_handler(WebKitUserContentManager* manager, const char* name, const char* world) {
     return webkit_user_content_manager_register_script_message_handler_with_reply(manager, name, world) !=
            FALSE;

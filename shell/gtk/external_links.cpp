@@ -57,7 +57,7 @@ gboolean ExternalLinks::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
         WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
         const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
         if (webkit_response_policy_decision_is_main_frame_main_resource(response) == FALSE) {
-            frames.frame_loaded(uri != nullptr ? uri : "");
+            frames.frame_seen();
             return FALSE;
         }
         if (is_own(uri)) {
@@ -69,12 +69,19 @@ gboolean ExternalLinks::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        // A navigation action does not say which frame it is for. A web address the user chose is taken
-        // out of the view whatever its frame; everything else is left to the response check, so that a
-        // frame of another origin still loads inside our page and a link download (a blob or data
-        // address with a download attribute) still starts.
+        // A navigation action does not say which frame it is for, nor which frame started it. A web
+        // address the user chose is taken out of the view whatever its frame: the view stays as it is.
+        // While the page holds a frame, nothing else goes on but a reload and our own downloads, since
+        // the frame may have started it; otherwise the response check keeps the main frame on our
+        // origin, and a link download (a blob address with a download attribute) still starts.
         const char* uri = address_of(action);
-        if (is_bridge_address(uri)) {
+        if (uri == nullptr || is_bridge_address(uri)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (!is_own(uri) && webkit_navigation_action_is_user_gesture(action) != FALSE &&
+            opens_in_browser(uri)) {
+            open_in_browser(action);
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -82,15 +89,12 @@ gboolean ExternalLinks::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
             webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD
                 ? PageFrames::Navigation::Reload
                 : PageFrames::Navigation::Other;
-        if (uri != nullptr && !frames.allows_navigation(uri, kind)) {
-            std::cerr << "tollen: refused a navigation while a frame of another origin is in the page\n";
+        if (!frames.admits_navigation(uri, kind)) {
+            std::cerr << "tollen: refused a navigation while a frame is in the page\n";
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        if (uri == nullptr || is_own(uri) || webkit_navigation_action_is_user_gesture(action) == FALSE ||
-            !opens_in_browser(uri)) {
-            return FALSE;
-        }
+        return FALSE;
     }
     open_in_browser(action);
     webkit_policy_decision_ignore(decision);

@@ -18,9 +18,9 @@ namespace tollen::shell::gtk {
 // - the main frame never shows a page of another origin: its response is refused before anything of it
 //   is drawn or runs, a failed load of such an address shows no error page, and should a page without a
 //   response (about:blank) still get in, the start page is loaded again.
-// Frames of another origin inside our page may load; they get neither the bridge nor its key, and while
-// one is in the page, no navigation may replace the page but a reload (see PageFrames, which this keeps
-// up to date: every frame's response, every new page).
+// Frames inside our page may load; they get neither the bridge nor its key, and while one is or was in
+// the page, no navigation goes on but a reload and our page's own downloads (see PageFrames, which this
+// keeps up to date: every frame's response, every navigation, every new page).
 class ExternalLinks {
 public:
     ExternalLinks(WebKitWebView* view, std::string start_address, PageFrames& frames);

@@ -112,6 +112,7 @@ std::expected<std::unique_ptr<MainWindow>, ShellError> MainWindow::create(const 
     self->context_ = make_web_context(configuration.identifier);
     register_asset_scheme(self->context_.get(), *setup.context.web_assets);
     self->content_ = make_content_manager(setup.start_scripts);
+    self->frame_watch_.emplace(self->content_.get(), self->frames_);
     self->downloads_.emplace(self->context_.get(), self->content_.get());
     self->transport_.emplace(self->context_.get(), self->content_.get(), setup.bridge, setup.window.label);
 
@@ -174,20 +175,21 @@ void MainWindow::on_close_request(WebKitWebView*, gpointer self) {
 
 gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                            gpointer self) {
-    // A request does not say which frame asks: while a frame of another origin is in the page, the
-    // request may be that frame's, and nothing is granted.
+    // Our page asks for one permission only: to read the clipboard, when the user clicks for it. A
+    // request does not say which frame asks, so while a frame is or was in the page, even that one may be
+    // the frame's and is refused; every other kind (pointer lock, notifications, media, location, ...) is
+    // refused always, rather than left to the engine, which grants some of them by itself.
     const char* uri = webkit_web_view_get_uri(view);
-    if (!static_cast<MainWindow*>(self)->frames_.permissions_are_ours(uri != nullptr ? uri : "")) {
-        std::cerr << "tollen: refused a permission request that may not be our page's\n";
-        webkit_permission_request_deny(request);
-        return TRUE;
-    }
-    // The page reads the clipboard only when the user clicks for it.
-    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+    const bool ours = static_cast<MainWindow*>(self)->frames_.permissions_are_ours(uri != nullptr ? uri : "");
+    if (ours && WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
         webkit_permission_request_allow(request);
         return TRUE;
     }
-    return FALSE;
+    if (!ours) {
+        std::cerr << "tollen: refused a permission request that may not be our page's\n";
+    }
+    webkit_permission_request_deny(request);
+    return TRUE;
 }
 
 void MainWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,

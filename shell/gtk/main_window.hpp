@@ -10,6 +10,7 @@
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/external_links.hpp"
+#include "shell/gtk/frame_watch.hpp"
 #include "shell/page_frames.hpp"
 #include "shell/page_recovery.hpp"
 #include "shell/shell.hpp"
@@ -60,6 +61,7 @@ private:
     support::glib::GObjectPtr<WebKitWebView> web_view_;
     std::optional<BridgeTransport> transport_;
     std::optional<DownloadHandler> downloads_;
+    std::optional<FrameWatch> frame_watch_;
     std::optional<ExternalLinks> external_links_;
     std::optional<AutomationHost> automation_;
     std::vector<support::glib::SignalConnection> connections_;

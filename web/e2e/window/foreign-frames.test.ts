@@ -2,7 +2,7 @@ import type { ChildProcess } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { clickText, openFromSidebar } from '../harness/actions';
+import { clickText, openFromSidebar, typeInto } from '../harness/actions';
 import { endClipboardOwner, ownClipboard } from '../harness/clipboard';
 import { type StandInSite, startStandInSite } from '../harness/standInSite';
 import { launchForSuite } from '../harness/suite';
@@ -31,7 +31,23 @@ const framePage = `<title>frame</title>
 <button id="read" onclick="navigator.clipboard.readText().then(
   (text) => fetch('/report?read=' + encodeURIComponent(text)),
   (error) => fetch('/report?refused=' + encodeURIComponent(error.name)))">read</button>
-<button id="leave" onclick="top.location = 'tollen://localhost/#x'">leave</button>`;
+<button id="leave" onclick="top.location = decodeURIComponent(location.hash.slice(1))">leave</button>`;
+
+// A document with no response of its own (srcdoc, or about:blank written by script): it tries to send the
+// page on top of it back to a blank start at once, and on a click asks for the clipboard and for pointer
+// lock, telling the page above what it got.
+const responselessFrame = `<title>frame</title>
+<button id="read" style="width:100%;height:80px">read</button>
+<script>
+  const say = (message) => parent.postMessage(message, '*');
+  document.addEventListener('pointerlockchange', () => say('pointer ' + (document.pointerLockElement ? 'locked' : 'released')));
+  document.addEventListener('pointerlockerror', () => say('pointer refused'));
+  document.getElementById('read').onclick = (event) => {
+    event.target.requestPointerLock();
+    navigator.clipboard.readText().then((text) => say('read ' + text), (error) => say('refused ' + error.name));
+  };
+  try { top.location = 'about:blank'; } catch (error) { say('navigation threw ' + error.name); }
+</script>`;
 
 describe('frames of another origin inside our page, in the real window', () => {
   const program = launchForSuite();
@@ -61,6 +77,12 @@ describe('frames of another origin inside our page, in the real window', () => {
     await waitFor(async () => (await driver().executeScript<string>('return location.search')) === `?tool=${id}`, `the tool ${name}`);
   }
 
+  // A new page, which holds no frame: once a frame was in a page, no other frame loads there.
+  async function freshPage() {
+    await driver().navigate().refresh();
+    await waitForPage(driver());
+  }
+
   // Puts one frame showing `src` into our page, in view (in place of the one put there before).
   async function addFrame(src: string) {
     await driver().executeScript(
@@ -87,6 +109,7 @@ describe('frames of another origin inside our page, in the real window', () => {
   }
 
   it('a synchronous request without the key holds the page only for a moment: two tools open after it', async () => {
+    await freshPage();
     const refusalsBefore = noted('refused a bridge call');
     await driver().executeScript(
       `window.__frameSaid = [];
@@ -105,6 +128,7 @@ describe('frames of another origin inside our page, in the real window', () => {
   });
 
   it('gives a frame of another origin nothing from the clipboard; our page reads it once it is alone again', async () => {
+    await freshPage();
     clipboardOwner = await ownClipboard('SECRET');
     await addFrame(`${site.origin}/frame`);
     await clickInFrame('read');
@@ -124,6 +148,7 @@ describe('frames of another origin inside our page, in the real window', () => {
   });
 
   it('saves nothing that a frame of another origin downloads and tells the user nothing of it', async () => {
+    await freshPage();
     await driver().executeScript(
       `window.__alerts = [];
        const shown = window.alert;
@@ -151,11 +176,12 @@ describe('frames of another origin inside our page, in the real window', () => {
     expect(await driver().executeScript('return window.__alerts')).toEqual([]);
   });
 
-  it('keeps our page when a frame of another origin sends the top of the view elsewhere in our origin', async () => {
+  it.each(['tollen://localhost/#x', 'about:blank'])('keeps our page when a frame of another origin sends the top of the view to %s', async (target) => {
+    await freshPage();
     await driver().executeScript('window.__marked = true');
     const shown = await driver().getCurrentUrl();
     const refusalsBefore = noted('refused a navigation');
-    await addFrame(`${site.origin}/frame`);
+    await addFrame(`${site.origin}/frame#${encodeURIComponent(target)}`);
     await clickInFrame('leave');
     const marked = () => driver().executeScript<boolean>('return window.__marked === true');
     await waitFor(
@@ -165,5 +191,71 @@ describe('frames of another origin inside our page, in the real window', () => {
     expect(await marked()).toBe(true);
     expect(await driver().getCurrentUrl()).toBe(shown);
     await openTool('密码生成', 'password-gen');
+  });
+
+  // Puts `html` into our page as a frame that gets no response of its own, in view.
+  const responselessFrames = [
+    {
+      kind: 'a sandboxed srcdoc frame',
+      script: `const frame = document.createElement('iframe');
+               frame.sandbox = 'allow-scripts allow-pointer-lock allow-top-navigation';
+               frame.srcdoc = arguments[0];`,
+    },
+    {
+      kind: 'an about:blank frame written by script',
+      script: `const frame = document.createElement('iframe');
+               queueMicrotask(() => { frame.contentDocument.write(arguments[0]); frame.contentDocument.close(); });`,
+    },
+  ];
+
+  it.each(responselessFrames)('gives $kind neither the clipboard nor pointer lock nor our page', async ({ script }) => {
+    clipboardOwner ??= await ownClipboard('SECRET');
+    // A fresh page, which reads the clipboard itself: it holds no frame yet.
+    await freshPage();
+    await openTool('剪贴板', 'clipboard-tool');
+    await clickText(driver(), 'button', '读取剪贴板');
+    await waitFor(
+      async () => (await driver().findElement(By.css('textarea')).getAttribute('value')) === 'SECRET',
+      'our page to read the clipboard',
+    );
+    await typeInto(driver(), By.css('textarea'), ' typed');
+    await driver().executeScript(
+      `window.__marked = true;
+       window.__frameSaid = [];
+       window.addEventListener('message', (event) => window.__frameSaid.push(String(event.data)));`,
+    );
+    const shown = await driver().getCurrentUrl();
+    const refusalsBefore = noted('refused a navigation');
+
+    await driver().executeScript(
+      `document.getElementById('foreign-frame')?.remove();
+       ${script}
+       frame.id = 'foreign-frame';
+       frame.style.cssText = 'position:fixed;left:10px;top:10px;width:300px;height:120px;z-index:99999';
+       document.body.append(frame);`,
+      responselessFrame,
+    );
+    const marked = () => driver().executeScript<boolean>('return window.__marked === true');
+    await waitFor(
+      async () => noted('refused a navigation') > refusalsBefore || !(await marked()),
+      'the host to refuse the navigation (or the page to go)',
+    );
+    expect(await marked()).toBe(true);
+
+    await clickInFrame('read');
+    const said = () => driver().executeScript<string[]>('return window.__frameSaid');
+    await waitFor(
+      async () => {
+        const messages = await said();
+        return messages.some((message) => /^(read|refused) /.test(message)) && messages.some((message) => message.startsWith('pointer '));
+      },
+      'the frame to say what it got',
+    );
+    const messages = await said();
+    expect(messages).toContain('refused NotAllowedError');
+    expect(messages).toContain('pointer refused');
+    expect(messages.filter((message) => message.startsWith('read ') || message === 'pointer locked')).toEqual([]);
+    expect(await driver().getCurrentUrl()).toBe(shown);
+    expect(await driver().findElement(By.css('textarea')).getAttribute('value')).toBe('SECRET typed');
   });
 });
