@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "shell/commands/command_router.hpp"
 #include "shell/files/file_write.hpp"
@@ -394,19 +400,39 @@ protected:
     }
 
     static shell::Bytes bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+    // The names in the picked file's folder: a write under way holds its temporary file there.
+    [[nodiscard]] std::vector<std::string> folder_names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(picked.parent_path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::ranges::sort(names);
+        return names;
+    }
 };
 
 TEST_F(FsServicePiecesTest, WritesTheWholeFileOnlyOnceTheLastPieceIsIn) {
     ScopeFolders::write(picked, "old content");
+    const auto before = folder_names();
     expect_null(send("w", "0", "9", bytes("abc")));
     expect_null(send("w", "3", "9", bytes("def")));
     EXPECT_EQ(ScopeFolders::read(picked), "old content");
+    // The pieces so far are on the disk already, in one temporary file beside the old one.
+    const auto during = folder_names();
+    ASSERT_EQ(during.size(), before.size() + 1);
+    std::vector<std::string> added;
+    std::ranges::set_difference(during, before, std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1U);
+    EXPECT_EQ(ScopeFolders::read(picked.parent_path() / added[0]), "abcdef");
     // A piece as a list of numbers, as the message channel carries bytes.
     expect_null(send("w", "6", "9", json::array({'g', 'h', 'i'})));
     EXPECT_EQ(ScopeFolders::read(picked), "abcdefghi");
+    EXPECT_EQ(folder_names(), before);
     // The id is free again for the next write.
     expect_null(send("w", "0", "2", bytes("xy")));
     EXPECT_EQ(ScopeFolders::read(picked), "xy");
+    EXPECT_EQ(folder_names(), before);
 }
 
 TEST_F(FsServicePiecesTest, AWrongPieceIsRefusedAndLeavesTheOldFile) {
@@ -436,6 +462,7 @@ TEST_F(FsServicePiecesTest, AWrongPieceIsRefusedAndLeavesTheOldFile) {
         SCOPED_TRACE(wrong.name);
         ScopeFolders::write(picked, "old content");
         const std::string id = "write " + std::to_string(next_id++);
+        const auto before = folder_names();
         expect_null(send(id, "0", "9", bytes("abc")));
         const auto reply =
             send(*wrong.id == '\0' ? id : wrong.id, wrong.offset, wrong.total, wrong.body, wrong.path);
@@ -446,10 +473,13 @@ TEST_F(FsServicePiecesTest, AWrongPieceIsRefusedAndLeavesTheOldFile) {
         if (wrong.drops) {
             EXPECT_NE(test::error_of(next).find("no write in pieces"), std::string::npos)
                 << test::error_of(next);
+            // A dropped write leaves nothing behind: its temporary file is gone.
+            EXPECT_EQ(folder_names(), before);
         } else {
             expect_null(next);
             expect_null(send(id, "6", "9", bytes("ghi")));
             EXPECT_EQ(ScopeFolders::read(picked), "abcdefghi");
+            EXPECT_EQ(folder_names(), before);
         }
     }
 }
@@ -463,13 +493,13 @@ TEST_F(FsServicePiecesTest, APathOutsideTheScopeIsRefusedAtTheFirstPiece) {
     EXPECT_FALSE(fs::exists(folders.home() / "Desktop/not chosen.png"));
 }
 
-TEST(StagedWrites, HoldsWritesApartByWebViewAndIdWithinOneCallsSizeForAMinuteAtMost) {
+// Writes in pieces into files of a folder of their own.
+class StagedWritesTest : public ::testing::Test {
+protected:
     using Clock = shell::StagedWrites::Clock;
-    shell::StagedWrites staged;
-    const Clock::time_point start{};
-    const std::array<std::uint8_t, 2> two{1, 2};
-    const auto piece = [&two](std::string_view webview, std::string_view id, std::uint64_t offset,
-                              std::uint64_t total) {
+
+    static shell::StagedWrites::Piece piece(std::string_view webview, std::string_view id,
+                                            std::uint64_t offset, std::uint64_t total) {
         return shell::StagedWrites::Piece{.webview = webview,
                                           .id = id,
                                           .path_header = "/p",
@@ -477,25 +507,76 @@ TEST(StagedWrites, HoldsWritesApartByWebViewAndIdWithinOneCallsSizeForAMinuteAtM
                                           .offset = offset,
                                           .total = total,
                                           .bytes = two};
-    };
-    // The same id in two web views: two writes.
-    ASSERT_TRUE(staged.add(piece("main", "a", 0, 4), start));
-    ASSERT_TRUE(staged.add(piece("other", "a", 0, 4), start));
-    EXPECT_EQ(staged.held(), 2U);
-    const auto whole = staged.add(piece("main", "a", 2, 4), start + std::chrono::seconds(59));
-    ASSERT_TRUE(whole && whole->has_value());
-    EXPECT_EQ(**whole, (shell::Bytes{1, 2, 1, 2}));
-    EXPECT_EQ(staged.held(), 1U);
-    // The other waited over a minute for its next piece: dropped.
-    EXPECT_FALSE(staged.add(piece("other", "a", 2, 4), start + std::chrono::seconds(61)));
-    EXPECT_EQ(staged.held(), 0U);
+    }
+    // Opens a write of the file `name` in the folder.
+    [[nodiscard]] shell::StagedWrites::Opener opener(const std::string& name) const {
+        return
+            [file = folders.home() / name] { return shell::AtomicFileWrite::open(file, {}, file.string()); };
+    }
+    [[nodiscard]] std::size_t files_in_folder() const {
+        return static_cast<std::size_t>(std::ranges::distance(fs::directory_iterator(folders.home())));
+    }
 
-    // Together at most what one call may carry.
+    static constexpr std::array<std::uint8_t, 2> two{1, 2};
+    ScopeFolders folders;
+    const Clock::time_point start = Clock::now();
+};
+
+TEST_F(StagedWritesTest, HoldsWritesApartByWebViewAndIdWithinOneCallsSizeForAMinuteAtMost) {
+    shell::StagedWrites staged;
+    const auto files_before = files_in_folder();
+    // The same id in two web views: two writes.
+    ASSERT_TRUE(staged.add(piece("main", "a", 0, 4), opener("main.bin"), start));
+    ASSERT_TRUE(staged.add(piece("other", "a", 0, 4), opener("other.bin"), start));
+    EXPECT_EQ(staged.held(), 2U);
+    EXPECT_EQ(files_in_folder(), files_before + 2);
+    auto whole = staged.add(piece("main", "a", 2, 4), {}, start + std::chrono::seconds(59));
+    ASSERT_TRUE(whole && whole->has_value());
+    ASSERT_TRUE((*whole)->commit());
+    EXPECT_EQ(ScopeFolders::read(folders.home() / "main.bin"), std::string("\x01\x02\x01\x02"));
+    EXPECT_EQ(staged.held(), 1U);
+    // The other waited over a minute for its next piece: dropped, its temporary file with it.
+    EXPECT_FALSE(staged.add(piece("other", "a", 2, 4), {}, start + std::chrono::seconds(61)));
+    EXPECT_EQ(staged.held(), 0U);
+    EXPECT_EQ(files_in_folder(), files_before + 1);
+
+    // Together at most what one call may carry, and a bounded number of writes.
     const auto max = shell::StagedWrites::max_held_bytes;
-    ASSERT_TRUE(staged.add(piece("main", "big", 0, max - 10), start));
-    EXPECT_FALSE(staged.add(piece("main", "more", 0, 11), start));
-    EXPECT_TRUE(staged.add(piece("main", "fits", 0, 10), start));
-    EXPECT_FALSE(staged.add(piece("main", "huge", 0, std::numeric_limits<std::uint64_t>::max()), start));
+    ASSERT_TRUE(staged.add(piece("main", "big", 0, max - 10), opener("big.bin"), start));
+    EXPECT_FALSE(staged.add(piece("main", "more", 0, 11), opener("more.bin"), start));
+    EXPECT_TRUE(staged.add(piece("main", "fits", 0, 10), opener("fits.bin"), start));
+    EXPECT_FALSE(staged.add(piece("main", "huge", 0, std::numeric_limits<std::uint64_t>::max()),
+                            opener("huge.bin"), start));
+    shell::StagedWrites crowded;
+    for (std::size_t i = 0; i < shell::StagedWrites::max_writes; ++i) {
+        ASSERT_TRUE(crowded.add(piece("many", std::to_string(i), 0, 4), opener("many.bin"), start)) << i;
+    }
+    const auto many = crowded.add(piece("many", "one more", 0, 4), opener("many.bin"), start);
+    ASSERT_FALSE(many);
+    EXPECT_NE(many.error().find("at most 16 writes"), std::string::npos) << many.error();
+}
+
+TEST_F(StagedWritesTest, DropsAWriteWhoseNextPieceNeverComesOnATimerWithItsTemporaryFile) {
+    const auto files_before = files_in_folder();
+    {
+        shell::StagedWrites staged(std::chrono::milliseconds(50));
+        ASSERT_TRUE(staged.add(piece("main", "left", 0, 4), opener("left.bin"), Clock::now()));
+        EXPECT_EQ(files_in_folder(), files_before + 1);
+        // No other piece comes to make it look: the timer drops it (however busy the machine, in time).
+        const auto deadline = Clock::now() + std::chrono::minutes(2);
+        while ((staged.held() != 0 || files_in_folder() != files_before) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(staged.held(), 0U);
+        EXPECT_EQ(files_in_folder(), files_before);
+        EXPECT_FALSE(fs::exists(folders.home() / "left.bin"));
+
+        // Writes still under way when the service ends go too.
+        shell::StagedWrites ending;
+        ASSERT_TRUE(ending.add(piece("main", "ending", 0, 4), opener("ending.bin"), Clock::now()));
+        EXPECT_EQ(files_in_folder(), files_before + 1);
+    }
+    EXPECT_EQ(files_in_folder(), files_before);
 }
 
 TEST(FsServiceUnbuilt, FollowsTheGrantsItIsGiven) {

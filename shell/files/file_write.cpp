@@ -138,11 +138,10 @@ int move_into_place(int folder, const std::string& temporary, const std::string&
 
 }  // namespace
 
-std::expected<void, std::string> write_file_atomically(const fs::path& file,
-                                                       std::span<const std::uint8_t> data,
-                                                       const WriteOptions& options,
-                                                       std::string_view shown_path,
-                                                       const FileWriteCalls& calls) {
+std::expected<AtomicFileWrite, std::string> AtomicFileWrite::open(const fs::path& file,
+                                                                  const WriteOptions& options,
+                                                                  std::string_view shown_path,
+                                                                  const FileWriteCalls& calls) {
     const std::string name = file.filename().string();
     if (!file.is_absolute() || name.empty() || name == "." || name == "..") {
         return std::unexpected(failure("open", shown_path, EINVAL));
@@ -172,50 +171,121 @@ std::expected<void, std::string> write_file_atomically(const fs::path& file,
     // Only permission bits: a write never makes a set-user-ID, set-group-ID or sticky file, whatever mode
     // it is asked for or the old file had (the kernel itself drops the first two when a file is written).
     const mode_t new_mode = (exists ? old.st_mode : options.mode.value_or(0666)) & permission_bits;
-    std::string temporary;
-    FileDescriptor out;
-    for (int attempt = 0; attempt < 16 && !out.valid(); ++attempt) {
-        temporary = temporary_name();
-        out.reset(::openat(folder->get(), temporary.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_mode));
-        if (!out.valid() && errno != EEXIST) {
+    AtomicFileWrite write;
+    write.folder_ = std::move(*folder);
+    write.name_ = name;
+    write.shown_path_ = std::string(shown_path);
+    write.create_new_ = options.create_new;
+    write.calls_ = calls;
+    for (int attempt = 0; attempt < 16 && !write.out_.valid(); ++attempt) {
+        write.temporary_ = temporary_name();
+        write.out_.reset(::openat(write.folder_.get(), write.temporary_.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_mode));
+        if (!write.out_.valid() && errno != EEXIST) {
+            write.temporary_.clear();
             return std::unexpected(failure("open", shown_path, errno));
         }
     }
-    if (!out.valid()) {
+    if (!write.out_.valid()) {
+        write.temporary_.clear();
         return std::unexpected(failure("open", shown_path, EEXIST));
     }
-
-    const auto give_up = [&](std::string_view what, int error) {
-        out.reset();
-        ::unlinkat(folder->get(), temporary.c_str(), 0);
-        return std::unexpected(failure(what, shown_path, error));
-    };
     // An existing file keeps its permission bits exactly; the umask applies only to a new one.
-    if (exists && ::fchmod(out.get(), new_mode) != 0) {
-        return give_up("write", errno);
+    if (exists && ::fchmod(write.out_.get(), new_mode) != 0) {
+        return write.failed("write", errno);
     }
     if (exists && options.append) {
-        if (const int error = copy_old_content(folder->get(), name, old, out.get(), calls); error != 0) {
-            return give_up("write", error);
+        if (const int error = copy_old_content(write.folder_.get(), name, old, write.out_.get(), calls);
+            error != 0) {
+            return write.failed("write", error);
         }
     }
-    if (const int error = write_fully(out.get(), data, calls); error != 0) {
-        return give_up("write", error);
+    return write;
+}
+
+AtomicFileWrite::AtomicFileWrite(AtomicFileWrite&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      out_(std::move(other.out_)),
+      name_(std::move(other.name_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      shown_path_(std::move(other.shown_path_)),
+      create_new_(other.create_new_),
+      calls_(other.calls_) {}
+
+AtomicFileWrite& AtomicFileWrite::operator=(AtomicFileWrite&& other) noexcept {
+    if (this != &other) {
+        give_up();
+        folder_ = std::move(other.folder_);
+        out_ = std::move(other.out_);
+        name_ = std::move(other.name_);
+        temporary_ = std::exchange(other.temporary_, {});
+        shown_path_ = std::move(other.shown_path_);
+        create_new_ = other.create_new_;
+        calls_ = other.calls_;
     }
-    if (calls.fsync(out.get()) != 0) {
-        return give_up("write", errno);
+    return *this;
+}
+
+AtomicFileWrite::~AtomicFileWrite() {
+    give_up();
+}
+
+void AtomicFileWrite::give_up() {
+    out_.reset();
+    if (!temporary_.empty() && folder_.valid()) {
+        ::unlinkat(folder_.get(), temporary_.c_str(), 0);
     }
-    if (const int error = out.close(); error != 0) {
-        return give_up("write", error);
+    temporary_.clear();
+}
+
+std::unexpected<std::string> AtomicFileWrite::failed(std::string_view what, int error) {
+    give_up();
+    return std::unexpected(failure(what, shown_path_, error));
+}
+
+std::expected<void, std::string> AtomicFileWrite::append(std::span<const std::uint8_t> data) {
+    if (temporary_.empty()) {
+        return failed("write", EBADF);
     }
-    if (const int error = move_into_place(folder->get(), temporary, name, options.create_new); error != 0) {
-        return give_up("write", error);
+    if (const int error = write_fully(out_.get(), data, calls_); error != 0) {
+        return failed("write", error);
     }
+    return {};
+}
+
+std::expected<void, std::string> AtomicFileWrite::commit() {
+    if (temporary_.empty()) {
+        return failed("write", EBADF);
+    }
+    if (calls_.fsync(out_.get()) != 0) {
+        return failed("write", errno);
+    }
+    if (const int error = out_.close(); error != 0) {
+        return failed("write", error);
+    }
+    if (const int error = move_into_place(folder_.get(), temporary_, name_, create_new_); error != 0) {
+        return failed("write", error);
+    }
+    temporary_.clear();
     // The rename itself reaches the disk with the folder; a folder that cannot be flushed is no failure
     // of the write, whose content is already safe.
-    ::fsync(folder->get());
+    ::fsync(folder_.get());
     return {};
+}
+
+std::expected<void, std::string> write_file_atomically(const fs::path& file,
+                                                       std::span<const std::uint8_t> data,
+                                                       const WriteOptions& options,
+                                                       std::string_view shown_path,
+                                                       const FileWriteCalls& calls) {
+    auto write = AtomicFileWrite::open(file, options, shown_path, calls);
+    if (!write) {
+        return std::unexpected(write.error());
+    }
+    if (auto appended = write->append(data); !appended) {
+        return appended;
+    }
+    return write->commit();
 }
 
 }  // namespace tollen::shell

@@ -203,12 +203,15 @@ CommandReply write_file_piece(const CommandRequest& request, const FileAccessSco
         return CommandReply::error("unexpected body for a piece of a write of " + path +
                                    ": expected raw bytes or an array of numbers from 0 to 255");
     }
-    // A path outside the scope is refused at the first piece, before the rest is sent.
-    if (*offset == 0) {
-        if (const auto allowed = scope.check(path, FileAccess::Write); !allowed) {
-            return CommandReply::error(allowed.error().message);
+    // A path outside the scope is refused at the first piece, before the rest is sent; the first piece
+    // opens the write beside the file the scope answers.
+    const StagedWrites::Opener open = [&]() -> std::expected<AtomicFileWrite, std::string> {
+        const auto allowed = scope.check(path, FileAccess::Write);
+        if (!allowed) {
+            return std::unexpected(allowed.error().message);
         }
-    }
+        return AtomicFileWrite::open(*allowed, target->options, path);
+    };
     const std::string* options_header = request.header("options");
     auto added =
         staged.add({.webview = request.webview_label,
@@ -218,78 +221,149 @@ CommandReply write_file_piece(const CommandRequest& request, const FileAccessSco
                     .offset = *offset,
                     .total = *total,
                     .bytes = *bytes},
-                   now);
+                   open, now);
     if (!added) {
         return CommandReply::error(added.error() + " (writing " + path + ")");
     }
     if (!added->has_value()) {
         return CommandReply::null();
     }
-    return write_checked(path, target->options, **added, scope);
+    if (auto committed = (*added)->commit(); !committed) {
+        return CommandReply::error(committed.error());
+    }
+    return CommandReply::null();
 }
 
-std::expected<std::optional<Bytes>, std::string> StagedWrites::add(const Piece& piece,
-                                                                   Clock::time_point now) {
-    const std::scoped_lock lock(mutex_);
-    std::erase_if(writes_, [now](const Held& held) { return now - held.touched > idle_limit; });
-    const auto found = std::ranges::find_if(
-        writes_, [&piece](const Held& held) { return held.webview == piece.webview && held.id == piece.id; });
+StagedWrites::StagedWrites(Clock::duration idle_limit)
+    : idle_limit_(idle_limit), timer_([this](const std::stop_token& stop) { drop_idle_in_time(stop); }) {}
+
+StagedWrites::~StagedWrites() {
+    timer_.request_stop();
+    timer_.join();
+}
+
+void StagedWrites::drop_idle(Clock::time_point now) {
+    std::erase_if(writes_, [this, now](const std::unique_ptr<Held>& held) {
+        return !held->busy && now - held->touched > idle_limit_;
+    });
+}
+
+void StagedWrites::drop_idle_in_time(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+        drop_idle(Clock::now());
+        if (writes_.empty()) {
+            added_.wait(lock, stop, [this] { return !writes_.empty(); });
+            continue;
+        }
+        // Wakes when the longest waiting write would be over its limit (a piece since only puts that off).
+        auto next = Clock::time_point::max();
+        for (const auto& held : writes_) {
+            next = std::min(next, held->touched + idle_limit_ + std::chrono::milliseconds(1));
+        }
+        added_.wait_until(lock, stop, next, [] { return false; });
+    }
+}
+
+std::expected<std::optional<AtomicFileWrite>, std::string> StagedWrites::add(const Piece& piece,
+                                                                             const Opener& open,
+                                                                             Clock::time_point now) {
+    std::unique_lock lock(mutex_);
+    drop_idle(now);
+    const auto found = std::ranges::find_if(writes_, [&piece](const std::unique_ptr<Held>& held) {
+        return held->webview == piece.webview && held->id == piece.id;
+    });
     const auto refuse = [this, &found](std::string reason) {
-        if (found != writes_.end()) {
+        if (found != writes_.end() && !(*found)->busy) {
             writes_.erase(found);
         }
         return std::unexpected(std::move(reason));
     };
-    auto write = found;
+    if (found != writes_.end() && (*found)->busy) {
+        return refuse("a piece came while the one before it was still being written");
+    }
+    Held* write = nullptr;
     if (piece.offset == 0) {
         if (found != writes_.end()) {
             return refuse("a write in pieces with this id is under way already");
         }
         std::uint64_t held_bytes = 0;
         for (const auto& held : writes_) {
-            held_bytes += held.total;
+            held_bytes += held->total;
         }
         if (piece.total > max_held_bytes - held_bytes) {
             return refuse("the writes in pieces under way may hold at most 256 MiB together");
         }
-        write = writes_.insert(writes_.end(), Held{.webview = std::string(piece.webview),
-                                                   .id = std::string(piece.id),
-                                                   .path_header = std::string(piece.path_header),
-                                                   .options_header = std::string(piece.options_header),
-                                                   .total = piece.total,
-                                                   .bytes = {},
-                                                   .touched = now});
-        // Its whole size at once, within the budget just checked: the bytes are not copied again as they
-        // grow, and the memory is only taken as they come.
-        write->bytes.reserve(piece.total);
+        if (writes_.size() >= max_writes) {
+            return refuse("at most " + std::to_string(max_writes) +
+                          " writes in pieces may be under way at once");
+        }
+        if (piece.bytes.size() > piece.total) {
+            return refuse(std::string("a piece goes past the write's total of ") +
+                          std::to_string(piece.total) + " bytes");
+        }
+        writes_.push_back(std::make_unique<Held>(Held{.webview = std::string(piece.webview),
+                                                      .id = std::string(piece.id),
+                                                      .path_header = std::string(piece.path_header),
+                                                      .options_header = std::string(piece.options_header),
+                                                      .total = piece.total,
+                                                      .written = 0,
+                                                      .file = std::nullopt,
+                                                      .touched = now,
+                                                      .busy = false}));
+        write = writes_.back().get();
+        added_.notify_all();
     } else {
         if (found == writes_.end()) {
             return refuse(
                 "no write in pieces with this id is under way (its first piece did not come, or it "
                 "waited over a minute for the next)");
         }
-        if (found->path_header != piece.path_header || found->options_header != piece.options_header ||
-            found->total != piece.total) {
+        if ((*found)->path_header != piece.path_header || (*found)->options_header != piece.options_header ||
+            (*found)->total != piece.total) {
             return refuse("a piece names another file, options or total than the write's first piece");
         }
-        if (piece.offset != found->bytes.size()) {
+        if (piece.offset != (*found)->written) {
             return refuse("a piece at byte " + std::to_string(piece.offset) + " where byte " +
-                          std::to_string(found->bytes.size()) + " comes next");
+                          std::to_string((*found)->written) + " comes next");
+        }
+        if (piece.bytes.size() > piece.total - piece.offset) {
+            return refuse(std::string("a piece goes past the write's total of ") +
+                          std::to_string(piece.total) + " bytes");
+        }
+        write = found->get();
+    }
+    // The file is opened and the bytes go to the disk outside the lock, so that other writes' pieces need
+    // not wait for them; while busy, nothing else touches this write.
+    write->busy = true;
+    lock.unlock();
+    std::expected<void, std::string> appended;
+    if (!write->file) {
+        if (auto opened = open()) {
+            write->file.emplace(std::move(*opened));
+        } else {
+            appended = std::unexpected(std::move(opened.error()));
         }
     }
-    if (piece.bytes.size() > write->total - write->bytes.size()) {
-        writes_.erase(write);
-        return std::unexpected(std::string("a piece goes past the write's total of ") +
-                               std::to_string(piece.total) + " bytes");
+    if (appended) {
+        appended = write->file->append(piece.bytes);
     }
-    write->bytes.insert(write->bytes.end(), piece.bytes.begin(), piece.bytes.end());
+    lock.lock();
+    write->busy = false;
+    write->written += piece.bytes.size();
     write->touched = now;
-    if (write->bytes.size() < write->total) {
-        return std::optional<Bytes>();
+    const auto place =
+        std::ranges::find_if(writes_, [write](const auto& held) { return held.get() == write; });
+    if (!appended) {
+        writes_.erase(place);
+        return std::unexpected(appended.error());
     }
-    Bytes whole = std::move(write->bytes);
-    writes_.erase(write);
-    return std::optional<Bytes>(std::move(whole));
+    if (write->written < write->total) {
+        return std::optional<AtomicFileWrite>();
+    }
+    AtomicFileWrite whole = std::move(*write->file);
+    writes_.erase(place);
+    return std::optional<AtomicFileWrite>(std::move(whole));
 }
 
 std::size_t StagedWrites::held() const {
