@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   canSave,
   fieldTextAfterRead,
+  formatTimeLabel,
   isClipboardRecord,
   makeClipboardRecord,
   repeatsNewest,
@@ -78,3 +79,14 @@ describe('fieldTextAfterRead', () => {
   });
 });
 
+describe('formatTimeLabel', () => {
+  it.each([
+    [new Date(2024, 0, 5, 9, 3, 59, 999), '01/05 09:03'],
+    [new Date(2023, 11, 25, 23, 59), '12/25 23:59'],
+    [new Date(2024, 0, 1, 0, 0), '01/01 00:00'],
+    [new Date(2021, 11, 31, 23, 59, 30), '12/31 23:59'],
+    [new Date(2024, 1, 29, 12, 0), '02/29 12:00'],
+  ])('%s shows %s in local time', (date, expected) => {
+    expect(formatTimeLabel(date.getTime())).toBe(expected);
+  });
+});

@@ -1,4 +1,5 @@
 import { isBlank } from '../characterClasses';
+import { twoDigits } from '../../common/twoDigits';
 
 export const LOAD_ERROR_LOG = 'Failed to load history';
 export const CLEAR_ALL_QUESTION = '确定要清空所有记录吗？此操作不可恢复。';
@@ -43,3 +44,8 @@ export function fieldTextAfterRead(current: string, clipboardText: string): stri
   return clipboardText.length > 0 ? clipboardText : current;
 }
 
+/** "MM/DD HH:mm" in the machine's local time zone, 24-hour clock, no year and no seconds. */
+export function formatTimeLabel(timestamp: number): string {
+  const date = new Date(timestamp);
+  return `${twoDigits(date.getMonth() + 1)}/${twoDigits(date.getDate())} ${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}`;
+}

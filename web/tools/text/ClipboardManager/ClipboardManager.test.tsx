@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CLIPBOARD_HISTORY_KEY } from '../../../shell/storageKeys';
 import { installFakeClipboard } from '../../../testing/clipboard';
 import ClipboardManager from './ClipboardManager';
-import { CLEAR_ALL_QUESTION, EMPTY_READ_MESSAGE, READ_FAILURE_MESSAGE } from './ClipboardManager.logic';
+import { CLEAR_ALL_QUESTION, EMPTY_READ_MESSAGE, formatTimeLabel, READ_FAILURE_MESSAGE } from './ClipboardManager.logic';
 
 const field = () => screen.getByPlaceholderText('在此输入文本，或点击下方按钮粘贴...') as HTMLTextAreaElement;
 const saveButton = () => screen.getByRole('button', { name: '保存记录' });
@@ -84,7 +84,7 @@ describe('ClipboardManager', () => {
       expect(stored()).toBe(value);
       expect(heading()).toBe('历史记录 (2)');
       expect(cardTexts()).toEqual(['line one\n  <b>two</b>', 'older']);
-      expect(cards().map((card) => card.querySelector('span')!.textContent)).toEqual(['1月5日 周五 09:03:00', '12月25日 周一 23:59:00']);
+      expect(cards().map((card) => card.querySelector('span')!.textContent)).toEqual(['01/05 09:03', '12/25 23:59']);
       expect(screen.getByRole('button', { name: '清空全部' })).toBeInTheDocument();
     });
   });
@@ -128,7 +128,7 @@ describe('ClipboardManager', () => {
       save('a');
       expect(stored()).toBe(before);
       expect(cardTexts()).toEqual(['a', 'b', 'a']);
-      expect(cards()[0]!.querySelector('span')!.textContent).toBe('5月6日 周一 08:32:00');
+      expect(cards()[0]!.querySelector('span')!.textContent).toBe(formatTimeLabel(START + 120_000));
       expect(field().value).toBe('');
     });
   });

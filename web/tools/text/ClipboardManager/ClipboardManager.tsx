@@ -11,12 +11,12 @@ import { Scissors } from '../../../shell/icons/shared/scissors';
 import { ClearAllButton, HistoryList } from '../../common/HistoryList';
 import { BusySign, useLargePaste } from '../../common/BusySign';
 import { TextPanel } from '../../common/TextPanel';
-import { recordTimeLabel } from '../../common/recordTime';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import {
   canSave,
   CLEAR_ALL_QUESTION,
   fieldTextAfterRead,
+  formatTimeLabel,
   isClipboardRecord,
   LOAD_ERROR_LOG,
   makeClipboardRecord,
@@ -161,7 +161,7 @@ export default function ClipboardManager(): ReactElement {
               <>
                 <div className="mb-2 flex items-center justify-between">
                   <span className="rounded-full bg-slate-200/60 px-2 py-0.5 text-xs text-slate-500">
-                    {recordTimeLabel(record.timestamp)}
+                    {formatTimeLabel(record.timestamp)}
                   </span>
                   {actions}
                 </div>

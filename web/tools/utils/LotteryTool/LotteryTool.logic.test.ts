@@ -6,6 +6,7 @@ import {
   drawTicket,
   isLotteryRecord,
   makeBatch,
+  timeLabel,
   type UniformSource,
 } from './LotteryTool.logic';
 
@@ -75,6 +76,15 @@ describe('makeBatch', () => {
 });
 
 describe('labels', () => {
+  it.each([
+    [new Date(2025, 0, 5, 9, 3), '01-05 09:03 周日'],
+    [new Date(2024, 11, 31, 23, 59), '12-31 23:59 周二'],
+    [new Date(2024, 5, 15, 0, 0), '06-15 00:00 周六'],
+    [new Date(2024, 1, 29, 12, 30), '02-29 12:30 周四'],
+  ])('%s shows as %s', (date, label) => {
+    expect(timeLabel(date.getTime())).toBe(label);
+  });
+
   it.each([
     [1, '01'],
     [7, '07'],

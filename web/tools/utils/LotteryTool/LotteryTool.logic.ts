@@ -1,4 +1,5 @@
 import type { HistoryRecord } from '../../../shell/LocalHistory';
+import { twoDigits } from '../../common/twoDigits';
 
 export const LOAD_ERROR_LOG = 'Failed to parse history';
 export const CLEAR_ALL_QUESTION = '确定要清空所有记录吗？';
@@ -86,7 +87,17 @@ export function makeBatch(type: LotteryType, ids: readonly number[], clock: () =
     .reverse();
 }
 
-const twoDigits = (value: number): string => String(value).padStart(2, '0');
+const WEEKDAYS = ['周日', '周一', '周二', '周三', '周四', '周五', '周六'];
+
+/** "MM-DD HH:mm" and the weekday word, in local time: 01-05 09:03 周日. */
+export function timeLabel(timestamp: number): string {
+  const date = new Date(timestamp);
+  return (
+    `${twoDigits(date.getMonth() + 1)}-${twoDigits(date.getDate())} ` +
+    `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())} ${WEEKDAYS[date.getDay()]}`
+  );
+}
+
 /** A ball shows its number with two digits: 07, 12, 33. */
 export function ballLabel(value: number): string {
   return twoDigits(value);

@@ -51,7 +51,7 @@ describe('LotteryTool', () => {
     fireEvent.click(screen.getByRole('button', { name: '大乐透' }));
     const [card] = cards();
     expect(within(card).getByText('双色球')).toBeInTheDocument();
-    expect(within(card).getByText('1月5日 周日 09:03:00')).toBeInTheDocument();
+    expect(within(card).getByText('01-05 09:03 周日')).toBeInTheDocument();
     expect([...card.querySelectorAll('span.rounded-full')].map((ball) => ball.textContent)).toEqual([
       '03', '07', '12', '18', '25', '33', '09',
     ]);

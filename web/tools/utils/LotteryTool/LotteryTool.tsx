@@ -5,7 +5,6 @@ import { createIcon } from '../../../shell/icons/createIcon';
 import { LOTTERY_HISTORY_KEY } from '../../../shell/storageKeys';
 import { RefreshCw, Ticket } from '../../../shell/icons';
 import { ClearAllButton, HistoryList } from '../../common/HistoryList';
-import { recordTimeLabel } from '../../common/recordTime';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import {
   ballLabel,
@@ -17,6 +16,7 @@ import {
   isLotteryRecord,
   LOAD_ERROR_LOG,
   makeBatch,
+  timeLabel,
   type LotteryRecord,
   type LotteryType,
 } from './LotteryTool.logic';
@@ -150,7 +150,7 @@ export default function LotteryTool(): ReactElement {
                 <div>
                   <div className="mb-2 flex items-center gap-2">
                     <span className={record.type === 'ssq' ? BADGE.ssq : BADGE.dlt}>{gameOf(record.type).label}</span>
-                    <span className="text-xs text-slate-400">{recordTimeLabel(record.timestamp)}</span>
+                    <span className="text-xs text-slate-400">{timeLabel(record.timestamp)}</span>
                   </div>
                   {/* A ticket's seven balls fit on one line beside its buttons at the window's start size with
                       the narrower gaps and padding below 1,024 px; where they do not, the plus and the extra

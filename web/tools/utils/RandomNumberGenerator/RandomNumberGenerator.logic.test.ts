@@ -154,9 +154,9 @@ describe('copied and shown forms', () => {
   it.each([
     ['range', '范围随机'],
     ['digit', '定长随机'],
-  ] as const)('a %s record is labelled with when it was drawn, in Chinese, and %s', (mode, kind) => {
-    const timestamp = new Date(2024, 4, 6, 11, 18, 26).getTime();
-    expect(headerLabel({ timestamp, mode })).toBe(`5月6日 周一 11:18:26 · ${kind}`);
+  ] as const)('a %s record is labelled with its time of day on a 24-hour clock and %s', (mode, kind) => {
+    expect(headerLabel({ timestamp: new Date(2024, 4, 6, 8, 3, 5).getTime(), mode })).toBe(`08:03:05 · ${kind}`);
+    expect(headerLabel({ timestamp: new Date(2024, 4, 6, 23, 18, 26).getTime(), mode })).toBe(`23:18:26 · ${kind}`);
   });
 });
 

@@ -1,5 +1,5 @@
 import type { HistoryRecord } from '../../../shell/LocalHistory';
-import { recordTimeLabel } from '../../common/recordTime';
+import { twoDigits } from '../../common/twoDigits';
 
 export const LOAD_ERROR_LOG = 'Failed to load history';
 export const CLEAR_ALL_QUESTION = '确认清空所有历史记录吗？';
@@ -126,9 +126,15 @@ export function copyText(record: Pick<RandomNumberRecord, 'values' | 'mode'>): s
   return record.values.join(record.mode === 'range' ? ', ' : '\n');
 }
 
-/** The record's chip: when it was drawn, " · " and the kind of draw. */
+/**
+ * The record's chip: its local time of day as the page's own language writes it ("09:03:07", a 24-hour
+ * clock), " · " and the kind of draw. Built from the time's parts, so that the system's language (an
+ * English system writes "9:03:07 AM") never enters.
+ */
 export function headerLabel(record: Pick<RandomNumberRecord, 'timestamp' | 'mode'>): string {
-  return `${recordTimeLabel(record.timestamp)} · ${record.mode === 'range' ? '范围随机' : '定长随机'}`;
+  const time = new Date(record.timestamp);
+  const clock = `${twoDigits(time.getHours())}:${twoDigits(time.getMinutes())}:${twoDigits(time.getSeconds())}`;
+  return `${clock} · ${record.mode === 'range' ? '范围随机' : '定长随机'}`;
 }
 
 /** True for a stored value shaped like a record this tool writes; anything else is left out of the history. */
