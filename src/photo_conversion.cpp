@@ -194,6 +194,48 @@ struct DecodeState {
     return true;
 }
 
+// What judging a photo changes, behind one pointer that does not change once the jump is set.
+struct JudgeState {
+    std::span<const std::uint8_t> jpeg;
+    jpeg_decompress_struct info{};
+    ErrorTrap trap;
+    std::vector<std::uint8_t> row;
+};
+
+// The photo decoded at an eighth of its size, row by row into one row, to the end of its data; any step may
+// jump back to `judge_into`. False for a photo over `max_photo_pixels`, which is not judged here.
+[[gnu::noinline]] bool judge_steps(JudgeState& state) {
+    auto& info = state.info;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, state.jpeg.data(), static_cast<unsigned long>(state.jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    if (std::uint64_t{info.image_width} * info.image_height > max_photo_pixels) {
+        return false;
+    }
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&info);
+    state.row.resize(std::size_t{info.output_width} * static_cast<std::size_t>(info.output_components));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = state.row.data();
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+// Whether the judged photo is damaged, as `decode` would refuse it: a warning, or libjpeg giving up on it
+// for anything but a kind of JPEG it cannot take.
+bool judge_into(JudgeState& state) {
+    install_trap(state.trap, reinterpret_cast<j_common_ptr>(&state.info));
+    if (setjmp(state.trap.jump) != 0) {  // NOLINT(cert-err52-cpp): see ErrorTrap
+        return decoder_verdict(state.trap) == PhotoRefusal::Kind::Damaged;
+    }
+    return judge_steps(state) && state.trap.warned;
+}
+
 template <class Handle, auto close>
 using Owned = std::unique_ptr<std::remove_pointer_t<Handle>, decltype([](Handle handle) { close(handle); })>;
 
@@ -551,9 +593,9 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
         return shell::CommandReply::error(photo.error());
     }
     const auto format = arguments.optional_header("format").value_or("jpeg");
-    if (format != "jpeg" && format != "bmp" && format != "webp") {
+    if (format != "jpeg" && format != "bmp" && format != "webp" && format != "check") {
         return shell::CommandReply::error(
-            arguments.error("format", R"(not "jpeg", "bmp" or "webp": )" + std::string(format)));
+            arguments.error("format", R"(not "jpeg", "bmp", "webp" or "check": )" + std::string(format)));
     }
     const auto side = copy_side(arguments);
     if (!side) {
@@ -561,6 +603,9 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
     }
     if (format != "jpeg" && *side) {
         return shell::CommandReply::error(arguments.error("copy-side", "only a JPEG is made with copies"));
+    }
+    if (format == "check") {
+        return shell::CommandReply::json({{"damaged", jpeg_photo_damaged(**photo)}});
     }
     if (format == "bmp") {
         // Kept for the calling page; only its id crosses the bridge, and the page saves it through it.
@@ -583,6 +628,17 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
 }
 
 }  // namespace
+
+bool jpeg_photo_damaged(std::span<const std::uint8_t> jpeg) {
+    if (!starts_with(jpeg, "\xFF\xD8\xFF")) {
+        return false;
+    }
+    const auto state = std::make_unique<JudgeState>();
+    state->jpeg = jpeg;
+    const bool damaged = judge_into(*state);
+    jpeg_destroy_decompress(&state->info);
+    return damaged;
+}
 
 int exif_orientation(std::span<const std::uint8_t> app1_payload) {
     constexpr std::size_t tiff_start = 6;  // after "Exif\0\0"

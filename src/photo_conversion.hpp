@@ -70,6 +70,14 @@ struct PhotoWithCopies {
 [[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_webp(std::span<const std::uint8_t> jpeg,
                                                                            int quality);
 
+// Whether `jpeg` is damaged as `reencode_jpeg_photo` would refuse it (the decoder warns about it or gives
+// up on it): cut inside its data though it still ends in an end marker, a header stating more pixels than
+// its data holds, a corrupt table. The web view's decoder draws such a photo with grey where data is
+// missing. Read at an eighth of its size, which still reads every coded byte: a 12-megapixel photo in a
+// few tens of milliseconds. False for a whole photo and for what `reencode_jpeg_photo` leaves to the page
+// (not a JPEG, a kind of JPEG libjpeg cannot take, more than `max_photo_pixels`).
+[[nodiscard]] bool jpeg_photo_damaged(std::span<const std::uint8_t> jpeg);
+
 struct OwnPageEnvironment;
 
 // The own page's command "convert_photo" (own_page_commands.hpp), carried out on a task: the body is the
@@ -78,8 +86,10 @@ struct OwnPageEnvironment;
 // `reencode_jpeg_photo_with_copies` instead, packed (own_command_replies.hpp): the file, its copy, the
 // photo's copy. With the header "format" "webp" (no copies), the photo as a WebP at that quality
 // (`jpeg_photo_as_webp`). With the header "format" "bmp" (no quality or copies), the photo becomes a BMP
-// (`jpeg_photo_as_bmp`) kept for the calling page, answered as a held file. A photo not converted is
-// answered with its refusal, "left" or "damaged"; a bad argument or an encoder's failure with an error.
+// (`jpeg_photo_as_bmp`) kept for the calling page, answered as a held file. With the header "format"
+// "check" (nothing else), the photo is only judged: answered as {"damaged": `jpeg_photo_damaged`}. A photo
+// not converted is answered with its refusal, "left" or "damaged"; a bad argument or an encoder's failure
+// with an error.
 void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& environment);
 
 }  // namespace tollen::host

@@ -349,6 +349,53 @@ TEST(PhotoConversion, LeavesToThePageWhatItsDecoderDrawsOtherwiseAndRefusesADama
     }
 }
 
+// 256 × 192 of grain, too busy to compress much: a cut at any share of the file falls inside its scan.
+Picture grain() {
+    Picture picture{.width = 256, .height = 192, .rgb = {}};
+    for (unsigned i = 0; i < picture.width * picture.height * 3; ++i) {
+        picture.rgb.push_back(static_cast<std::uint8_t>((i * 7919U) % 251U));
+    }
+    return picture;
+}
+
+// The judgement alone is what a conversion would find: damaged exactly where it refuses a photo as damaged.
+TEST(PhotoDamage, JudgesAPhotoAsTheConversionRefusesIt) {
+    const auto whole = encode(grain());
+    // Cut inside its data, then ended with an end marker as a whole file ends.
+    Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 6 / 10));
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    // Its frame header stating 2048 × 2048: the data holds an eighth of that each way.
+    Bytes overstated = whole;
+    const auto frame = std::string(overstated.begin(), overstated.end()).find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    for (const std::size_t at : {frame + 5, frame + 7}) {
+        overstated[at] = 0x08;
+        overstated[at + 1] = 0x00;
+    }
+    struct Case {
+        const char* label;
+        Bytes file;
+        bool damaged;
+    };
+    const std::vector<Case> cases = {
+        {"whole", whole, false},
+        {"whole, with an orientation", encode(grain(), {{JPEG_APP0 + 1, exif(6)}}), false},
+        {"CMYK", encode(quarters(), {}, true), false},
+        {"cut inside its data, an end marker after", cut, true},
+        {"cut without an end", Bytes(whole.begin(), whole.end() - 200), true},
+        {"a header stating more than the data holds", overstated, true},
+        {"not a JPEG", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, false},
+        {"a JPEG's start and nothing else", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, true},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        EXPECT_EQ(host::jpeg_photo_damaged(test_case.file), test_case.damaged);
+        const auto converted = host::reencode_jpeg_photo(test_case.file, 90);
+        EXPECT_EQ(!converted && converted.error().kind == host::PhotoRefusal::Kind::Damaged,
+                  test_case.damaged);
+    }
+}
+
 TEST(PhotoConversion, CopiesShowTheFileAndThePhotoUprightAndScaledDown) {
     const auto jpeg = encode(quarters(), {{JPEG_APP0 + 1, exif(6)}});
     struct Case {
@@ -615,6 +662,20 @@ TEST_F(PhotoCommandTest, AnswersTheConvertedFile) {
                   webp ? host::jpeg_photo_as_webp(jpeg, test_case.percent).value()
                        : host::reencode_jpeg_photo(jpeg, test_case.percent).value());
     }
+}
+
+TEST_F(PhotoCommandTest, AnswersWhetherAPhotoIsDamaged) {
+    const auto whole = encode(grain());
+    const Bytes cut(whole.begin(), whole.end() - 200);
+    for (const auto& [label, photo, damaged] :
+         {std::tuple{"whole", whole, false}, std::tuple{"cut", cut, true}}) {
+        SCOPED_TRACE(label);
+        capture = test::ReplyCapture();
+        const auto reply = call(test::page_request("convert_photo", photo, capture, {{"format", "check"}}));
+        ASSERT_FALSE(reply.is_error()) << reply.error_text();
+        EXPECT_EQ(std::get<nlohmann::json>(reply.payload), (nlohmann::json{{"damaged", damaged}}));
+    }
+    expect_refused("convert_photo", whole, {{"format", "check"}}, true, "refused", "own page");
 }
 
 // The parts of a reply with copies: each after its length in four bytes, most significant first.

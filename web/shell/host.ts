@@ -128,6 +128,18 @@ export async function hostConvertPhoto(photo: Uint8Array<ArrayBuffer>, quality: 
   return answer;
 }
 
+/**
+ * Has the host judge the JPEG photo `photo` as a conversion would, without converting it: resolves with
+ * whether its decoder finds the photo damaged (coded data breaking off or running out before the picture
+ * its header states is whole), which the web view's decoder would draw with grey where data is missing.
+ * Rejects with the fault when the host gives no judgement.
+ */
+export async function hostPhotoDamaged(photo: Uint8Array<ArrayBuffer>): Promise<boolean> {
+  const answer = (await photoCommand(CONVERT_PHOTO_COMMAND, photo, { format: 'check' })) as { damaged?: unknown } | null;
+  if (typeof answer?.damaged !== 'boolean') throw new Error('The host gave no judgement');
+  return answer.damaged;
+}
+
 /** A new JPEG with its copy and the photo's, scaled down to fit the side asked for. */
 export interface PhotoWithCopies {
   file: Uint8Array<ArrayBuffer>;

@@ -15,18 +15,8 @@ export function formatOf(bytes: Buffer): ImageFormat | null {
 }
 
 function jpegSize(bytes: Buffer): { width: number; height: number } {
-  let offset = 2;
-  while (offset + 9 < bytes.length) {
-    if (bytes[offset] !== 0xff) throw new Error('not a JPEG marker');
-    const marker = bytes[offset + 1];
-    const length = bytes.readUInt16BE(offset + 2);
-    // Start-of-frame markers C0–CF, except DHT (C4), JPG (C8) and DAC (CC).
-    if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) {
-      return { height: bytes.readUInt16BE(offset + 5), width: bytes.readUInt16BE(offset + 7) };
-    }
-    offset += 2 + length;
-  }
-  throw new Error('no JPEG frame header');
+  const at = jpegFrameSizeAt(bytes);
+  return { height: bytes.readUInt16BE(at), width: bytes.readUInt16BE(at + 2) };
 }
 
 function webpSize(bytes: Buffer): { width: number; height: number } {
@@ -39,6 +29,33 @@ function webpSize(bytes: Buffer): { width: number; height: number } {
   }
   if (chunk === 'VP8 ') return { width: bytes.readUInt16LE(26) & 0x3fff, height: bytes.readUInt16LE(28) & 0x3fff };
   throw new Error(`unknown WebP chunk ${chunk}`);
+}
+
+/** Where a JPEG's frame header states its height and width (two bytes each, after the precision). */
+function jpegFrameSizeAt(bytes: Buffer): number {
+  let offset = 2;
+  while (offset + 9 < bytes.length) {
+    if (bytes[offset] !== 0xff) throw new Error('not a JPEG marker');
+    const marker = bytes[offset + 1];
+    // Start-of-frame markers C0–CF, except DHT (C4), JPG (C8) and DAC (CC).
+    if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) return offset + 5;
+    offset += 2 + bytes.readUInt16BE(offset + 2);
+  }
+  throw new Error('no JPEG frame header');
+}
+
+/** `jpeg` with its frame header stating `width` × `height`, more than its data holds: a damaged file. */
+export function overstatedJpeg(jpeg: Buffer, width: number, height: number): Buffer {
+  const bytes = Buffer.from(jpeg);
+  const at = jpegFrameSizeAt(bytes);
+  bytes.writeUInt16BE(height, at);
+  bytes.writeUInt16BE(width, at + 2);
+  return bytes;
+}
+
+/** The first `share` of `jpeg`, cut inside its data, then an end marker as a whole file ends: a damaged file. */
+export function cutWithEnd(jpeg: Buffer, share: number): Buffer {
+  return Buffer.concat([jpeg.subarray(0, Math.floor(jpeg.length * share)), Buffer.from([0xff, 0xd9])]);
 }
 
 /** The pixel size a JPEG, PNG, WebP or 24-bit BMP file states. */

@@ -2,9 +2,9 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { describe, expect, it } from 'vitest';
-import { type PickedFile, pickFiles } from '../harness/actions';
+import { clickText, type PickedFile, pickFiles } from '../harness/actions';
 import { dragOntoWindow } from '../harness/drag';
-import { gradientJpeg, pictureSize, samplePng } from '../harness/imageFiles';
+import { cutWithEnd, gradientJpeg, overstatedJpeg, pictureSize, samplePng } from '../harness/imageFiles';
 import { launchForSuite } from '../harness/suite';
 import { answerDialog, waitFor } from '../harness/tollen';
 
@@ -121,6 +121,28 @@ describe('picking pictures into the image tools in the real window', () => {
     await pickFiles(driver, [{ name: 'tall2.png', type: 'image/png', bytes: portrait }]);
     await waitFor(async () => (await thumbnailShapes(driver)).length === 4, 'four pictures in the list');
     expect(await thumbnailShapes(driver)).toEqual(['wide', 'tall', 'wide', 'tall']);
+  });
+
+  // Damaged photos that still look whole by their structure: the web view's decoder would draw them with
+  // grey where the data is missing (the overstated one after a minute and a gigabyte). Every tool refuses
+  // them by name, as the host's decoder judges them.
+  const damaged = [
+    ['cut.jpg', cutWithEnd(photo, 0.6)],
+    ['overstated.jpg', overstatedJpeg(gradientJpeg(1200, 900), 8000, 8000)],
+  ] as const;
+  it.each(['img-compress', 'img-convert', 'img-watermark', 'id-photo', 'img-crop', 'img-collage'])('%s refuses a damaged photo by name', async (tool) => {
+    const { driver } = tollen.app;
+    await openTool(driver, tool);
+    for (const [name, bytes] of damaged) {
+      await pickFiles(driver, [{ name, type: 'image/jpeg', bytes }]);
+      if (tool === 'img-convert') await clickText(driver, 'button', '开始转换');
+      const refusal = await waitFor(async () => {
+        const text = await driver.executeScript<string | null>('return document.querySelector(\'[role="alert"]\')?.textContent ?? null');
+        return text?.startsWith(name) ? text : undefined;
+      }, `the refusal of ${name}`);
+      expect(refusal).toBe(`${name}：无法读取该图片，请换一张图片试试`);
+      expect(await driver.executeScript('return document.querySelectorAll(\'img[alt="thumb"], img[alt="Compressed"], img[alt="Preview"], img[alt="Source"]\').length')).toBe(0);
+    }
   });
 
   it('names a dropped file that is not a picture, in a tool and where no tool takes drops', async () => {

@@ -1,7 +1,7 @@
-import { type HeldFile, HostRefusal, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhotoAsBmp, hostPresent } from '../../shell/host';
+import { type HeldFile, HostRefusal, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhotoAsBmp, hostPhotoDamaged, hostPresent } from '../../shell/host';
 import { readInSlices } from './blobSlices';
 import { cutShort } from './cutShort';
-import { nextTask } from './encodeImage';
+import { type HeldPicture, holdPicture, nextTask, PictureRefusedError } from './encodeImage';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
 
 /**
@@ -47,6 +47,38 @@ function made(bytes: Uint8Array<ArrayBuffer>, type: ImageOutputType): Blob | nul
 }
 
 const wrongFile = (type: ImageOutputType): HostNotMade => ({ kind: 'failed', reason: `The host answered a file that is not ${type}` });
+
+/**
+ * Whether the host's decoder finds `file`, a JPEG, damaged, as a conversion by the host would refuse it,
+ * where the page runs in the program's window: a JPEG cut inside its data that still ends in an end
+ * marker, or whose header states more pixels than its data holds, which the web view's decoder draws with
+ * grey where data is missing (a header stating 8000 × 8000 over a 1200 × 900 photo: a minute's decoding and
+ * a gigabyte on the way). The host reads the photo at an eighth of its size, a few tens of milliseconds for
+ * a phone photo, so that a photo the page decodes itself is judged as one the host converts. False
+ * everywhere else: a file cut short (the worker refuses it at once), other files, and when the host gives
+ * no judgement (a fault, logged).
+ */
+export async function damagedOnHost(file: Blob): Promise<boolean> {
+  const photo = await photoForHost(file);
+  if (!photo) return false;
+  return hostPhotoDamaged(photo).catch((error: unknown) => {
+    console.error('The host did not judge a photo:', error);
+    return false;
+  });
+}
+
+/**
+ * `holdPicture` of `file` once the host has judged it (`damagedOnHost`): a damaged photo is refused with
+ * `PictureRefusedError` before the worker decodes any of it.
+ */
+export function holdJudgedPicture(file: Blob, copySide?: number, shownSide?: number): Promise<HeldPicture> {
+  // Without a host, handed on at once, as before.
+  if (!hostPresent()) return holdPicture(file, copySide, shownSide);
+  return damagedOnHost(file).then((damaged) => {
+    if (damaged) throw new PictureRefusedError('The decoder finds the photo damaged');
+    return holdPicture(file, copySide, shownSide);
+  });
+}
 
 /**
  * `file` made into a BMP that the host keeps, when the page runs in the program's window and `file` is a

@@ -29,9 +29,14 @@ const WORKER_FILE = { blob: new Blob(['from the worker']) };
 type HostCall = { command: string; args: unknown; headers?: Record<string, string> };
 
 /** A host whose convert_photo answers `answer` (a thrown value is its rejection); records the calls. */
-function fakeHost(answer: () => unknown): HostCall[] {
-  const calls: HostCall[] = [];
+function fakeHost(answer: () => unknown, damaged = false): HostCall[] & { checks: number } {
+  const calls = Object.assign([] as HostCall[], { checks: 0 });
   globalThis.HostBridge = async (command, args, options) => {
+    // Judging a photo, asked apart from the conversions: counted, answered `damaged`.
+    if (options?.headers?.format === 'check') {
+      calls.checks++;
+      return { damaged };
+    }
     calls.push({ command, args, headers: options?.headers });
     return answer();
   };
@@ -111,7 +116,20 @@ describe('reencodeFile', () => {
     worker.encodeFile.mockResolvedValue(WORKER_FILE);
     expect(await reencodeFile(new Blob([file]), type, 0.8, previewSide)).toBe(WORKER_FILE);
     expect(calls).toHaveLength(asked ? 1 : 0);
+    // A JPEG not cut short is judged by the host before the worker takes it.
+    expect(calls.checks).toBe(file === JPEG ? 1 : 0);
     expect(worker.encodeFile).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['a JPEG to PNG, which the host does not make', 'image/png', () => PNG.slice().buffer],
+    ['a JPEG the host leaves to the page', 'image/jpeg', () => { throw { kind: 'left', reason: 'convert_photo: CMYK' }; }],
+  ] as const)('refuses %s when the host judges it damaged, the worker idle', async (_, type, answer) => {
+    const calls = fakeHost(answer, true);
+    expect(await reencodeFile(new Blob([JPEG]), type, 0.8)).toEqual({ failure: IMAGE_UNREADABLE_MESSAGE, unreadable: true });
+    expect(calls.checks).toBe(1);
+    expect(worker.encodeFile).not.toHaveBeenCalled();
+    expect(loadImageFile).not.toHaveBeenCalled();
   });
 
   const damaged = () => {

@@ -1,5 +1,5 @@
 import { encodeCanvas, type EncodedFile, encodeFile, encodesFilesOffThread, IMAGE_ENCODING_FAILED_MESSAGE, PictureRefusedError, screenPixels } from './encodeImage';
-import { convertOnHost, type HostNotMade } from './hostConversion';
+import { convertOnHost, damagedOnHost, type HostNotMade } from './hostConversion';
 import type { ImageOutputType } from './imageSignature';
 import { IMAGE_UNREADABLE_MESSAGE, loadImageFile } from './loadImageFile';
 import { drawOnNaturalCanvas } from './naturalCanvas';
@@ -62,6 +62,9 @@ export async function reencodeFile(
   }
   const notMade = hostNotMadeOutcome(onHost);
   if (notMade) return notMade;
+  // Left to the page (another format asked for, or a photo the host draws otherwise): a photo the host's
+  // decoder finds damaged is refused as its conversion refuses one.
+  if (await damagedOnHost(file)) return UNREADABLE;
   if (encodesFilesOffThread()) {
     // A file the worker cannot use goes to the page, whose decoder draws what the worker's cannot (an
     // SVG) and refuses, as in every tool, what it cannot draw (a file cut short).

@@ -1,7 +1,8 @@
 import { type ReactElement, useEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import { useLatest } from '../common/useLatest';
-import { type HeldPicture, holdPicture, releasePicture } from './encodeImage';
+import { type HeldPicture, releasePicture } from './encodeImage';
+import { holdJudgedPicture } from './hostConversion';
 import { type FileRefusal, PICTURE_UNREADABLE, refusalMessage } from './fileRefusals';
 import { useImagePicker } from './useImagePicker';
 
@@ -63,7 +64,7 @@ export function useHeldPictureLoader(copySide?: number, shownSide?: number, onCh
         setRefused(refusedNow);
         setLoading(true);
       });
-      holdPicture(file, copySide, shownSide).then(
+      holdJudgedPicture(file, copySide, shownSide).then(
         (held) => {
           if (pick !== newestPick.current) {
             releasePicture(held.pictureId);

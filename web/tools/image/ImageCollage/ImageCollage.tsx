@@ -6,7 +6,8 @@ import { ArrowRight } from '../../../shell/icons/shared/arrow-right';
 import { ImageIcon } from '../../../shell/icons/shared/image';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { useLatest } from '../../common/useLatest';
-import { type HeldPicture, holdPicture, IMAGE_ENCODING_FAILED_MESSAGE, releasePicture, useImageWorkers } from '../encodeImage';
+import { type HeldPicture, IMAGE_ENCODING_FAILED_MESSAGE, releasePicture, useImageWorkers } from '../encodeImage';
+import { holdJudgedPicture } from '../hostConversion';
 import { PICTURE_UNREADABLE, refusalMessage } from '../fileRefusals';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
@@ -98,7 +99,7 @@ export default function ImageCollage(): ReactElement {
       // named. Workers decode them side by side and the scene worker keeps them; the page gets their sizes
       // and copies.
       const holds = files.map((file) =>
-        holdPicture(file, PREVIEW_SIDE, THUMBNAIL_SIDE).then((held) => {
+        holdJudgedPicture(file, PREVIEW_SIDE, THUMBNAIL_SIDE).then((held) => {
           const entry = entryOf(nextId.current++, held);
           if (!entry) {
             releasePicture(held.pictureId);

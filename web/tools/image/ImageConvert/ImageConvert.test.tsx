@@ -239,7 +239,11 @@ describe('ImageConvert', () => {
       expect(encoder.calls[0].type).toBe('image/bmp');
       await settle(0, 'image/bmp');
       expect(screen.getByRole('link', { name: '下载 BMP' })).toHaveAttribute('href', 'blob:result');
-      expect(commandsOf(calls)).toEqual(['convert_photo']);
+      // The BMP asked for, then the photo judged before the page converts it.
+      expect(calls.map(({ command, headers }) => [command, headers?.format])).toEqual([
+        ['convert_photo', 'bmp'],
+        ['convert_photo', 'check'],
+      ]);
     });
 
     it.each([
