@@ -75,10 +75,10 @@ describe('image cropper', () => {
     await page.close();
   });
 
-  it('says so for a file that is not a picture and offers nothing to save', async () => {
+  it('names a file that is not a picture and offers nothing to save', async () => {
     const page = await openTool('img-crop', '图片裁剪');
     await pickerInput(page).setInputFiles(notAPicture);
-    await page.getByText('无法读取该图片，请换一张图片试试').waitFor();
+    await page.getByText('broken.png：无法读取该图片，请换一张图片试试').waitFor();
     expect(await page.getByText('下载结果').count()).toBe(0);
     await page.getByText('点击上传图片开始裁剪').waitFor();
     await page.close();
@@ -86,10 +86,10 @@ describe('image cropper', () => {
 });
 
 describe('collage', () => {
-  it('joins the pictures that decoded, notes the file that did not, and saves a JPEG of the grid', async () => {
+  it('joins the pictures that decoded, names the file that did not, and saves a JPEG of the grid', async () => {
     const page = await openTool('img-collage', '图片拼图');
     await pickerInput(page).setInputFiles([png('a.png', 120, 80), notAPicture, png('b.png', 60, 100), png('c.png', 90, 90)]);
-    await page.getByText('有 1 个文件无法作为图片读取，未添加').waitFor();
+    await page.getByText('broken.png：无法读取该图片，请换一张图片试试').waitFor();
     await expect.poll(() => page.getByAltText('thumb').count()).toBe(3);
     await page.getByText('宫格', { exact: true }).click();
     // Three pictures: 2 × 2 cells of 120 × 100 with 10 px between them.
