@@ -19,6 +19,7 @@
 #include "shell/bridge/z85.hpp"
 #include "tests/body_pieces.hpp"
 #include "tests/command_capture.hpp"
+#include "tests/patient_wait.hpp"
 
 namespace tollen {
 namespace {
@@ -311,13 +312,12 @@ protected:
         };
     }
 
-    // Waits for `count` pieces of work handed back (at most a minute) and runs them here.
+    // Waits for `count` pieces of work handed back and runs them here.
     void run_handed_back(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             std::unique_lock lock(handed_mutex);
-            ASSERT_TRUE(handed_changed.wait_for(lock, std::chrono::minutes(1), [this] {
-                return !handed.empty();
-            })) << "a body task handed nothing back";
+            ASSERT_TRUE(handed_changed.wait_for(lock, test::patient_wait, [this] { return !handed.empty(); }))
+                << "a body task handed nothing back";
             auto work = std::move(handed.front());
             handed.pop_front();
             lock.unlock();
@@ -480,7 +480,7 @@ TEST_F(BridgeEndpointTest, ASmallCallIsAnsweredWhileALargeBodyIsStillBeingRead) 
         return [&large, &gone_on, gate, at = std::size_t{0}](std::span<std::uint8_t> into) mutable {
             if (at > 100 * 1024 && !gone_on) {
                 // Bounded, so that an endpoint that reads on the receiving thread fails instead of hanging.
-                gate.wait_for(std::chrono::seconds(5));
+                gate.wait_for(test::patient_wait);
                 gone_on = true;
             }
             const std::size_t count = std::min({into.size(), large.size() - at, std::size_t{4096}});

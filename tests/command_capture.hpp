@@ -14,6 +14,7 @@
 #include "context/permissions.hpp"
 #include "shell/commands/access_authority.hpp"
 #include "shell/commands/command.hpp"
+#include "tests/patient_wait.hpp"
 
 namespace tollen::test {
 
@@ -30,8 +31,8 @@ public:
         };
     }
 
-    // Waits until at least `count` replies arrived (or 10 s passed); returns how many there are.
-    std::size_t wait_for(std::size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    // Waits until at least `count` replies arrived (or the deadline passed); returns how many there are.
+    std::size_t wait_for(std::size_t count, std::chrono::milliseconds deadline = patient_wait) {
         std::unique_lock lock(state_->mutex);
         state_->changed.wait_for(lock, deadline, [&] { return state_->replies.size() >= count; });
         return state_->replies.size();

@@ -9,12 +9,14 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/patient_wait.hpp"
+
 namespace tollen {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A flag that threads set and tests wait for, with a deadline.
+// A flag that threads set and tests wait for, with a deadline for a hang.
 class Signal {
 public:
     void set() {
@@ -24,7 +26,7 @@ public:
         }
         changed_.notify_all();
     }
-    bool wait(std::chrono::milliseconds deadline = 10s) {
+    bool wait(std::chrono::milliseconds deadline = test::patient_wait) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, deadline, [this] { return set_; });
     }
@@ -77,7 +79,10 @@ TEST(TaskRuntime, ShutdownDropsQueuedTasksUnrunAndLetsTheRunningOneFinish) {
     std::thread shutdown([&runtime] { runtime.reset(); });
     // The queued tasks are dropped while the running one still works; none of them runs afterwards.
     for (const auto& signal : dropped) {
-        EXPECT_TRUE(signal->wait(5s)) << "a queued task was kept at shutdown";
+        if (!signal->wait()) {
+            ADD_FAILURE() << "a queued task was kept at shutdown";
+            break;
+        }
     }
     release.set();
     shutdown.join();

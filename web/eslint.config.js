@@ -33,4 +33,25 @@ export default tseslint.config(
       'react-hooks/exhaustive-deps': 'error',
     },
   },
+  {
+    // Unit tests check what happens, not how soon: no time limit of their own on a test or a wait; the one
+    // catch-all is in web/testing/unitWaits.ts.
+    basePath: web,
+    files: ['{shell,tools,testing}/**/*.test.{ts,tsx}'],
+    rules: {
+      'no-restricted-syntax': [
+        'error',
+        ...[
+          'CallExpression > ObjectExpression > Property[key.name=/^(timeout|testTimeout|hookTimeout)$/]',
+          'CallExpression[callee.object.name="vi"][callee.property.name=/^wait(For|Until)$/][arguments.1.type="Literal"]',
+          'CallExpression[callee.name=/^(it|test|describe)$/][arguments.length>2]',
+          'CallExpression[callee.object.name=/^(it|test|describe)$/][arguments.length>2]',
+          'CallExpression[callee.callee.object.name=/^(it|test|describe)$/][arguments.length>2]',
+        ].map((selector) => ({
+          selector,
+          message: 'A unit test checks what happens, not how soon: no time limit of its own (web/testing/unitWaits.ts).',
+        })),
+      ],
+    },
+  },
 );

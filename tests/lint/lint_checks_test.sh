@@ -150,6 +150,33 @@ export function Early() {
 TSX
 expect fail "a value named before it is declared (react-hooks/immutability)" lint_view "$work/UsedBeforeDeclared.tsx" react-hooks/immutability
 
+# --- unit tests set no time limit of their own -----------------------------------------------------------
+# One unit test, one statement a line, through ESLint with the project's configuration: the rule against
+# time limits must report each line of the second list and none of the first.
+good=("await vi.waitFor(ready);" "await vi.waitFor(ready, { interval: 10 });" "await waitFor(ready);"
+  "await screen.findByText('a');" "await expect.poll(ready).toBe(true);" "it.each([1])('%s', async () => {});")
+bad=("await vi.waitFor(ready, 1000);" "await vi.waitFor(ready, { timeout: 1000 });" "await vi.waitUntil(ready, 1000);"
+  "await waitFor(ready, { timeout: 1000 });" "await screen.findByText('a', {}, { timeout: 1000 });"
+  "await expect.poll(ready, { timeout: 1000 }).toBe(true);" "vi.setConfig({ testTimeout: 1000 });"
+  "it('x', async () => {}, 20_000);" "it('x', { timeout: 100 }, async () => {});"
+  "it.concurrent('x', async () => {}, 100);" "it.each([1])('%s', async () => {}, 100);"
+  "describe('x', () => {}, 100);")
+head=("import { screen, waitFor } from '@testing-library/react';" "import { describe, expect, it, vi } from 'vitest';"
+  "const ready = () => true;" "it('does its work', async () => {")
+printf '%s\n' "${head[@]}" "${good[@]}" "${bad[@]}" "});" >"$work/Waits.test.tsx"
+reported=$(cd "$root" && "$eslint" --config web/eslint.config.js --no-warn-ignored \
+  --stdin --stdin-filename web/tools/image/Fixture.test.tsx <"$work/Waits.test.tsx" |
+  awk '$NF == "no-restricted-syntax" { split($1, at, ":"); print at[1] }' || true)
+unreported() {  # <line>: fails, saying so, when the rule reported the line
+  ! grep -qx "$1" <<<"$reported" || { echo "line $1: no-restricted-syntax"; return 1; }
+}
+for i in "${!good[@]}"; do
+  expect pass "a unit test without a time limit: ${good[$i]}" unreported $((${#head[@]} + i + 1))
+done
+for i in "${!bad[@]}"; do
+  expect fail "a unit test with a time limit of its own: ${bad[$i]}" unreported $((${#head[@]} + ${#good[@]} + i + 1))
+done
+
 # --- the version ----------------------------------------------------------------------------------------
 mkdir -p "$work/version/web" "$work/version/packaging"
 printf '{ "name": "tollen", "version": "2.3.4" }\n' >"$work/version/web/package.json"

@@ -142,7 +142,7 @@ describe('preloadAfterFirstView', () => {
     expect(performance.getEntriesByName(FIRST_VIEW_DRAWN)).toHaveLength(1);
     expect(started).toEqual([]);
 
-    await vi.waitFor(() => expect(performance.getEntriesByName(TOOLS_PRELOADED)).toHaveLength(1), { timeout: 5_000 });
+    await vi.waitFor(() => expect(performance.getEntriesByName(TOOLS_PRELOADED)).toHaveLength(1));
     expect(started).toEqual(['a', 'b']);
     expect(laidOut).toHaveLength(3 * 4 * 9);
     const faces = laidOut.map((line) => line.face);
