@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
@@ -38,13 +41,25 @@ constexpr std::size_t channels = 3;
 // The quality of the copies made for showing, as the page's own copies.
 constexpr int copy_quality = 92;
 
+constexpr std::string_view stopped_reason = "stopped before its end";
+constexpr std::string_view out_of_memory_reason = "not enough memory";
+constexpr std::string_view webp_side_reason = "wider or taller than the 16383 pixels a WebP holds";
+
+PhotoRefusal refusal(PhotoRefusal::Kind kind, std::string reason) {
+    return PhotoRefusal{.kind = kind, .reason = std::move(reason)};
+}
+
 // libjpeg reports a fatal error through `error_exit`, which must not return; the documented way out is a
-// jump back to the call that started the work. Warnings (a file cut short among them) are noted: such a
-// photo is damaged.
+// jump back to the call that started the work. The same jump ends a decode at its first warning (a file
+// cut short among them: such a photo is damaged, so decoding the rest is wasted), at a scan past
+// `max_photo_scans`, and when `stop` is asked to stop; the refusal is then in `refusal`.
 struct ErrorTrap {
     jpeg_error_mgr manager{};
+    jpeg_progress_mgr progress{};
     std::jmp_buf jump{};
-    bool warned = false;
+    bool stop_at_warning = false;
+    std::stop_token stop;
+    std::optional<PhotoRefusal> refusal;
     int code = 0;  // the message code of the error that ended the work
     std::array<char, JMSG_LENGTH_MAX> message{};
 };
@@ -53,16 +68,40 @@ ErrorTrap& trap_of(j_common_ptr info) {
     return *static_cast<ErrorTrap*>(info->client_data);
 }
 
+[[noreturn]] void jump_out(ErrorTrap& trap) {
+    std::longjmp(trap.jump, 1);  // NOLINT(cert-err52-cpp): libjpeg's error exit may not return
+}
+
 [[noreturn]] void trap_exit(j_common_ptr info) {
     auto& trap = trap_of(info);
     trap.code = info->err->msg_code;
     (*info->err->format_message)(info, trap.message.data());
-    std::longjmp(trap.jump, 1);  // NOLINT(cert-err52-cpp): libjpeg's error exit may not return
+    jump_out(trap);
 }
 
 void trap_message(j_common_ptr info, int level) {
-    if (level < 0) {
-        trap_of(info).warned = true;
+    auto& trap = trap_of(info);
+    if (level < 0 && trap.stop_at_warning) {
+        (*info->err->format_message)(info, trap.message.data());
+        trap.refusal = refusal(PhotoRefusal::Kind::Damaged,
+                               std::string("the decoder warned about the file: ") + trap.message.data());
+        jump_out(trap);
+    }
+}
+
+// Called by libjpeg before each row and, while it reads a file of several scans, before each part of one.
+void watch_progress(j_common_ptr info) {
+    auto& trap = trap_of(info);
+    if (trap.stop.stop_requested()) {
+        trap.refusal = refusal(PhotoRefusal::Kind::Stopped, std::string(stopped_reason));
+        jump_out(trap);
+    }
+    if (info->is_decompressor != 0 &&
+        reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > max_photo_scans) {
+        // No photo has so many; a file made to hold the decoder, refused rather than left to the page's.
+        trap.refusal = refusal(PhotoRefusal::Kind::Damaged, "more than " + std::to_string(max_photo_scans) +
+                                                                " scans, more than a camera writes");
+        jump_out(trap);
     }
 }
 
@@ -70,11 +109,13 @@ void install_trap(ErrorTrap& trap, j_common_ptr info) {
     info->err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = &trap_exit;
     trap.manager.emit_message = &trap_message;
+    trap.progress.progress_monitor = &watch_progress;
     info->client_data = &trap;
 }
 
-PhotoRefusal refusal(PhotoRefusal::Kind kind, std::string reason) {
-    return PhotoRefusal{.kind = kind, .reason = std::move(reason)};
+// Hands libjpeg the trap's progress monitor; after `jpeg_create_*`, which clears the field.
+void watch_with(ErrorTrap& trap, j_common_ptr info) {
+    info->progress = &trap.progress;
 }
 
 std::string failed(const ErrorTrap& trap) {
@@ -99,6 +140,11 @@ PhotoRefusal::Kind decoder_verdict(const ErrorTrap& trap) {
     }
 }
 
+// Why the work the trap watched ended early: the reason it gave, or libjpeg's verdict.
+PhotoRefusal refusal_of(const ErrorTrap& trap) {
+    return trap.refusal ? *trap.refusal : refusal(decoder_verdict(trap), failed(trap));
+}
+
 std::uint32_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at, bool big_endian) {
     const auto first = bytes[at];
     const auto second = bytes[at + 1];
@@ -121,35 +167,107 @@ std::span<const std::uint8_t> payload_of(const jpeg_saved_marker_ptr marker) {
     return {marker->data, marker->data_length};
 }
 
+// Hands out memory for pixels without filling it first: every pixel is written before it is read, and
+// memory never written costs nothing resident, so a file that declares a large photo and holds little of
+// it is refused at its first missing row before the rest of its pixels take any room.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U>
+    explicit UnfilledAllocator(const UnfilledAllocator<U>& /*other*/) noexcept {}
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        std::allocator_traits<std::allocator<T>>::construct(*this, at, std::forward<Arguments>(arguments)...);
+    }
+};
+
+using Pixels = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
+
 // The decoded photo: RGB rows from the top, as stored (before its orientation is applied).
 struct Decoded {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     int orientation = 1;
-    std::vector<std::uint8_t> rgb;
+    Pixels rgb;
 };
 
+// What a decode may take on: the most pixels a side (with the reason given past it), and when to stop.
+struct DecodeLimits {
+    std::uint32_t max_side = std::numeric_limits<std::uint32_t>::max();
+    std::string_view side_refusal;
+    std::stop_token stop;
+};
+
+DecodeLimits stopping_at(std::stop_token stop) {
+    DecodeLimits limits;
+    limits.stop = std::move(stop);
+    return limits;
+}
+
 // Everything a decode changes lives here, behind one pointer that does not change once the jump is set.
+// libjpeg's structure is let go of with the state, however the decode ends (a jump, a refusal, or an
+// exception such as a failed allocation).
 struct DecodeState {
     std::span<const std::uint8_t> jpeg;
+    DecodeLimits limits;
+    bool header_only = false;  // stop once the header is judged
     jpeg_decompress_struct info{};
     ErrorTrap trap;
     Decoded decoded;
     std::vector<std::uint8_t> profile;  // the colour profile, if the photo has one
-    std::optional<PhotoRefusal> refusal;
+
+    DecodeState() = default;
+    DecodeState(const DecodeState&) = delete;
+    DecodeState& operator=(const DecodeState&) = delete;
+    ~DecodeState() { jpeg_destroy_decompress(&info); }
 };
+
+// Why the header of `info` is refused, or nothing: what the page's decoder draws otherwise, more than the
+// pixels converted here.
+[[nodiscard]] std::optional<PhotoRefusal> header_refusal(const jpeg_decompress_struct& info) {
+    if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE &&
+        info.jpeg_color_space != JCS_RGB) {
+        return refusal(PhotoRefusal::Kind::LeftToPage, "a colour space other than YCbCr, RGB or grey");
+    }
+    if (std::uint64_t{info.image_width} * info.image_height > max_photo_pixels) {
+        return refusal(PhotoRefusal::Kind::LeftToPage, "more pixels than converted here");
+    }
+    return std::nullopt;
+}
 
 // The decoding's steps, any of which may jump back to `decode_into`: nothing here may hold an object with a
 // destructor across a call into libjpeg. Kept out of line so that the function with the jump is only that.
+// Nothing large is allocated before the header is judged.
 [[gnu::noinline]] bool decode_steps(DecodeState& state) {
     auto& info = state.info;
     const auto jpeg = state.jpeg;
     jpeg_create_decompress(&info);
+    watch_with(state.trap, reinterpret_cast<j_common_ptr>(&info));
     jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
-    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+    // Only the segments' lengths while the header is judged.
+    const unsigned int kept = state.header_only ? 0 : 0xFFFF;
+    jpeg_save_markers(&info, JPEG_APP0 + 1, kept);
+    jpeg_save_markers(&info, JPEG_APP0 + 2, kept);
     jpeg_read_header(&info, TRUE);
-
+    state.trap.refusal = header_refusal(info);
+    if (state.trap.refusal) {
+        return false;
+    }
+    if (info.image_width > state.limits.max_side || info.image_height > state.limits.max_side) {
+        state.trap.refusal = refusal(PhotoRefusal::Kind::LeftToPage, std::string(state.limits.side_refusal));
+        return false;
+    }
+    if (state.header_only) {
+        return true;
+    }
     bool orientation_found = false;
     for (auto* marker = info.marker_list; marker != nullptr; marker = marker->next) {
         const auto payload = payload_of(marker);
@@ -158,16 +276,6 @@ struct DecodeState {
             state.decoded.orientation = exif_orientation(payload);
             orientation_found = true;
         }
-    }
-    if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE &&
-        info.jpeg_color_space != JCS_RGB) {
-        state.refusal =
-            refusal(PhotoRefusal::Kind::LeftToPage, "a colour space other than YCbCr, RGB or grey");
-        return false;
-    }
-    if (std::uint64_t{info.image_width} * info.image_height > max_photo_pixels) {
-        state.refusal = refusal(PhotoRefusal::Kind::LeftToPage, "more pixels than converted here");
-        return false;
     }
     JOCTET* profile = nullptr;
     unsigned int profile_size = 0;
@@ -187,19 +295,21 @@ struct DecodeState {
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
-    if (state.trap.warned) {
-        state.refusal = refusal(PhotoRefusal::Kind::Damaged, "the decoder warned about the file");
-        return false;
-    }
     return true;
 }
 
 // What judging a photo changes, behind one pointer that does not change once the jump is set.
+// libjpeg's structure is let go of with the state, as `DecodeState`'s.
 struct JudgeState {
     std::span<const std::uint8_t> jpeg;
     jpeg_decompress_struct info{};
     ErrorTrap trap;
     std::vector<std::uint8_t> row;
+
+    JudgeState() = default;
+    JudgeState(const JudgeState&) = delete;
+    JudgeState& operator=(const JudgeState&) = delete;
+    ~JudgeState() { jpeg_destroy_decompress(&info); }
 };
 
 // The photo decoded at an eighth of its size, row by row into one row, to the end of its data; any step may
@@ -207,6 +317,7 @@ struct JudgeState {
 [[gnu::noinline]] bool judge_steps(JudgeState& state) {
     auto& info = state.info;
     jpeg_create_decompress(&info);
+    watch_with(state.trap, reinterpret_cast<j_common_ptr>(&info));
     jpeg_mem_src(&info, state.jpeg.data(), static_cast<unsigned long>(state.jpeg.size()));
     jpeg_read_header(&info, TRUE);
     if (std::uint64_t{info.image_width} * info.image_height > max_photo_pixels) {
@@ -226,14 +337,16 @@ struct JudgeState {
     return true;
 }
 
-// Whether the judged photo is damaged, as `decode` would refuse it: a warning, or libjpeg giving up on it
-// for anything but a kind of JPEG it cannot take.
+// Whether the judged photo is damaged, as `decode` would refuse it: a warning, more scans than converted,
+// or libjpeg giving up on it for anything but a kind of JPEG it cannot take.
 bool judge_into(JudgeState& state) {
     install_trap(state.trap, reinterpret_cast<j_common_ptr>(&state.info));
+    state.trap.stop_at_warning = true;
     if (setjmp(state.trap.jump) != 0) {  // NOLINT(cert-err52-cpp): see ErrorTrap
-        return decoder_verdict(state.trap) == PhotoRefusal::Kind::Damaged;
+        return refusal_of(state.trap).kind == PhotoRefusal::Kind::Damaged;
     }
-    return judge_steps(state) && state.trap.warned;
+    judge_steps(state);
+    return false;
 }
 
 template <class Handle, auto close>
@@ -262,20 +375,20 @@ bool to_srgb(Decoded& photo, std::span<const std::uint8_t> profile) {
 // `state.refusal` or, when libjpeg gave up, in the trap.
 bool decode_into(DecodeState& state) {
     install_trap(state.trap, reinterpret_cast<j_common_ptr>(&state.info));
+    state.trap.stop_at_warning = true;
+    state.trap.stop = state.limits.stop;
     if (setjmp(state.trap.jump) != 0) {  // NOLINT(cert-err52-cpp): see ErrorTrap
         return false;
     }
     return decode_steps(state);
 }
 
-std::expected<Decoded, PhotoRefusal> decode(std::span<const std::uint8_t> jpeg) {
+std::expected<Decoded, PhotoRefusal> decode(std::span<const std::uint8_t> jpeg, const DecodeLimits& limits) {
     const auto state = std::make_unique<DecodeState>();
     state->jpeg = jpeg;
-    const bool decoded = decode_into(*state);
-    jpeg_destroy_decompress(&state->info);
-    if (!decoded) {
-        return std::unexpected(state->refusal ? std::move(*state->refusal)
-                                              : refusal(decoder_verdict(state->trap), failed(state->trap)));
+    state->limits = limits;
+    if (!decode_into(*state)) {
+        return std::unexpected(refusal_of(state->trap));
     }
     if (!state->profile.empty() && !to_srgb(state->decoded, state->profile)) {
         return std::unexpected(
@@ -284,12 +397,21 @@ std::expected<Decoded, PhotoRefusal> decode(std::span<const std::uint8_t> jpeg) 
     return std::move(state->decoded);
 }
 
+bool is_jpeg(std::span<const std::uint8_t> bytes) {
+    return starts_with(bytes, "\xFF\xD8\xFF");
+}
+
+PhotoRefusal not_a_jpeg() {
+    return refusal(PhotoRefusal::Kind::LeftToPage, "not a JPEG");
+}
+
 // `jpeg` decoded as `decode` does, once its first bytes show a JPEG.
-std::expected<Decoded, PhotoRefusal> decode_photo(std::span<const std::uint8_t> jpeg) {
-    if (!starts_with(jpeg, "\xFF\xD8\xFF")) {
-        return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, "not a JPEG"));
+std::expected<Decoded, PhotoRefusal> decode_photo(std::span<const std::uint8_t> jpeg,
+                                                  const DecodeLimits& limits) {
+    if (!is_jpeg(jpeg)) {
+        return std::unexpected(not_a_jpeg());
     }
-    return decode(jpeg);
+    return decode(jpeg, limits);
 }
 
 // The photo as shown: its size once turned upright, and where each shown pixel comes from.
@@ -394,18 +516,28 @@ Decoded shrunk(const UprightView& view, std::uint32_t side) {
     return copy;
 }
 
+// As `DecodeState` for encoding: libjpeg's structure and its output let go of however the encoding ends.
 struct EncodeState {
     jpeg_compress_struct info{};
     ErrorTrap trap;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     std::vector<std::uint8_t> row;
+
+    EncodeState() = default;
+    EncodeState(const EncodeState&) = delete;
+    EncodeState& operator=(const EncodeState&) = delete;
+    ~EncodeState() {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);  // NOLINT(cppcoreguidelines-no-malloc): libjpeg's memory destination allocates it
+    }
 };
 
 // The encoding's steps, as `decode_steps` for decoding.
 [[gnu::noinline]] void encode_steps(EncodeState& state, const UprightView& view, int quality) {
     auto& info = state.info;
     jpeg_create_compress(&info);
+    watch_with(state.trap, reinterpret_cast<j_common_ptr>(&info));
     jpeg_mem_dest(&info, &state.buffer, &state.size);
     info.image_width = view.width();
     info.image_height = view.height();
@@ -423,8 +555,9 @@ struct EncodeState {
     jpeg_finish_compress(&info);
 }
 
-bool encode_into(EncodeState& state, const UprightView& view, int quality) {
+bool encode_into(EncodeState& state, const UprightView& view, int quality, const std::stop_token& stop) {
     install_trap(state.trap, reinterpret_cast<j_common_ptr>(&state.info));
+    state.trap.stop = stop;
     if (setjmp(state.trap.jump) != 0) {  // NOLINT(cert-err52-cpp): see ErrorTrap
         return false;
     }
@@ -432,15 +565,15 @@ bool encode_into(EncodeState& state, const UprightView& view, int quality) {
     return true;
 }
 
-std::expected<shell::Bytes, PhotoRefusal> encode_jpeg(const UprightView& view, int quality) {
+std::expected<shell::Bytes, PhotoRefusal> encode_jpeg(const UprightView& view, int quality,
+                                                      const std::stop_token& stop) {
     const auto state = std::make_unique<EncodeState>();
-    const bool encoded = encode_into(*state, view, quality);
-    jpeg_destroy_compress(&state->info);
-    const std::unique_ptr<unsigned char, decltype(&std::free)> buffer(state->buffer, &std::free);
-    if (!encoded) {
-        return std::unexpected(refusal(PhotoRefusal::Kind::Failed, failed(state->trap)));
+    if (!encode_into(*state, view, quality, stop)) {
+        return std::unexpected(state->trap.refusal
+                                   ? *state->trap.refusal
+                                   : refusal(PhotoRefusal::Kind::Failed, failed(state->trap)));
     }
-    return shell::Bytes(buffer.get(), buffer.get() + state->size);
+    return shell::Bytes(state->buffer, state->buffer + state->size);
 }
 
 // `view` as a 24-bit BMP, as the page writes one: rows from the bottom, each pixel blue, green, red, each
@@ -482,54 +615,170 @@ shell::Bytes encode_bmp(const UprightView& view) {
     return bytes;
 }
 
-// `view` as a lossy WebP at `quality` (0 to 100), as the page's WebAssembly build of libwebp writes one:
-// libwebp's defaults but for the method, 3 of 0 (fastest) to 6 (smallest).
-std::expected<shell::Bytes, PhotoRefusal> encode_webp(const UprightView& view, int quality) {
+// libwebp's progress hook: go on unless the conversion was asked to stop.
+int webp_goes_on(int /*percent*/, const WebPPicture* picture) {
+    return static_cast<const std::stop_token*>(picture->user_data)->stop_requested() ? 0 : 1;
+}
+
+// `photo`, shown upright, as a lossy WebP at `quality` (0 to 100), as the page's WebAssembly build of libwebp
+// writes one: libwebp's defaults but for the method, 3 of 0 (fastest) to 6 (smallest). The pixels go to
+// libwebp as YUV, as it turns them for a lossy file, and the decoded ones are let go of once it has them.
+std::expected<shell::Bytes, PhotoRefusal> encode_webp(Decoded photo, int quality,
+                                                      const std::stop_token& stop) {
     const auto webp_failed = [](std::string reason) {
         return std::unexpected(refusal(PhotoRefusal::Kind::Failed, std::move(reason)));
     };
     WebPConfig config;
-    if (WebPConfigInit(&config) == 0) {
+    WebPPicture picture;
+    if (WebPConfigInit(&config) == 0 || WebPPictureInit(&picture) == 0) {
         return webp_failed("libwebp: a version other than the one built against");
     }
     config.quality = static_cast<float>(quality);
     config.method = 3;
-    const std::size_t width = view.width();
-    const std::size_t height = view.height();
-    std::vector<std::uint8_t> rgb(width * height * channels);
-    for (std::size_t y = 0; y < height; ++y) {
-        view.row(static_cast<std::uint32_t>(y), rgb.data() + y * width * channels);
-    }
-    WebPPicture picture;
-    if (WebPPictureInit(&picture) == 0) {
-        return webp_failed("libwebp: a version other than the one built against");
+    // Without its tokens of the whole photo: libwebp otherwise takes about four times the photo's size for
+    // noise, which a hostile file is. The file differs from the one with tokens by a few bytes in a
+    // thousand.
+    config.low_memory = 1;
+    if (photo.orientation != 1) {
+        const UprightView view(photo);
+        Decoded upright{.width = view.width(), .height = view.height(), .orientation = 1, .rgb = {}};
+        const std::size_t stride = std::size_t{upright.width} * channels;
+        upright.rgb.resize(stride * upright.height);
+        for (std::uint32_t y = 0; y < upright.height; ++y) {
+            view.row(y, upright.rgb.data() + stride * y);
+        }
+        photo = std::move(upright);
     }
     const std::unique_ptr<WebPPicture, decltype(&WebPPictureFree)> owned(&picture, &WebPPictureFree);
-    picture.width = static_cast<int>(width);
-    picture.height = static_cast<int>(height);
-    picture.use_argb = 1;
+    picture.width = static_cast<int>(photo.width);
+    picture.height = static_cast<int>(photo.height);
+    picture.use_argb = 0;
+    if (WebPPictureImportRGB(&picture, photo.rgb.data(), static_cast<int>(photo.width * channels)) == 0) {
+        return webp_failed("libwebp: error " + std::to_string(static_cast<int>(picture.error_code)));
+    }
+    photo.rgb = {};
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
     const std::unique_ptr<WebPMemoryWriter, decltype(&WebPMemoryWriterClear)> output(&writer,
                                                                                      &WebPMemoryWriterClear);
     picture.writer = &WebPMemoryWrite;
     picture.custom_ptr = &writer;
-    if (WebPPictureImportRGB(&picture, rgb.data(), static_cast<int>(width * channels)) == 0 ||
-        WebPEncode(&config, &picture) == 0) {
+    picture.progress_hook = &webp_goes_on;
+    picture.user_data = const_cast<std::stop_token*>(&stop);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    if (WebPEncode(&config, &picture) == 0) {
+        if (picture.error_code == VP8_ENC_ERROR_USER_ABORT) {
+            return std::unexpected(refusal(PhotoRefusal::Kind::Stopped, std::string(stopped_reason)));
+        }
         return webp_failed("libwebp: error " + std::to_string(static_cast<int>(picture.error_code)));
     }
     return shell::Bytes(writer.mem, writer.mem + writer.size);
 }
 
-// `jpeg` decoded as `decode_photo` decodes it and, shown upright, handed to `encode`; its refusal otherwise.
+// `jpeg` decoded as `decode_photo` decodes it and handed to `encode`; its refusal otherwise. A failed
+// allocation (the photo's pixels, libjpeg's or libwebp's work) leaves the photo to the page: what was
+// taken for it is let go of on the way out.
 template <class Encode>
-std::expected<shell::Bytes, PhotoRefusal> upright_photo_as(std::span<const std::uint8_t> jpeg,
-                                                           Encode encode) {
-    const auto decoded = decode_photo(jpeg);
-    if (!decoded) {
-        return std::unexpected(decoded.error());
+auto decoded_photo_as(std::span<const std::uint8_t> jpeg, const DecodeLimits& limits, Encode encode)
+    -> decltype(encode(std::declval<Decoded>())) {
+    try {
+        auto decoded = decode_photo(jpeg, limits);
+        if (!decoded) {
+            return std::unexpected(decoded.error());
+        }
+        return encode(std::move(*decoded));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, std::string(out_of_memory_reason)));
     }
-    return encode(UprightView(*decoded));
+}
+
+// What the encoders take, measured on noise (the worst case for their size) and rounded up: a JPEG at quality
+// 100 is under 2 bytes a pixel, and libjpeg's growing output holds at most three times what it wrote
+// (the old and the doubled buffer, then the copy out of it).
+constexpr std::uint64_t jpeg_file_per_pixel = 2;
+constexpr std::uint64_t jpeg_output_per_pixel = 3 * jpeg_file_per_pixel;
+constexpr std::size_t bmp_header = 54;
+
+std::uint64_t jpeg_output_bytes(std::uint64_t pixels) {
+    return pixels * jpeg_output_per_pixel;
+}
+
+// libwebp's YUV copy of a photo: a byte a pixel of brightness and a quarter each of the two colours, over
+// sides rounded up to even.
+std::uint64_t webp_yuv_bytes(std::uint64_t pixels) {
+    return pixels * 3 / 2 + (std::uint64_t{1} << 20U);
+}
+
+// libwebp's encoding from its YUV copy in its low-memory mode: its rows, the parts of the file it writes,
+// and the file.
+std::uint64_t webp_encoding_bytes(std::uint64_t pixels) {
+    return pixels * 4;
+}
+
+// libjpeg's whole-photo buffer of coefficients, which it keeps for a file of several scans (progressive, or
+// one scan per colour): a block of 64 two-byte coefficients for each block of each colour, the rows and
+// columns of blocks rounded up to the colour's sampling.
+std::uint64_t coefficient_bytes(const jpeg_decompress_struct& info) {
+    const bool several_scans = info.progressive_mode != 0 || info.comps_in_scan < info.num_components;
+    if (!several_scans) {
+        return 0;
+    }
+    const auto rounded_up = [](std::uint64_t count, std::uint64_t multiple) {
+        return (count + multiple - 1) / multiple * multiple;
+    };
+    std::uint64_t bytes = 0;
+    for (int index = 0; index < info.num_components; ++index) {
+        const auto& component = info.comp_info[index];
+        bytes += rounded_up(component.width_in_blocks, std::max(1, component.h_samp_factor)) *
+                 rounded_up(component.height_in_blocks, std::max(1, component.v_samp_factor)) *
+                 sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
+// What converting the photo whose header `info` holds into `target` takes at most, by its steps: the decode
+// (libjpeg's buffers, its kept segments and the colour profile, the decoded pixels), then the encoding
+// beside the decoded pixels.
+std::uint64_t work_bytes(const jpeg_decompress_struct& info, PhotoTarget target, std::uint32_t copy_side) {
+    const std::uint64_t width = info.image_width;
+    const std::uint64_t pixels = width * info.image_height;
+    const std::uint64_t photo = pixels * channels;
+    // libjpeg's rows of samples, upsampling and colour conversion: a few dozen rows of the photo's width.
+    const std::uint64_t working = (std::uint64_t{8} << 20U) + width * 256;
+    // The segments kept (EXIF, the profile's parts), the profile joined from them, and its copy.
+    std::uint64_t segments = 0;
+    for (auto* marker = info.marker_list; marker != nullptr; marker = marker->next) {
+        segments += (std::uint64_t{marker->original_length} + sizeof(jpeg_marker_struct)) * 3;
+    }
+    const std::uint64_t decoding = coefficient_bytes(info) + photo + segments + working;
+    switch (target) {
+        case PhotoTarget::jpeg:
+            return std::max(decoding, photo + jpeg_output_bytes(pixels) + working);
+        case PhotoTarget::jpeg_with_copies: {
+            // The file written beside the photo; then, with the file, the photo's copy and its JPEG; then
+            // the file decoded again, and its copy with its JPEG.
+            const std::uint64_t side = copy_side;
+            const std::uint64_t copy_pixels = std::min(pixels, side * side);
+            const std::uint64_t file = pixels * jpeg_file_per_pixel;
+            const std::uint64_t copy = copy_pixels * channels + jpeg_output_bytes(copy_pixels);
+            const std::uint64_t copy_file = copy_pixels * jpeg_file_per_pixel;
+            return std::max({decoding, photo + jpeg_output_bytes(pixels),
+                             photo + file + copy_file + photo + copy}) +
+                   working;
+        }
+        case PhotoTarget::webp:
+            // The photo turned upright beside the decoded one; then libwebp's YUV beside one of them; then
+            // its encoding from the YUV.
+            return std::max({decoding, 2 * photo, photo + webp_yuv_bytes(pixels),
+                             webp_yuv_bytes(pixels) + webp_encoding_bytes(pixels)}) +
+                   working;
+        case PhotoTarget::bmp:
+            return std::max(decoding,
+                            photo + photo + std::uint64_t{info.image_height} * 4 + bmp_header + working);
+        case PhotoTarget::check:
+            // Decoded an eighth of the size each way, one row at a time.
+            return coefficient_bytes(info) + working;
+    }
+    return decoding;
 }
 
 // `reencode_jpeg_photo_with_copies`'s three files, packed as the command answers them.
@@ -581,6 +830,7 @@ shell::CommandReply refused(std::string_view command, const PhotoRefusal& refusa
         case PhotoRefusal::Kind::Damaged:
             return refusal_reply(command, RefusalKind::Damaged, refusal.reason);
         case PhotoRefusal::Kind::Failed:
+        case PhotoRefusal::Kind::Stopped:
             break;
     }
     return fault_reply(command, refusal.reason);
@@ -633,11 +883,13 @@ bool jpeg_photo_damaged(std::span<const std::uint8_t> jpeg) {
     if (!starts_with(jpeg, "\xFF\xD8\xFF")) {
         return false;
     }
-    const auto state = std::make_unique<JudgeState>();
-    state->jpeg = jpeg;
-    const bool damaged = judge_into(*state);
-    jpeg_destroy_decompress(&state->info);
-    return damaged;
+    try {
+        const auto state = std::make_unique<JudgeState>();
+        state->jpeg = jpeg;
+        return judge_into(*state);
+    } catch (const std::bad_alloc&) {
+        return false;  // not judged: the conversion or the page's decoder has its say
+    }
 }
 
 int exif_orientation(std::span<const std::uint8_t> app1_payload) {
@@ -678,46 +930,73 @@ int exif_orientation(std::span<const std::uint8_t> app1_payload) {
     return 1;
 }
 
-std::expected<shell::Bytes, PhotoRefusal> reencode_jpeg_photo(std::span<const std::uint8_t> jpeg,
-                                                              int quality) {
-    return upright_photo_as(
-        jpeg, [quality](const UprightView& view) { return encode_jpeg(view, std::clamp(quality, 1, 100)); });
+std::expected<shell::Bytes, PhotoRefusal> reencode_jpeg_photo(std::span<const std::uint8_t> jpeg, int quality,
+                                                              std::stop_token stop) {
+    return decoded_photo_as(jpeg, stopping_at(stop), [&](const Decoded& photo) {
+        return encode_jpeg(UprightView(photo), std::clamp(quality, 1, 100), stop);
+    });
 }
 
 std::expected<PhotoWithCopies, PhotoRefusal> reencode_jpeg_photo_with_copies(
-    std::span<const std::uint8_t> jpeg, int quality, std::uint32_t side) {
-    const auto decoded = decode_photo(jpeg);
-    if (!decoded) {
-        return std::unexpected(decoded.error());
-    }
-    const UprightView upright(*decoded);
-    auto file = encode_jpeg(upright, std::clamp(quality, 1, 100));
-    if (!file) {
-        return std::unexpected(file.error());
-    }
-    auto original_copy = encode_jpeg(UprightView(shrunk(upright, side)), copy_quality);
-    // The file's copy is made from the file itself, so that it shows the loss.
-    const auto written = decode(*file);
-    if (!original_copy || !written) {
-        return std::unexpected(!original_copy ? original_copy.error() : written.error());
-    }
-    auto file_copy = encode_jpeg(UprightView(shrunk(UprightView(*written), side)), copy_quality);
-    if (!file_copy) {
-        return std::unexpected(file_copy.error());
-    }
-    return PhotoWithCopies{.file = std::move(*file),
-                           .file_copy = std::move(*file_copy),
-                           .original_copy = std::move(*original_copy)};
+    std::span<const std::uint8_t> jpeg, int quality, std::uint32_t side, std::stop_token stop) {
+    return decoded_photo_as(
+        jpeg, stopping_at(stop), [&](const Decoded& photo) -> std::expected<PhotoWithCopies, PhotoRefusal> {
+            const UprightView upright(photo);
+            auto file = encode_jpeg(upright, std::clamp(quality, 1, 100), stop);
+            if (!file) {
+                return std::unexpected(file.error());
+            }
+            auto original_copy = encode_jpeg(UprightView(shrunk(upright, side)), copy_quality, stop);
+            // The file's copy is made from the file itself, so that it shows the loss.
+            const auto written = decode(*file, stopping_at(stop));
+            if (!original_copy || !written) {
+                return std::unexpected(!original_copy ? original_copy.error() : written.error());
+            }
+            auto file_copy =
+                encode_jpeg(UprightView(shrunk(UprightView(*written), side)), copy_quality, stop);
+            if (!file_copy) {
+                return std::unexpected(file_copy.error());
+            }
+            return PhotoWithCopies{.file = std::move(*file),
+                                   .file_copy = std::move(*file_copy),
+                                   .original_copy = std::move(*original_copy)};
+        });
 }
 
-std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_bmp(std::span<const std::uint8_t> jpeg) {
-    return upright_photo_as(jpeg, encode_bmp);
+std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_bmp(std::span<const std::uint8_t> jpeg,
+                                                            std::stop_token stop) {
+    return decoded_photo_as(jpeg, stopping_at(std::move(stop)),
+                            [](const Decoded& photo) -> std::expected<shell::Bytes, PhotoRefusal> {
+                                return encode_bmp(UprightView(photo));
+                            });
 }
 
-std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_webp(std::span<const std::uint8_t> jpeg,
-                                                             int quality) {
-    return upright_photo_as(
-        jpeg, [quality](const UprightView& view) { return encode_webp(view, std::clamp(quality, 1, 100)); });
+std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_webp(std::span<const std::uint8_t> jpeg, int quality,
+                                                             std::stop_token stop) {
+    return decoded_photo_as(
+        jpeg, {.max_side = max_webp_side, .side_refusal = webp_side_reason, .stop = stop},
+        [&](Decoded photo) { return encode_webp(std::move(photo), std::clamp(quality, 1, 100), stop); });
+}
+
+std::expected<std::uint64_t, PhotoRefusal> photo_work_bytes(std::span<const std::uint8_t> jpeg,
+                                                            PhotoTarget target, std::uint32_t copy_side) {
+    if (!is_jpeg(jpeg)) {
+        return std::unexpected(not_a_jpeg());
+    }
+    try {
+        const auto state = std::make_unique<DecodeState>();
+        state->jpeg = jpeg;
+        state->header_only = true;
+        if (target == PhotoTarget::webp) {
+            state->limits = {.max_side = max_webp_side, .side_refusal = webp_side_reason, .stop = {}};
+        }
+        if (!decode_into(*state)) {
+            return std::unexpected(refusal_of(state->trap));
+        }
+        return work_bytes(state->info, target, copy_side);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, std::string(out_of_memory_reason)));
+    }
 }
 
 void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& environment) {

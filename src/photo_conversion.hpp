@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "shell/commands/command.hpp"
@@ -21,12 +22,22 @@ namespace tollen::host {
 // left to the page.
 inline constexpr std::uint64_t max_photo_pixels = std::uint64_t{1} << 26;
 
+// The most scans a photo converted here may have. A camera writes one scan, an editor's progressive JPEG
+// about ten (libjpeg's own script has ten; encoders that search for the smallest file a few dozen), while
+// each scan costs the decoder a pass over the whole photo: a file of thousands of scans holds it for
+// minutes. A photo with more is refused as damaged.
+inline constexpr int max_photo_scans = 100;
+
+// The most pixels a WebP has each way.
+inline constexpr std::uint32_t max_webp_side = 16383;
+
 // Why a photo was not converted here.
 struct PhotoRefusal {
     enum class Kind {
         LeftToPage,  // the web view draws it otherwise (a colour space or profile, a size, not a JPEG)
         Damaged,     // the decoder warned about it or gave up on it: cut short, corrupt
         Failed,      // an encoder failed
+        Stopped,     // asked to stop before its end
     };
     Kind kind = Kind::LeftToPage;
     std::string reason;
@@ -42,9 +53,13 @@ struct PhotoRefusal {
 // the reason, for the page to convert as before: a colour profile that is not one of RGB or that little
 // CMS cannot read, CMYK or another colour space, more than `max_photo_pixels`, not a JPEG, or a JPEG the
 // decoder cannot take (12-bit samples). Any other file the decoder warns about or gives up on (cut short,
-// corrupt) is refused as damaged.
+// corrupt, more than `max_photo_scans`) is refused as damaged, at the first warning.
+//
+// Every conversion here stops, refused, once `stop` is asked to stop: at the next row it decodes or
+// encodes, or the next part of a scan. A failed allocation leaves the photo to the page; nothing taken
+// for it is kept.
 [[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> reencode_jpeg_photo(
-    std::span<const std::uint8_t> jpeg, int quality);
+    std::span<const std::uint8_t> jpeg, int quality, std::stop_token stop = {});
 
 // The most pixels each way of the copies made for showing.
 inline constexpr std::uint32_t max_copy_side = 8192;
@@ -59,16 +74,29 @@ struct PhotoWithCopies {
 // `reencode_jpeg_photo` with copies of the file and of the photo scaled down to fit `side` × `side` (never
 // enlarged), each pixel the mean of those it covers, encoded at 92.
 [[nodiscard]] std::expected<PhotoWithCopies, PhotoRefusal> reencode_jpeg_photo_with_copies(
-    std::span<const std::uint8_t> jpeg, int quality, std::uint32_t side);
+    std::span<const std::uint8_t> jpeg, int quality, std::uint32_t side, std::stop_token stop = {});
 
 // `jpeg` decoded as `reencode_jpeg_photo` decodes it (refused as it refuses) and written as a 24-bit BMP
 // as the page writes one: rows from the bottom, each padded to four bytes.
-[[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_bmp(std::span<const std::uint8_t> jpeg);
+[[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_bmp(std::span<const std::uint8_t> jpeg,
+                                                                          std::stop_token stop = {});
 
 // `jpeg` decoded as `reencode_jpeg_photo` decodes it (refused as it refuses) and written as a lossy WebP
-// at `quality` (1 to 100) as the page's WebAssembly build of libwebp writes one (method 3).
+// at `quality` (1 to 100) as the page's WebAssembly build of libwebp writes one (method 3); left to the page
+// by its header when a side is past `max_webp_side`.
 [[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_webp(std::span<const std::uint8_t> jpeg,
-                                                                           int quality);
+                                                                           int quality,
+                                                                           std::stop_token stop = {});
+
+// What a conversion makes of a photo (or `check`: `jpeg_photo_damaged` judges it).
+enum class PhotoTarget : std::uint8_t { jpeg, jpeg_with_copies, webp, bmp, check };
+
+// The most memory converting `jpeg` into `target` (with copies fitting `copy_side` × `copy_side`) takes,
+// judged from its header before anything large is allocated for it; or the refusal the conversion would
+// give by its header (not a JPEG, its colour space, pixels or sides, a warning of the decoder).
+[[nodiscard]] std::expected<std::uint64_t, PhotoRefusal> photo_work_bytes(std::span<const std::uint8_t> jpeg,
+                                                                          PhotoTarget target,
+                                                                          std::uint32_t copy_side = 0);
 
 // Whether `jpeg` is damaged as `reencode_jpeg_photo` would refuse it (the decoder warns about it or gives
 // up on it): cut inside its data though it still ends in an end marker, a header stating more pixels than

@@ -15,6 +15,7 @@ struct ThreadCount {
     std::int64_t peak_bytes = 0;
     std::int64_t blocks_made = 0;
     std::int64_t blocks_held = 0;
+    std::int64_t failing_block = 0;
 };
 thread_local ThreadCount thread_count;
 
@@ -40,7 +41,15 @@ std::int64_t AllocationMeter::blocks_held() const {
     return thread_count.blocks_held;
 }
 
+void AllocationMeter::fail_block(std::int64_t block) {
+    thread_count.failing_block = block == 0 ? 0 : thread_count.blocks_made + block;
+}
+
 void* counted_new(std::size_t size) {
+    if (auto& count = thread_count; count.on && count.blocks_made + 1 == count.failing_block) {
+        count.failing_block = 0;  // one request fails; the ones after it are served again
+        throw std::bad_alloc();
+    }
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr) {
         throw std::bad_alloc();

@@ -23,6 +23,9 @@ public:
     [[nodiscard]] std::int64_t blocks_made() const;
     // Blocks handed out since the start less blocks taken back (negative when older ones were freed).
     [[nodiscard]] std::int64_t blocks_held() const;
+    // Makes the `block`-th request from now on (counting from 1) fail as an exhausted heap does, with
+    // std::bad_alloc (the requests after it are served again); 0 fails none.
+    void fail_block(std::int64_t block);
 };
 
 }  // namespace tollen::test

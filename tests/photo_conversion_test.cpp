@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <webp/decode.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,7 +26,12 @@
 #include "src/held_files.hpp"
 #include "src/own_page_commands.hpp"
 #include "src/platform_rules/phone_commands.hpp"
+#include "tests/allocation_meter.hpp"
 #include "tests/command_capture.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace tollen {
 namespace {
@@ -76,9 +89,19 @@ struct Marker {
     std::string payload;
 };
 
-// `picture` as a baseline JPEG at quality 95 with `markers` after the start, or as CMYK when asked (each
-// pixel's RGB inverted, black 0).
-Bytes encode(const Picture& picture, const std::vector<Marker>& markers = {}, bool cmyk = false) {
+// How a test photo is written.
+struct JpegSettings {
+    std::vector<Marker> markers{};        // after the start
+    bool cmyk = false;                    // each pixel's RGB inverted, black 0
+    bool grey = false;                    // the red channel only
+    bool full_colour = false;             // no colour sampled down: the most coefficients a pixel
+    bool progressive = false;             // libjpeg's own script of scans
+    std::vector<jpeg_scan_info> scans{};  // or this script
+};
+
+// `picture` as a JPEG at quality 95.
+Bytes encode_with(const Picture& picture, const JpegSettings& settings) {
+    const bool cmyk = settings.cmyk;
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -88,12 +111,25 @@ Bytes encode(const Picture& picture, const std::vector<Marker>& markers = {}, bo
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = picture.width;
     info.image_height = picture.height;
-    info.input_components = cmyk ? 4 : 3;
-    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    info.input_components = cmyk ? 4 : (settings.grey ? 1 : 3);
+    info.in_color_space = cmyk ? JCS_CMYK : (settings.grey ? JCS_GRAYSCALE : JCS_RGB);
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
+    if (settings.full_colour) {
+        for (int component = 0; component < info.num_components; ++component) {
+            info.comp_info[component].h_samp_factor = 1;
+            info.comp_info[component].v_samp_factor = 1;
+        }
+    }
+    if (settings.progressive) {
+        jpeg_simple_progression(&info);
+    }
+    if (!settings.scans.empty()) {
+        info.scan_info = settings.scans.data();
+        info.num_scans = static_cast<int>(settings.scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
-    for (const auto& marker : markers) {
+    for (const auto& marker : settings.markers) {
         jpeg_write_marker(&info, marker.code, reinterpret_cast<const JOCTET*>(marker.payload.data()),
                           static_cast<unsigned>(marker.payload.size()));
     }
@@ -104,6 +140,9 @@ Bytes encode(const Picture& picture, const std::vector<Marker>& markers = {}, bo
             const auto pixel = picture.at(x, info.next_scanline);
             for (const int channel : pixel) {
                 row.push_back(static_cast<std::uint8_t>(cmyk ? 255 - channel : channel));
+                if (settings.grey) {
+                    break;
+                }
             }
             if (cmyk) {
                 row.push_back(0);
@@ -117,6 +156,38 @@ Bytes encode(const Picture& picture, const std::vector<Marker>& markers = {}, bo
     Bytes bytes(buffer, buffer + size);
     std::free(buffer);
     return bytes;
+}
+
+// `picture` as a baseline JPEG at quality 95 with `markers` after the start, or as CMYK when asked.
+Bytes encode(const Picture& picture, const std::vector<Marker>& markers = {}, bool cmyk = false) {
+    return encode_with(picture, {.markers = markers, .cmyk = cmyk});
+}
+
+// Noise, the hardest for every encoder: the most bytes and work a pixel.
+Picture noise(unsigned width, unsigned height) {
+    Picture picture{
+        .width = width, .height = height, .rgb = std::vector<std::uint8_t>(std::size_t{width} * height * 3)};
+    std::uint32_t state = 12345;
+    for (auto& value : picture.rgb) {
+        state = state * 1664525U + 1013904223U;
+        value = static_cast<std::uint8_t>(state >> 24U);
+    }
+    return picture;
+}
+
+// `jpeg` with its frame header declaring `width` × `height`; its data stays as it was.
+Bytes declaring(Bytes jpeg, unsigned width, unsigned height) {
+    // After FF C0 (or FF C2), the length and the precision: the height, then the width.
+    auto frame = std::string(jpeg.begin(), jpeg.end()).find("\xFF\xC0");
+    if (frame == std::string::npos) {
+        frame = std::string(jpeg.begin(), jpeg.end()).find("\xFF\xC2");
+    }
+    EXPECT_NE(frame, std::string::npos);
+    jpeg.at(frame + 5) = static_cast<std::uint8_t>(height >> 8U);
+    jpeg.at(frame + 6) = static_cast<std::uint8_t>(height & 0xFFU);
+    jpeg.at(frame + 7) = static_cast<std::uint8_t>(width >> 8U);
+    jpeg.at(frame + 8) = static_cast<std::uint8_t>(width & 0xFFU);
+    return jpeg;
 }
 
 // A JPEG decoded to RGB as libjpeg does by default.
@@ -296,18 +367,6 @@ TEST(PhotoConversion, JpegCarriesNoOrientationAndFollowsTheQuality) {
     EXPECT_LE(worst, 24);
 }
 
-// `jpeg` with the frame header's height and width (after FF C0, length, precision) set to the two bytes
-// `size` each.
-Bytes with_declared_size(Bytes jpeg, std::array<std::uint8_t, 2> size) {
-    const auto frame = std::string(jpeg.begin(), jpeg.end()).find("\xFF\xC0");
-    EXPECT_NE(frame, std::string::npos);
-    for (const std::size_t at : {frame + 5, frame + 7}) {
-        jpeg[at] = size[0];
-        jpeg[at + 1] = size[1];
-    }
-    return jpeg;
-}
-
 TEST(PhotoConversion, LeavesToThePageWhatItsDecoderDrawsOtherwiseAndRefusesADamagedPhoto) {
     using Kind = host::PhotoRefusal::Kind;
     const auto plain = encode(quarters());
@@ -328,16 +387,15 @@ TEST(PhotoConversion, LeavesToThePageWhatItsDecoderDrawsOtherwiseAndRefusesADama
         {"an unreadable colour profile", encode(quarters(), {icc_marker("profile")}), Kind::LeftToPage,
          "colour profile"},
         {"CMYK", encode(quarters(), {}, true), Kind::LeftToPage, "colour space"},
-        {"over the pixel limit", with_declared_size(plain, {0xFD, 0xE8}), Kind::LeftToPage, "pixels"},
+        {"over the pixel limit", declaring(plain, 65000, 65000), Kind::LeftToPage, "pixels"},
         {"a PNG", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, Kind::LeftToPage, "not a JPEG"},
         {"empty", Bytes{}, Kind::LeftToPage, "not a JPEG"},
         // Its scan cut off part-way (libjpeg fills the rest with grey and warns), with or without an end.
         {"cut short", Bytes(plain.begin(), plain.end() - 40), Kind::Damaged, "warned"},
         {"cut short, then an end marker", cut_then_ended, Kind::Damaged, "warned"},
-        {"a header declaring more than the data holds", with_declared_size(plain, {0, 200}), Kind::Damaged,
-         "warned"},
+        {"a header declaring more than the data holds", declaring(plain, 200, 200), Kind::Damaged, "warned"},
         {"a corrupt Huffman table", bad_table, Kind::Damaged, "libjpeg"},
-        {"a JPEG's start and nothing else", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, Kind::Damaged, "libjpeg"},
+        {"a JPEG's start and nothing else", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, Kind::Damaged, "warned"},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.label);
@@ -584,6 +642,289 @@ TEST(PhotoAsBmp, RefusesWhatTheJpegConversionRefuses) {
     EXPECT_FALSE(host::jpeg_photo_as_bmp(encode(quarters(), {}, true)).has_value());
     EXPECT_FALSE(host::jpeg_photo_as_bmp(Bytes{0xFF, 0xD8, 0xFF}).has_value());
     EXPECT_FALSE(host::jpeg_photo_as_bmp(Bytes{1, 2, 3}).has_value());
+}
+
+// A script of `count` scans (64 to 127) for a grey JPEG: its DC, then each AC coefficient on its own, the
+// first `count - 64` of them in two steps of precision.
+std::vector<jpeg_scan_info> grey_scans(int count) {
+    const auto scan = [](int first, int last, int high, int low) {
+        jpeg_scan_info info{};
+        info.comps_in_scan = 1;
+        info.component_index[0] = 0;
+        info.Ss = first;
+        info.Se = last;
+        info.Ah = high;
+        info.Al = low;
+        return info;
+    };
+    const int refined = count - 64;
+    std::vector<jpeg_scan_info> scans = {scan(0, 0, 0, 0)};
+    for (int coefficient = 1; coefficient < 64; ++coefficient) {
+        scans.push_back(scan(coefficient, coefficient, 0, coefficient <= refined ? 1 : 0));
+    }
+    for (int coefficient = 1; coefficient <= refined; ++coefficient) {
+        scans.push_back(scan(coefficient, coefficient, 1, 0));
+    }
+    return scans;
+}
+
+// `jpeg` up to the start of its scan `scan` (counting from 1): the scans before it whole, no end.
+Bytes before_scan(const Bytes& jpeg, int scan) {
+    const std::string text(jpeg.begin(), jpeg.end());
+    std::size_t at = 0;
+    for (int seen = 0; seen < scan; ++seen) {
+        at = text.find("\xFF\xDA", seen == 0 ? 0 : at + 2);
+        EXPECT_NE(at, std::string::npos) << "scan " << seen + 1;
+    }
+    return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+TEST(PhotoConversion, RefusesMoreScansThanACameraWrites) {
+    const auto picture = noise(48, 40);
+    const auto many = encode_with(picture, {.grey = true, .scans = grey_scans(127)});
+    struct Case {
+        const char* label;
+        Bytes jpeg;
+        bool converted;
+    };
+    const std::vector<Case> cases = {
+        {"libjpeg's own progression", encode_with(picture, {.grey = true, .progressive = true}), true},
+        {"the most scans", encode_with(picture, {.grey = true, .scans = grey_scans(host::max_photo_scans)}),
+         true},
+        {"one more", encode_with(picture, {.grey = true, .scans = grey_scans(host::max_photo_scans + 1)}),
+         false},
+        // Stopped at the scan past the most, before the missing rest would make the decoder warn.
+        {"cut after the scan past the most", before_scan(many, host::max_photo_scans + 2), false},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        for (const bool webp : {false, true}) {
+            const auto converted = webp ? host::jpeg_photo_as_webp(test_case.jpeg, 80)
+                                        : host::reencode_jpeg_photo(test_case.jpeg, 80);
+            ASSERT_EQ(converted.has_value(), test_case.converted)
+                << (converted ? std::string() : converted.error().reason);
+            EXPECT_EQ(host::jpeg_photo_damaged(test_case.jpeg), !test_case.converted)
+                << "judged as converted";
+            if (!converted) {
+                EXPECT_EQ(converted.error().kind, host::PhotoRefusal::Kind::Damaged);
+                EXPECT_NE(converted.error().reason.find(std::to_string(host::max_photo_scans) + " scans"),
+                          std::string::npos)
+                    << converted.error().reason;
+            }
+        }
+    }
+}
+
+TEST(PhotoAsWebp, RefusesASidePastTheMostAWebpHoldsByItsHeader) {
+    const auto wide = encode(noise(host::max_webp_side, 8));
+    ASSERT_TRUE(host::jpeg_photo_as_webp(wide, 50).has_value()) << "the most a WebP holds";
+    // Their data is that of 64 × 32: decoding them would end in the decoder's warning, not the side.
+    for (const auto& [width, height] :
+         {std::pair{host::max_webp_side + 1, 8U}, std::pair{8U, host::max_webp_side + 1}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const auto jpeg = declaring(encode(quarters()), width, height);
+        const auto converted = host::jpeg_photo_as_webp(jpeg, 50);
+        ASSERT_FALSE(converted.has_value());
+        EXPECT_EQ(converted.error().kind, host::PhotoRefusal::Kind::LeftToPage);
+        EXPECT_NE(converted.error().reason.find("16383"), std::string::npos) << converted.error().reason;
+        const auto work = host::photo_work_bytes(jpeg, host::PhotoTarget::webp);
+        ASSERT_FALSE(work.has_value());
+        EXPECT_EQ(work.error().reason, converted.error().reason);
+        EXPECT_TRUE(host::photo_work_bytes(jpeg, host::PhotoTarget::jpeg).has_value())
+            << "a JPEG may be that wide";
+    }
+}
+
+TEST(PhotoWorkBytes, RefusesByTheHeaderWhatTheConversionRefuses) {
+    struct Case {
+        const char* label;
+        Bytes file;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"CMYK", encode(quarters(), {}, true), "colour space"},
+        {"over the pixel limit", declaring(encode(quarters()), 65000, 65000), "pixels"},
+        {"a PNG", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, "not a JPEG"},
+        {"a JPEG's start and nothing else", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, "warned"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        for (const auto target :
+             {host::PhotoTarget::jpeg, host::PhotoTarget::jpeg_with_copies, host::PhotoTarget::webp,
+              host::PhotoTarget::bmp, host::PhotoTarget::check}) {
+            const auto work = host::photo_work_bytes(test_case.file, target, 64);
+            ASSERT_FALSE(work.has_value());
+            EXPECT_NE(work.error().reason.find(test_case.reason), std::string::npos) << work.error().reason;
+        }
+    }
+}
+
+// What the heap holds now, as the allocator in use counts it (libjpeg's, little CMS's and libwebp's
+// memory included).
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// The four ways a photo is converted, each by its name.
+struct Conversion {
+    const char* label;
+    host::PhotoTarget target;
+    std::function<bool(const Bytes&, std::stop_token)> convert;  // true when converted
+};
+
+const std::vector<Conversion>& conversions() {
+    static const std::vector<Conversion> all = {
+        {"JPEG", host::PhotoTarget::jpeg,
+         [](const Bytes& jpeg, std::stop_token stop) {
+             return host::reencode_jpeg_photo(jpeg, 100, stop).has_value();
+         }},
+        {"JPEG with copies", host::PhotoTarget::jpeg_with_copies,
+         [](const Bytes& jpeg, std::stop_token stop) {
+             return host::reencode_jpeg_photo_with_copies(jpeg, 100, host::max_copy_side, stop).has_value();
+         }},
+        {"WebP", host::PhotoTarget::webp,
+         [](const Bytes& jpeg, std::stop_token stop) {
+             return host::jpeg_photo_as_webp(jpeg, 100, stop).has_value();
+         }},
+        {"BMP", host::PhotoTarget::bmp,
+         [](const Bytes& jpeg, std::stop_token stop) {
+             return host::jpeg_photo_as_bmp(jpeg, stop).has_value();
+         }},
+    };
+    return all;
+}
+
+TEST(PhotoConversion, LetsGoOfEverythingWhenAnAllocationFails) {
+    // Progressive (libjpeg's buffer of the whole photo), with a colour profile and turned: every step taken.
+    const auto jpeg = encode_with(
+        quarters(), {.markers = {icc_marker(profile(true)), {JPEG_APP0 + 1, exif(6)}}, .progressive = true});
+    for (const auto& conversion : conversions()) {
+        SCOPED_TRACE(conversion.label);
+        std::int64_t blocks = 0;
+        {
+            ASSERT_TRUE(
+                conversion.convert(jpeg, {}));  // and once more below, counted: the first may set things up
+            const test::AllocationMeter meter;
+            ASSERT_TRUE(conversion.convert(jpeg, {}));
+            blocks = meter.blocks_made();
+        }
+        ASSERT_GT(blocks, 2);
+        for (std::int64_t failing = 1; failing <= blocks; ++failing) {
+            SCOPED_TRACE("block " + std::to_string(failing) + " of " + std::to_string(blocks));
+            const auto fail = [&] {
+                test::AllocationMeter meter;
+                meter.fail_block(failing);
+                return conversion.convert(jpeg, {});
+            };
+            // Twice: the first exception thrown along a way may leave the unwinder's lookups cached.
+            EXPECT_FALSE(fail());
+            const auto before = heap_in_use();
+            EXPECT_FALSE(fail());
+            // The allocator's per-thread cache of small blocks counts as held: a few hundred bytes come and
+            // go with it. libjpeg's structures alone are more than 16 KiB.
+            EXPECT_LT(heap_in_use(), before + 4096) << "memory kept after a failed allocation";
+        }
+    }
+}
+
+TEST(PhotoConversion, StopsWhenAskedTo) {
+    const auto jpeg = encode_with(noise(640, 480), {.progressive = true});
+    for (const auto& conversion : conversions()) {
+        SCOPED_TRACE(conversion.label);
+        std::stop_source stop;
+        stop.request_stop();
+        EXPECT_FALSE(conversion.convert(jpeg, stop.get_token()));
+        EXPECT_TRUE(conversion.convert(jpeg, {}));
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    const auto stopped = host::reencode_jpeg_photo(jpeg, 90, stop.get_token());
+    ASSERT_FALSE(stopped.has_value());
+    EXPECT_EQ(stopped.error().kind, host::PhotoRefusal::Kind::Stopped) << stopped.error().reason;
+}
+
+// A field of /proc/self/status in KiB, or 0.
+std::uint64_t status_kib(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field)) {
+            return std::stoull(line.substr(field.size()));
+        }
+    }
+    return 0;
+}
+
+// The most resident memory `work` adds, measured in a child process that starts with the free memory given
+// back (so that none is taken again unseen); nullopt where the peak cannot be reset.
+std::optional<std::uint64_t> peak_memory_of(const std::function<void()>& work) {
+    malloc_trim(0);
+    std::array<int, 2> ends{};
+    if (pipe(ends.data()) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        std::uint64_t peak = 0;
+        {
+            std::ofstream clear("/proc/self/clear_refs");
+            clear << "5";  // the peak resident memory starts again from what is resident now
+        }
+        const auto resident = status_kib("VmRSS:");
+        if (status_kib("VmHWM:") <= resident + 1024) {
+            work();
+            peak = (status_kib("VmHWM:") - resident) * 1024 + 1;
+        }
+        const auto written = write(ends[1], &peak, sizeof peak);
+        _exit(written == sizeof peak ? 0 : 1);
+    }
+    close(ends[1]);
+    std::uint64_t peak = 0;
+    const auto read_bytes = read(ends[0], &peak, sizeof peak);
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (read_bytes != sizeof peak || peak == 0) {
+        return std::nullopt;
+    }
+    return peak - 1;
+}
+
+TEST(PhotoWorkBytes, BoundsWhatAConversionTakes) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow and quarantine are resident memory too";
+#endif
+    // 3 megapixels of noise (the most work a pixel for every encoder), to be turned: progressive with every
+    // colour at full resolution (libjpeg's largest buffer, the decoding's peak), and baseline (the
+    // encoding's peak), each with a colour profile.
+    const std::vector<Marker> markers = {{JPEG_APP0 + 1, exif(6)}, icc_marker(profile(true))};
+    for (const auto& jpeg :
+         {encode_with(noise(2000, 1500), {.markers = markers, .full_colour = true, .progressive = true}),
+          encode_with(noise(2000, 1500), {.markers = markers})}) {
+        for (const auto& conversion : conversions()) {
+            SCOPED_TRACE(conversion.label);
+            const auto bound = host::photo_work_bytes(jpeg, conversion.target, host::max_copy_side);
+            ASSERT_TRUE(bound.has_value()) << bound.error().reason;
+            EXPECT_GE(*bound, std::uint64_t{2000} * 1500 * 3) << "the decoded photo at least";
+            const auto peak = peak_memory_of([&] {
+                if (!conversion.convert(jpeg, {})) {
+                    std::abort();
+                }
+            });
+            if (!peak) {
+                GTEST_SKIP() << "the peak resident memory cannot be measured here";
+            }
+            EXPECT_LE(*peak, *bound);
+            std::cout << conversion.label << ": peak " << (*peak >> 20U) << " MiB, bound " << (*bound >> 20U)
+                      << " MiB\n";
+        }
+    }
 }
 
 class PhotoCommandTest : public ::testing::Test {

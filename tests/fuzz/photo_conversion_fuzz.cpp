@@ -1,30 +1,71 @@
 // The photo conversion of the host's own command, on any bytes: a JPEG, a cut or mangled one, or none.
-// Checked: nothing but a refusal or a JPEG (or a BMP of the length its header gives) comes out, and the EXIF
-// reader gives an orientation from 1 to 8.
+// Checked: nothing but a refusal or a file of the format asked for comes out (a JPEG, a BMP of the length its
+// header gives, a WebP, a JPEG with two copies no larger than asked), every way refuses what the others
+// refuse (the WebP also a side past its most), what is converted was judged by its header first and is
+// never judged damaged, and the EXIF reader gives an orientation from 1 to 8.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "src/photo_conversion.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
+namespace {
+
+using tollen::fuzz::check;
+using tollen::host::PhotoTarget;
+
+bool is_jpeg(const tollen::shell::Bytes& bytes) {
+    return bytes.size() > 4 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
+void check_judged(std::span<const std::uint8_t> input, PhotoTarget target) {
+    check(tollen::host::photo_work_bytes(input, target, 16).has_value(),
+          "a converted photo judged by its header");
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
     const int orientation = tollen::host::exif_orientation(input);
-    tollen::fuzz::check(orientation >= 1 && orientation <= 8, "an orientation from 1 to 8");
+    check(orientation >= 1 && orientation <= 8, "an orientation from 1 to 8");
     const auto converted = tollen::host::reencode_jpeg_photo(input, 90);
     if (converted) {
-        tollen::fuzz::check(converted->size() > 4 && (*converted)[0] == 0xFF && (*converted)[1] == 0xD8,
-                            "a JPEG comes out");
+        check(is_jpeg(*converted), "a JPEG comes out");
+        check_judged(input, PhotoTarget::jpeg);
     }
+    const bool damaged = tollen::host::jpeg_photo_damaged(input);
+    check(!damaged || (!converted && converted.error().kind == tollen::host::PhotoRefusal::Kind::Damaged),
+          "judged damaged only when the conversion refuses it as damaged");
     const auto bmp = tollen::host::jpeg_photo_as_bmp(input);
-    tollen::fuzz::check(bmp.has_value() == converted.has_value(), "the BMP refused as the JPEG is");
+    check(bmp.has_value() == converted.has_value(), "the BMP refused as the JPEG is");
     if (bmp) {
         const auto& bytes = *bmp;
-        tollen::fuzz::check(bytes.size() > 54 && bytes[0] == 'B' && bytes[1] == 'M', "a BMP comes out");
+        check(bytes.size() > 54 && bytes[0] == 'B' && bytes[1] == 'M', "a BMP comes out");
         const std::uint32_t declared =
             bytes[2] | (bytes[3] << 8U) | (bytes[4] << 16U) | (std::uint32_t{bytes[5]} << 24U);
-        tollen::fuzz::check(declared == bytes.size(), "the BMP's declared length");
+        check(declared == bytes.size(), "the BMP's declared length");
+        check_judged(input, PhotoTarget::bmp);
+    }
+    const auto webp = tollen::host::jpeg_photo_as_webp(input, 50);
+    check(!webp || converted, "no WebP of a photo the JPEG refuses");
+    if (webp) {
+        check(webp->size() > 12 && std::equal(webp->begin(), webp->begin() + 4, "RIFF") &&
+                  std::equal(webp->begin() + 8, webp->begin() + 12, "WEBP"),
+              "a WebP comes out");
+        check_judged(input, PhotoTarget::webp);
+    } else if (converted) {
+        check(webp.error().reason.find("16383") != std::string::npos, "a WebP refused only for its side");
+    }
+    const auto with_copies = tollen::host::reencode_jpeg_photo_with_copies(input, 90, 16);
+    check(with_copies.has_value() == converted.has_value(), "the copies refused as the JPEG is");
+    if (with_copies) {
+        check(with_copies->file == *converted, "the file as without copies");
+        check(is_jpeg(with_copies->file_copy) && is_jpeg(with_copies->original_copy), "JPEG copies come out");
+        check_judged(input, PhotoTarget::jpeg_with_copies);
     }
     return 0;
 }
