@@ -27,29 +27,46 @@ namespace {
 using nlohmann::json;
 using namespace shell::bridge;
 
-TEST(CompactJson, KeepsByteArraysAsBytesAndEverythingElseAsJson) {
+TEST(CompactJson, KeepsAListAsBytesOnlyWhereTheCallSaysItHoldsBytes) {
+    const ByteListPlace nowhere{};
+    const auto whole = ByteListPlace::whole_value();
+    const auto data = ByteListPlace::at_key("data");
     struct Case {
         const char* text;
+        ByteListPlace bytes;
         std::optional<json> expected;
     };
     const Case cases[] = {
-        {"[1,2,255]", json::binary({1, 2, 255})},
-        {"[]", json::array()},
-        {"[1,256]", json::array({1, 256})},
-        {"[1,-1]", json::array({1, -1})},
-        {"[1,1.5]", json::array({1, 1.5})},
-        {"[1,1.0]", json::array({1, 1.0})},
-        {R"([1,"a"])", json::array({1, "a"})},
-        {"[[1,2],[],[3,300]]", json::array({json::binary({1, 2}), json::array(), json::array({3, 300})})},
-        {R"({"data":[0,0],"n":[300],"s":"x"})",
-         json{{"data", json::binary({0, 0})}, {"n", json::array({300})}, {"s", "x"}}},
-        {"7", json(7)},
-        {"[1,2", std::nullopt},
-        {"", std::nullopt},
+        // Where the call says nothing, small numbers stay numbers.
+        {"[1,2,255]", nowhere, json::array({1, 2, 255})},
+        {R"({"ids":[1,2]})", nowhere, json{{"ids", json::array({1, 2})}}},
+        // The whole value.
+        {"[1,2,255]", whole, json::binary({1, 2, 255})},
+        {"[]", whole, json::array()},
+        {"[1,256]", whole, json::array({1, 256})},
+        {"[1,-1]", whole, json::array({1, -1})},
+        {"[1,1.5]", whole, json::array({1, 1.5})},
+        {"[1,1.0]", whole, json::array({1, 1.0})},
+        {R"([1,"a"])", whole, json::array({1, "a"})},
+        {"[[1,2],[3]]", whole, json::array({json::array({1, 2}), json::array({3})})},
+        {R"({"data":[1]})", whole, json{{"data", json::array({1})}}},
+        // One key of the top-level object, and only there.
+        {R"({"data":[0,0],"n":[300],"ids":[1],"s":"x"})", data,
+         json{{"data", json::binary({0, 0})},
+              {"n", json::array({300})},
+              {"ids", json::array({1})},
+              {"s", "x"}}},
+        {R"({"o":{"data":[1]},"data":[2]})", data,
+         json{{"o", {{"data", json::array({1})}}}, {"data", json::binary({2})}}},
+        {R"([{"data":[1]}])", data, json::array({{{"data", json::array({1})}}})},
+        {R"({"data":[1,300]})", data, json{{"data", json::array({1, 300})}}},
+        {"7", whole, json(7)},
+        {"[1,2", whole, std::nullopt},
+        {"", nowhere, std::nullopt},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.text);
-        const auto parsed = parse_compact_json(test_case.text, 8);
+        const auto parsed = parse_compact_json(test_case.text, 8, test_case.bytes);
         EXPECT_EQ(parsed ? std::optional(*parsed) : std::nullopt, test_case.expected);
         if (!parsed) {
             EXPECT_EQ(parsed.error(), JsonFailure::Invalid);
@@ -221,7 +238,7 @@ TEST(StreamBody, JsonIsParsedAsItIsReadWithoutHoldingTheText) {
     };
     const Case cases[] = {
         {"", json::object()},
-        {R"({"path":"a","data":[1,2,3]})", json{{"path", "a"}, {"data", json::binary({1, 2, 3})}}},
+        {R"({"path":"a","data":[1,2,3]})", json{{"path", "a"}, {"data", json::array({1, 2, 3})}}},
         {"[1,2", std::unexpected(shell::BodyFailure::NotJson)},
         {"{} x", std::unexpected(shell::BodyFailure::NotJson)},
     };
@@ -239,7 +256,7 @@ TEST(StreamBody, JsonIsParsedAsItIsReadWithoutHoldingTheText) {
     {
         const auto read = reader_of(text_bytes);
         test::AllocationMeter meter;
-        const auto parsed = shell::parse_body_json(read, text.size(), 8);
+        const auto parsed = shell::parse_body_json(read, text.size(), 8, ByteListPlace::whole_value());
         peak = meter.peak_bytes();
         ASSERT_TRUE(parsed.has_value());
         EXPECT_TRUE(std::ranges::equal(parsed->get_binary(), numbers));
@@ -247,7 +264,8 @@ TEST(StreamBody, JsonIsParsedAsItIsReadWithoutHoldingTheText) {
     // The bytes it makes (in a vector that grows), never the text of about four times their size.
     EXPECT_LT(peak, 2 * count + 1024 * 1024) << "parsing took " << peak << " bytes for " << text.size();
 
-    const auto over = shell::parse_body_json(reader_of(text_bytes), text.size() - 1, 8);
+    const auto over =
+        shell::parse_body_json(reader_of(text_bytes), text.size() - 1, 8, ByteListPlace::whole_value());
     ASSERT_FALSE(over.has_value());
     EXPECT_EQ(over.error(), shell::BodyFailure::TooLarge);
 }
@@ -337,6 +355,7 @@ TEST(JsonCost, ParsingHoldsAtMostTwiceTheTextOrGivesUp) {
         const char* shape;
         std::string text;
         bool passes;
+        ByteListPlace bytes = {};
     };
     const Case cases[] = {
         {"empty objects", repeated("[", "{}", ",", "]", size), false},
@@ -349,10 +368,15 @@ TEST(JsonCost, ParsingHoldsAtMostTwiceTheTextOrGivesUp) {
         {"one long number", repeated("[", "1", "", "]", size), false},
         {"blanks after a value", repeated("{}", " ", "", "", size), false},
         {"bytes, then a larger number", repeated("[", "0", ",", ",256]", size), false},
-        {"bytes as numbers", byte_list, true},
-        {"zeros", repeated("[", "0", ",", "]", size), true},
-        {"bytes in an object", R"({"path":"/home/a.png","data":)" + byte_list + "}", true},
-        {"lists of bytes", repeated("[", byte_row, ",", "]", size), true},
+        {"bytes as numbers", byte_list, true, ByteListPlace::whole_value()},
+        {"zeros", repeated("[", "0", ",", "]", size), true, ByteListPlace::whole_value()},
+        {"bytes in an object", R"({"path":"/home/a.png","data":)" + byte_list + "}", true,
+         ByteListPlace::at_key("data")},
+        // Numbers where the call says no bytes are: a JSON value each, too costly in such numbers.
+        {"numbers where no bytes are", byte_list, false},
+        {"numbers at another key", R"({"path":"/home/a.png","data":)" + byte_list + "}", false,
+         ByteListPlace::at_key("ids")},
+        {"lists of numbers", repeated("[", byte_row, ",", "]", size), false, ByteListPlace::whole_value()},
         {"a small call",
          R"({"options":{"defaultPath":"a.png","filters":[{"name":"PNG","extensions":["png"]}]}})", true},
     };
@@ -362,7 +386,7 @@ TEST(JsonCost, ParsingHoldsAtMostTwiceTheTextOrGivesUp) {
         bool passed = false;
         {
             test::AllocationMeter meter;
-            const auto parsed = parse_compact_json(test_case.text, max_json_depth);
+            const auto parsed = parse_compact_json(test_case.text, max_json_depth, test_case.bytes);
             peak = meter.peak_bytes();
             passed = parsed.has_value();
             if (!parsed) {

@@ -110,7 +110,8 @@ TEST(BridgeTransport, TellsBodiesByContentType) {
     };
     const Case cases[] = {
         {"application/json", R"({"message":"hi"})", json{{"message", "hi"}}},
-        {"application/json; charset=utf-8", "[1,2]", json::binary({1, 2})},  // a list of bytes stays bytes
+        // Small numbers stay a list: this command does not say it takes bytes.
+        {"application/json; charset=utf-8", "[1,2]", json::array({1, 2})},
         {"application/json", "[1,2000]", json::array({1, 2000})},
         {"Application/Octet-Stream; x=y", "{}", shell::Bytes{'{', '}'}},
         {"application/octet-stream", "", shell::Bytes{}},
@@ -468,11 +469,9 @@ TEST_F(BridgeEndpointTest, BodiesAreReadOnlyForKeyedCallsAndNeverPastTheLimit) {
 
 TEST_F(BridgeEndpointTest, ASmallCallIsAnsweredWhileALargeBodyIsStillBeingRead) {
     // A large body whose readers stop past its first 100 KiB until the test lets them go on.
-    std::string large = "[7";
-    while (large.size() < 200 * 1024) {
-        large += ",7";
-    }
-    large += "]";
+    std::string large = R"({"text":")";
+    large.append(200 * 1024, '7');
+    large += "\"}";
     std::promise<void> go_on;
     const std::shared_future<void> gate = go_on.get_future().share();
     std::atomic<bool> gone_on = false;

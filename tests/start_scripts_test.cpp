@@ -134,9 +134,10 @@ TEST_F(StartScriptsInNode, BridgeDialogAndOsScriptsKeepTheContract) {
     EXPECT_EQ(raw->headers.at("options"), "undefined");
     const auto* mapped = call_named("plugin:test|mapped");
     ASSERT_NE(mapped, nullptr);
-    // Byte arrays inside the arguments arrive as lists of numbers, which the host keeps as bytes.
+    // Byte arrays inside the arguments arrive as lists of numbers, and stay lists: only a command that
+    // takes bytes, or a payload said to be bytes, has its list kept as bytes.
     EXPECT_EQ(mapped->body, shell::CommandBody(json{
-                                {"m", {{"k", 1}}}, {"u", json::binary({9, 8})}, {"b", json::binary({7})}}));
+                                {"m", {{"k", 1}}}, {"u", json::array({9, 8})}, {"b", json::array({7})}}));
 
     // Arguments as JSON: Maps, buffers and typed arrays become objects and lists of numbers wherever they
     // are, toJSON is honoured, and everything else is written as JSON.stringify writes it.

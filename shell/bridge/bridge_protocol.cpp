@@ -172,7 +172,9 @@ ParsedRequest complete_call(PendingCall pending, const BodyReader& count, const 
         pending.call.body = std::move(*bytes);
         return std::move(pending.call);
     }
-    auto arguments = parse_body_json(read, max_body_size, max_json_depth);
+    auto arguments =
+        parse_body_json(read, max_body_size, max_json_depth,
+                        takes_bytes(pending.call.name) ? ByteListPlace::whole_value() : ByteListPlace{});
     if (!arguments) {
         return body_failure_error(pending.call, arguments.error());
     }
@@ -205,6 +207,10 @@ std::optional<std::uint64_t> declared_body_length(const TransportRequest& reques
     return text ? support::parse_decimal<std::uint64_t>(*text) : std::nullopt;
 }
 
+bool takes_bytes(std::string_view command) {
+    return command == "plugin:fs|write_file";
+}
+
 ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& key) {
     // The key is looked for without building the message, so a refused one costs no memory.
     const auto presented_key = top_level_string(message, "key");
@@ -214,7 +220,11 @@ ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& k
     if (message.size() > max_body_size) {
         return MalformedCall{body_too_large_error()};
     }
-    auto made = parse_compact_json(message, max_json_depth);
+    // A payload of the kind "bytes" is a list of numbers that the message says are bytes; the kind is
+    // looked for without building the message, wherever it stands in it.
+    const bool byte_payload = top_level_string(message, "payloadKind") == "bytes";
+    auto made = parse_compact_json(message, max_json_depth,
+                                   byte_payload ? ByteListPlace::at_key("payload") : ByteListPlace{});
     if (!made && made.error() == JsonFailure::TooCostly) {
         return MalformedCall{json_too_costly_error()};
     }

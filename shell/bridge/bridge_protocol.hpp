@@ -146,6 +146,10 @@ using HeadVerdict = std::variant<PendingCall, Refusal, MalformedCall, Preflight>
 // values recurse once per level.
 inline constexpr std::size_t max_json_depth = 256;
 
+// Whether `command` takes a file's bytes as its whole arguments: a list of numbers that such a call sends
+// as JSON is taken as bytes (ByteListPlace); in any other call, a list of small numbers stays a list.
+[[nodiscard]] bool takes_bytes(std::string_view command);
+
 // Parses one message of the message channel: a JSON object {"cmd", "callback", "error", "payload",
 // "payloadKind" ("json" | "bytes", bytes as an array of numbers), "headers", "key"}.
 [[nodiscard]] ParsedRequest parse_channel_message(std::string_view message, const BridgeKey& key);

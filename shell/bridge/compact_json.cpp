@@ -120,11 +120,12 @@ bool ParseCost::read(char c) {
     return within();
 }
 
-// Builds the value from the parser's events, keeping arrays of small integers as bytes while they last,
-// and takes from `cost` what each block it makes holds before making it.
+// Builds the value from the parser's events, keeping the list at the place the call names as bytes while
+// its elements are small integers, and takes from `cost` what each block it makes holds before making it.
 class CompactBuilder {
 public:
-    CompactBuilder(std::size_t max_depth, ParseCost& cost) : max_depth_(max_depth), cost_(cost) {}
+    CompactBuilder(std::size_t max_depth, ByteListPlace bytes, ParseCost& cost)
+        : max_depth_(max_depth), bytes_(bytes), cost_(cost) {}
 
     json take() { return std::move(root_); }
 
@@ -177,10 +178,25 @@ private:
         if (!cost_.take(heap_block(is_array ? sizeof(json::array_t) : sizeof(json::object_t)))) {
             return false;
         }
+        const bool holds_bytes = is_array && at_byte_place();
         return push(frames_, Frame{.value = is_array ? json::array() : json::object(),
                                    .key = {},
                                    .bytes = {},
-                                   .bytes_only = is_array});
+                                   .bytes_only = holds_bytes});
+    }
+
+    // Whether a value that starts now is at the place the call says holds bytes.
+    [[nodiscard]] bool at_byte_place() const {
+        switch (bytes_.kind) {
+            case ByteListPlace::Kind::WholeValue:
+                return frames_.empty();
+            case ByteListPlace::Kind::AtKey:
+                return frames_.size() == 1 && frames_.front().value.is_object() &&
+                       frames_.front().key == bytes_.key;
+            case ByteListPlace::Kind::Nowhere:
+                break;
+        }
+        return false;
     }
 
     bool close() {
@@ -250,6 +266,7 @@ private:
     }
 
     std::size_t max_depth_;
+    ByteListPlace bytes_;
     ParseCost& cost_;
     std::vector<Frame> frames_;
     json root_;
@@ -377,9 +394,10 @@ std::string json_too_costly_error() {
            " MiB more; large data goes as raw bytes";
 }
 
-std::expected<json, JsonFailure> parse_compact_json(const TextPieces& pieces, std::size_t max_depth) {
+std::expected<json, JsonFailure> parse_compact_json(const TextPieces& pieces, std::size_t max_depth,
+                                                    ByteListPlace bytes) {
     ParseCost cost;
-    CompactBuilder builder(max_depth, cost);
+    CompactBuilder builder(max_depth, bytes, cost);
     const bool parsed = json::sax_parse(PieceIterator(pieces, cost), PieceIterator(), &builder);
     if (cost.over()) {
         return std::unexpected(JsonFailure::TooCostly);
@@ -390,7 +408,8 @@ std::expected<json, JsonFailure> parse_compact_json(const TextPieces& pieces, st
     return builder.take();
 }
 
-std::expected<json, JsonFailure> parse_compact_json(std::string_view text, std::size_t max_depth) {
+std::expected<json, JsonFailure> parse_compact_json(std::string_view text, std::size_t max_depth,
+                                                    ByteListPlace bytes) {
     bool handed = false;
     return parse_compact_json(
         [&handed, text]() -> std::string_view {
@@ -400,7 +419,7 @@ std::expected<json, JsonFailure> parse_compact_json(std::string_view text, std::
             handed = true;
             return text;
         },
-        max_depth);
+        max_depth, bytes);
 }
 
 std::optional<std::string> top_level_string(std::string_view text, std::string_view name) {

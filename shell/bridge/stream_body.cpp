@@ -62,7 +62,8 @@ std::expected<Bytes, BodyFailure> read_body_bytes(const BodyReader& read, std::s
 }
 
 std::expected<nlohmann::json, BodyFailure> parse_body_json(const BodyReader& read, std::size_t limit,
-                                                           std::size_t max_depth) {
+                                                           std::size_t max_depth,
+                                                           bridge::ByteListPlace bytes) {
     std::array<std::uint8_t, piece_size> piece{};
     std::size_t total = 0;
     std::optional<BodyFailure> failure;
@@ -82,7 +83,7 @@ std::expected<nlohmann::json, BodyFailure> parse_body_json(const BodyReader& rea
         }
         return {reinterpret_cast<const char*>(piece.data()), *count};
     };
-    auto parsed = bridge::parse_compact_json(pieces, max_depth);
+    auto parsed = bridge::parse_compact_json(pieces, max_depth, bytes);
     if (failure) {
         return std::unexpected(*failure);
     }

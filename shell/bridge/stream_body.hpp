@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <span>
 
+#include "shell/bridge/compact_json.hpp"
 #include "shell/commands/command.hpp"
 
 namespace tollen::shell {
@@ -48,10 +49,11 @@ using BodySource = std::function<BodyReader()>;
 // The body as JSON arguments, parsed while it is read (bridge::parse_compact_json): the text itself is
 // never held whole. An empty body is an empty object. Fails as NotJson for text that is not JSON (or
 // nests deeper than `max_depth`), as TooCostly for text that passes bridge::json_cost_limit, as TooLarge
-// for a body of more than `limit` bytes.
+// for a body of more than `limit` bytes. A list at `bytes` becomes bytes (see bridge::ByteListPlace).
 [[nodiscard]] std::expected<nlohmann::json, BodyFailure> parse_body_json(const BodyReader& read,
                                                                          std::size_t limit,
-                                                                         std::size_t max_depth);
+                                                                         std::size_t max_depth,
+                                                                         bridge::ByteListPlace bytes = {});
 
 // A reader of `stream` (none: an empty body).
 [[nodiscard]] BodyReader body_reader_of(GInputStream* stream);
