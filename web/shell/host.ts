@@ -51,8 +51,9 @@ export async function hostSaveDialog(defaultPath: string, filters: DialogFilter[
 /**
  * The most bytes one write call carries. The web view copies a call's body on the page's thread, 6-9 ms a
  * MiB: an 18.6 MB PNG held it 116-165 ms on a quiet machine, a 12-megapixel BMP longer. A larger file goes
- * in pieces of this size, one call after another, which the host holds until the last has come and then
- * writes whole, as it writes one call's bytes: a save broken off part-way leaves the old file.
+ * in pieces of this size, one call after another, which the host writes to the file's temporary as they
+ * come and puts in place once the last has come, as it writes one call's bytes: a save broken off
+ * part-way leaves the old file.
  */
 export const WRITE_PIECE_BYTES = 4 << 20;
 
