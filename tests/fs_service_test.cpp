@@ -16,6 +16,7 @@
 #include "shell/commands/command_router.hpp"
 #include "shell/files/file_write.hpp"
 #include "tests/command_capture.hpp"
+#include "tests/patient_wait.hpp"
 #include "tests/scope_folders.hpp"
 
 namespace tollen {
@@ -563,7 +564,7 @@ TEST_F(StagedWritesTest, DropsAWriteWhoseNextPieceNeverComesOnATimerWithItsTempo
         ASSERT_TRUE(staged.add(piece("main", "left", 0, 4), opener("left.bin"), Clock::now()));
         EXPECT_EQ(files_in_folder(), files_before + 1);
         // No other piece comes to make it look: the timer drops it (however busy the machine, in time).
-        const auto deadline = Clock::now() + std::chrono::minutes(2);
+        const auto deadline = Clock::now() + test::patient_wait;
         while ((staged.held() != 0 || files_in_folder() != files_before) && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
