@@ -50,8 +50,8 @@ PhotoRefusal refusal(PhotoRefusal::Kind kind, std::string reason) {
 }
 
 // libjpeg reports a fatal error through `error_exit`, which must not return; the documented way out is a
-// jump back to the call that started the work. The same jump ends a decode at its first warning (a file
-// cut short among them: such a photo is damaged, so decoding the rest is wasted), at a scan past
+// jump back to the call that started the work. The same jump ends a decode at its first warning of damaged
+// data (a file cut short among them: such a photo is damaged, so decoding the rest is wasted), at a scan past
 // `max_photo_scans`, and when `stop` is asked to stop; the refusal is then in `refusal`.
 struct ErrorTrap {
     jpeg_error_mgr manager{};
@@ -79,9 +79,28 @@ ErrorTrap& trap_of(j_common_ptr info) {
     jump_out(trap);
 }
 
+// Whether a warning says that the picture's data is damaged: cut short, corrupt, or out of sequence, so that
+// libjpeg would draw grey or guess where it cannot read. Warnings about what surrounds the picture (stray
+// bytes between two segments, an unknown JFIF revision or Adobe transform, a broken colour profile, which
+// is judged on its own) leave every pixel as the file holds it; cameras and editors write such files.
+bool warns_of_damage(int code) {
+    switch (code) {
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_BOGUS_PROGRESSION:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_JPEG_EOF:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void trap_message(j_common_ptr info, int level) {
     auto& trap = trap_of(info);
-    if (level < 0 && trap.stop_at_warning) {
+    if (level < 0 && trap.stop_at_warning && warns_of_damage(info->err->msg_code)) {
         (*info->err->format_message)(info, trap.message.data());
         trap.refusal = refusal(PhotoRefusal::Kind::Damaged,
                                std::string("the decoder warned about the file: ") + trap.message.data());

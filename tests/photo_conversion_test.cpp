@@ -430,6 +430,11 @@ TEST(PhotoDamage, JudgesAPhotoAsTheConversionRefusesIt) {
         overstated[at] = 0x08;
         overstated[at + 1] = 0x00;
     }
+    // Stray bytes between two segments (libjpeg warns and skips them; every pixel is there).
+    Bytes padded = whole;
+    const auto tables = std::string(padded.begin(), padded.end()).find("\xFF\xDB");
+    ASSERT_NE(tables, std::string::npos);
+    padded.insert(padded.begin() + static_cast<std::ptrdiff_t>(tables), {0x00, 0x00, 0x00});
     struct Case {
         const char* label;
         Bytes file;
@@ -437,6 +442,7 @@ TEST(PhotoDamage, JudgesAPhotoAsTheConversionRefusesIt) {
     };
     const std::vector<Case> cases = {
         {"whole", whole, false},
+        {"whole, stray bytes between two segments", padded, false},
         {"whole, with an orientation", encode(grain(), {{JPEG_APP0 + 1, exif(6)}}), false},
         {"CMYK", encode(quarters(), {}, true), false},
         {"cut inside its data, an end marker after", cut, true},
