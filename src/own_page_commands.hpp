@@ -15,12 +15,15 @@
 namespace tollen::host {
 
 class HeldFiles;
+struct PhotoWork;
 
 // What an admitted command works with.
 struct OwnPageEnvironment {
     shell::TaskRuntime& tasks;
     // The files kept for the calling page.
     HeldFiles& held;
+    // Where photos are converted: not on `tasks`, which dialogs and writes need.
+    PhotoWork& photos;
 };
 
 // One command behind the gate: its name and what carries it out (it answers the request, now or from a

@@ -32,6 +32,7 @@
 #include "src/held_files.hpp"
 #include "src/own_command_replies.hpp"
 #include "src/own_page_commands.hpp"
+#include "src/photo_work.hpp"
 #include "support/decimal.hpp"
 
 namespace tollen::host {
@@ -855,7 +856,25 @@ shell::CommandReply refused(std::string_view command, const PhotoRefusal& refusa
     return fault_reply(command, refusal.reason);
 }
 
-shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& held) {
+// What the call asks the photo to become.
+PhotoTarget target_of(std::string_view format, bool with_copies) {
+    if (format == "check") {
+        return PhotoTarget::check;
+    }
+    if (format == "bmp") {
+        return PhotoTarget::bmp;
+    }
+    if (format == "webp") {
+        return PhotoTarget::webp;
+    }
+    return with_copies ? PhotoTarget::jpeg_with_copies : PhotoTarget::jpeg;
+}
+
+std::string in_mib(std::uint64_t bytes) {
+    return std::to_string((bytes + (std::uint64_t{1} << 20U) - 1) >> 20U);
+}
+
+shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& held, PhotoBudget& budget) {
     const shell::ArgumentReader arguments(request);
     const auto photo = arguments.byte_body();
     if (!photo) {
@@ -872,6 +891,21 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
     }
     if (format != "jpeg" && *side) {
         return shell::CommandReply::error(arguments.error("copy-side", "only a JPEG is made with copies"));
+    }
+    // Judged by its header before anything large is taken for it, then its share of the budget, waited for.
+    const auto target = target_of(format, side->has_value());
+    const auto needed = photo_work_bytes(**photo, target, side->value_or(0));
+    if (!needed) {
+        return target == PhotoTarget::check
+                   ? shell::CommandReply::json(
+                         {{"damaged", needed.error().kind == PhotoRefusal::Kind::Damaged}})
+                   : refused(request.name, needed.error());
+    }
+    const auto lease = budget.take(*needed);
+    if (!lease) {
+        return refusal_reply(request.name, RefusalKind::LeftToPage,
+                             "needs " + in_mib(*needed) + " MiB, more than the " + in_mib(budget.total()) +
+                                 " MiB the host converts photos in");
     }
     if (format == "check") {
         return shell::CommandReply::json({{"damaged", jpeg_photo_damaged(**photo)}});
@@ -1019,9 +1053,9 @@ std::expected<std::uint64_t, PhotoRefusal> photo_work_bytes(std::span<const std:
 }
 
 void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& environment) {
-    environment.tasks.spawn([taken = std::move(request), &held = environment.held]() mutable {
-        taken.answer(convert(taken, held));
-    });
+    environment.photos.workers.spawn(
+        [taken = std::move(request), &held = environment.held,
+         &budget = environment.photos.budget]() mutable { taken.answer(convert(taken, held, budget)); });
 }
 
 }  // namespace tollen::host

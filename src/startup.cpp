@@ -18,6 +18,7 @@
 #include "shell/shell.hpp"
 #include "src/held_files.hpp"
 #include "src/own_page_commands.hpp"
+#include "src/photo_work.hpp"
 #include "src/platform_rules/phone_commands.hpp"
 
 namespace tollen::host {
@@ -111,6 +112,7 @@ std::expected<context::ApplicationContext, std::string> build_context_on_thread(
 int run_with(const StartupSeams& seams) {
     // Before the shell, so that it outlives every task that may use it.
     HeldFiles held;
+    PhotoWork photos;
     shell::ShellBuilder builder(seams.make_backend ? seams.make_backend() : shell::gtk::make_backend());
     builder
         .register_service([](const shell::ServiceEnvironment& environment) {
@@ -125,8 +127,9 @@ int run_with(const StartupSeams& seams) {
         })
         .register_service(
             [](const shell::ServiceEnvironment&) { return std::make_unique<shell::OsInfoService>(); })
-        .set_command_handler([&held](shell::CommandRequest& request, shell::TaskRuntime& tasks) {
-            return handle_own_page_command(request, OwnPageEnvironment{.tasks = tasks, .held = held}) ||
+        .set_command_handler([&held, &photos](shell::CommandRequest& request, shell::TaskRuntime& tasks) {
+            return handle_own_page_command(
+                       request, OwnPageEnvironment{.tasks = tasks, .held = held, .photos = photos}) ||
                    handle_app_command(request, tasks);
         });
 
@@ -141,6 +144,8 @@ int run_with(const StartupSeams& seams) {
         return context::failed_start_status;
     }
     const auto status = shell->run();
+    // Before the shell goes: a conversion's answer goes out through it.
+    photos.workers.stop();
     if (!status) {
         std::cerr << "fatal error while setting up the window: " << status.error().message << '\n';
         return context::failed_start_status;

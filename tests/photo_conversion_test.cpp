@@ -25,6 +25,7 @@
 #include "shell/commands/command_router.hpp"
 #include "src/held_files.hpp"
 #include "src/own_page_commands.hpp"
+#include "src/photo_work.hpp"
 #include "src/platform_rules/phone_commands.hpp"
 #include "tests/allocation_meter.hpp"
 #include "tests/command_capture.hpp"
@@ -936,12 +937,15 @@ TEST(PhotoWorkBytes, BoundsWhatAConversionTakes) {
 class PhotoCommandTest : public ::testing::Test {
 protected:
     host::HeldFiles held;
+    // Room for the small photos converted here, not for a large one.
+    host::PhotoWork photos{std::uint64_t{32} << 20U};
     shell::TaskRuntime tasks{2};
     shell::CommandRouter router{{.access = &test::program_access_authority(),
                                  .app_commands =
                                      [this](shell::CommandRequest& request, shell::TaskRuntime& runtime) {
                                          return host::handle_own_page_command(
-                                                    request, {.tasks = runtime, .held = held}) ||
+                                                    request,
+                                                    {.tasks = runtime, .held = held, .photos = photos}) ||
                                                 host::handle_app_command(request, runtime);
                                      },
                                  .tasks = &tasks}};
@@ -1249,6 +1253,62 @@ TEST_F(PhotoCommandTest, GatesOnlyThePhotoCommandsAndLeavesThePhoneCommandsToEve
     capture = test::ReplyCapture();
     const auto unknown = call(test::page_request("convert_photos", Bytes{1}, capture));
     EXPECT_EQ(unknown.error_text(), shell::errors::command_not_found("convert_photos"));
+}
+
+}  // namespace
+}  // namespace tollen
+
+namespace tollen {
+namespace {
+
+TEST_F(PhotoCommandTest, ConvertsWithinTheBudgetOnWorkersOfItsOwn) {
+    const auto jpeg = encode(quarters());
+    const auto conversions = 6;
+    test::ReplyCapture converted;
+    {
+        // The whole budget taken: every conversion waits for its share.
+        auto everything = photos.budget.take(photos.budget.total());
+        ASSERT_TRUE(everything.has_value());
+        for (int index = 0; index < conversions; ++index) {
+            router.route(test::page_request("convert_photo", jpeg, converted, {{"quality", "0.8"}}));
+        }
+        // A command on the shell's workers (as a dialog or a file write) answers meanwhile.
+        const auto write = call(test::page_request(
+            "save_to_photos",
+            nlohmann::json{{"data", nlohmann::json::array()}, {"fileName", "a"}, {"mimeType", "b"}},
+            capture));
+        EXPECT_TRUE(write.is_error());
+        EXPECT_EQ(converted.count(), 0U) << "a conversion ran beyond the budget";
+    }
+    ASSERT_EQ(converted.wait_for(conversions), static_cast<std::size_t>(conversions));
+    EXPECT_EQ(photos.budget.taken(), 0U);
+}
+
+TEST_F(PhotoCommandTest, LeavesAPhotoOverTheWholeBudgetToThePageAndGivesBackEveryShare) {
+    // 4000 x 4000 declared: 48 MB decoded, more than the 32 MiB here.
+    expect_refused("convert_photo", declaring(encode(quarters()), 4000, 4000), {{"quality", "0.8"}}, false,
+                   "left", "MiB");
+    const auto jpeg = encode(quarters());
+    struct Case {
+        const char* label;
+        Bytes photo;
+        shell::CommandHeaders headers;
+    };
+    const std::vector<Case> cases = {
+        {"converted", jpeg, {{"quality", "0.8"}}},
+        {"with copies", jpeg, {{"quality", "0.8"}, {"copy-side", "16"}}},
+        {"kept as a BMP", jpeg, {{"format", "bmp"}}},
+        {"damaged", Bytes(jpeg.begin(), jpeg.end() - 40), {{"format", "webp"}, {"quality", "0.8"}}},
+        {"a bad quality", jpeg, {{"quality", "2"}}},
+        {"checked", jpeg, {{"format", "check"}}},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        capture = test::ReplyCapture();
+        static_cast<void>(
+            call(test::page_request("convert_photo", test_case.photo, capture, test_case.headers)));
+        EXPECT_EQ(photos.budget.taken(), 0U) << "a share kept after the answer";
+    }
 }
 
 }  // namespace
