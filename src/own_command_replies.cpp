@@ -11,6 +11,8 @@ std::string_view wire_name(RefusalKind kind) {
             return "left";
         case RefusalKind::Damaged:
             return "damaged";
+        case RefusalKind::Replaced:
+            return "replaced";
         case RefusalKind::Refused:
             break;
     }

@@ -19,6 +19,7 @@ enum class RefusalKind {
     LeftToPage,  // a photo the page's own decoder is to convert ("left")
     Damaged,     // a photo the decoder found damaged: the page refuses it too ("damaged")
     Refused,     // a call from another page, a file no longer kept ("refused")
+    Replaced,    // a conversion a newer one of the same job replaced: its answer is of no use ("replaced")
 };
 
 // The refusal as an error value the page tells apart from a fault's error text:

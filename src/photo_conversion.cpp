@@ -803,8 +803,9 @@ std::uint64_t work_bytes(const jpeg_decompress_struct& info, PhotoTarget target,
 
 // `reencode_jpeg_photo_with_copies`'s three files, packed as the command answers them.
 std::expected<shell::Bytes, PhotoRefusal> packed_with_copies(std::span<const std::uint8_t> jpeg, int quality,
-                                                             std::uint32_t side) {
-    const auto made = reencode_jpeg_photo_with_copies(jpeg, quality, side);
+                                                             std::uint32_t side,
+                                                             const std::stop_token& stop) {
+    const auto made = reencode_jpeg_photo_with_copies(jpeg, quality, side, stop);
     if (!made) {
         return std::unexpected(made.error());
     }
@@ -849,8 +850,9 @@ shell::CommandReply refused(std::string_view command, const PhotoRefusal& refusa
             return refusal_reply(command, RefusalKind::LeftToPage, refusal.reason);
         case PhotoRefusal::Kind::Damaged:
             return refusal_reply(command, RefusalKind::Damaged, refusal.reason);
-        case PhotoRefusal::Kind::Failed:
         case PhotoRefusal::Kind::Stopped:
+            return refusal_reply(command, RefusalKind::Replaced, "replaced by a newer conversion");
+        case PhotoRefusal::Kind::Failed:
             break;
     }
     return fault_reply(command, refusal.reason);
@@ -874,7 +876,12 @@ std::string in_mib(std::uint64_t bytes) {
     return std::to_string((bytes + (std::uint64_t{1} << 20U) - 1) >> 20U);
 }
 
-shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& held, PhotoBudget& budget) {
+shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& held, PhotoBudget& budget,
+                            const std::stop_token& stop) {
+    const auto replaced = [&] { return refused(request.name, refusal(PhotoRefusal::Kind::Stopped, {})); };
+    if (stop.stop_requested()) {
+        return replaced();
+    }
     const shell::ArgumentReader arguments(request);
     const auto photo = arguments.byte_body();
     if (!photo) {
@@ -902,6 +909,9 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
                    : refused(request.name, needed.error());
     }
     const auto lease = budget.take(*needed);
+    if (stop.stop_requested()) {
+        return replaced();
+    }
     if (!lease) {
         return refusal_reply(request.name, RefusalKind::LeftToPage,
                              "needs " + in_mib(*needed) + " MiB, more than the " + in_mib(budget.total()) +
@@ -912,7 +922,7 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
     }
     if (format == "bmp") {
         // Kept for the calling page; only its id crosses the bridge, and the page saves it through it.
-        auto bmp = jpeg_photo_as_bmp(**photo);
+        auto bmp = jpeg_photo_as_bmp(**photo, stop);
         if (!bmp) {
             return refused(request.name, bmp.error());
         }
@@ -923,9 +933,9 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
     if (!quality) {
         return shell::CommandReply::error(quality.error());
     }
-    auto converted = format == "webp" ? jpeg_photo_as_webp(**photo, *quality)
-                     : *side          ? packed_with_copies(**photo, *quality, **side)
-                                      : reencode_jpeg_photo(**photo, *quality);
+    auto converted = format == "webp" ? jpeg_photo_as_webp(**photo, *quality, stop)
+                     : *side          ? packed_with_copies(**photo, *quality, **side, stop)
+                                      : reencode_jpeg_photo(**photo, *quality, stop);
     return converted ? shell::CommandReply::bytes(std::move(*converted))
                      : refused(request.name, converted.error());
 }
@@ -1053,9 +1063,26 @@ std::expected<std::uint64_t, PhotoRefusal> photo_work_bytes(std::span<const std:
 }
 
 void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& environment) {
-    environment.photos.workers.spawn(
-        [taken = std::move(request), &held = environment.held,
-         &budget = environment.photos.budget]() mutable { taken.answer(convert(taken, held, budget)); });
+    // With the header "job", the page's name for what the conversion is for: a newer one of the same job
+    // of the same page replaces it.
+    std::string job;
+    std::stop_token stop;
+    if (const auto* named = request.header("job"); named != nullptr) {
+        job = held_file_owner(request) + "\n" + *named;
+        const auto started = environment.photos.jobs.begin(job);
+        if (!started) {
+            request.answer(fault_reply(request.name, "more conversion jobs under way than followed"));
+            return;
+        }
+        stop = *started;
+    }
+    environment.photos.workers.spawn([taken = std::move(request), &held = environment.held,
+                                      &photos = environment.photos, job = std::move(job), stop]() mutable {
+        taken.answer(convert(taken, held, photos.budget, stop));
+        if (!job.empty()) {
+            photos.jobs.end(job, stop);
+        }
+    });
 }
 
 }  // namespace tollen::host

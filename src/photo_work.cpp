@@ -27,6 +27,28 @@ std::uint64_t PhotoBudget::taken() const {
     return taken_;
 }
 
+std::optional<std::stop_token> PhotoJobs::begin(const std::string& job) {
+    const std::lock_guard lock(mutex_);
+    const auto found = latest_.find(job);
+    if (found != latest_.end()) {
+        found->second.request_stop();
+        found->second = std::stop_source();
+        return found->second.get_token();
+    }
+    if (latest_.size() >= max_jobs) {
+        return std::nullopt;
+    }
+    return latest_.emplace(job, std::stop_source()).first->second.get_token();
+}
+
+void PhotoJobs::end(const std::string& job, const std::stop_token& stop) {
+    const std::lock_guard lock(mutex_);
+    const auto found = latest_.find(job);
+    if (found != latest_.end() && found->second.get_token() == stop) {
+        latest_.erase(found);
+    }
+}
+
 void PhotoBudget::give_back(std::uint64_t bytes) {
     {
         const std::lock_guard lock(mutex_);

@@ -7,8 +7,11 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
+#include <string>
 
 #include "shell/task_runtime.hpp"
 
@@ -58,11 +61,30 @@ private:
     std::uint64_t taken_ = 0;
 };
 
+// The latest conversion of each job a page names (the compressor starts one on every move of its slider):
+// a newer one asks the one before it to stop, waiting or under way. Safe to use from any thread.
+class PhotoJobs {
+public:
+    // The most jobs followed at once; a page names a handful.
+    static constexpr std::size_t max_jobs = 64;
+
+    // Starts the conversion of `job` (a page's own key for it): the one before it is asked to stop.
+    // Returns the new one's stop token, or none when more jobs than `max_jobs` are under way.
+    [[nodiscard]] std::optional<std::stop_token> begin(const std::string& job);
+    // Ends the conversion whose stop token `stop` is: `job` is let go of unless a newer one holds it.
+    void end(const std::string& job, const std::stop_token& stop);
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::stop_source> latest_;
+};
+
 // The conversions' own workers and their budget.
 struct PhotoWork {
     explicit PhotoWork(std::uint64_t budget_bytes = photo_budget_bytes) : budget(budget_bytes) {}
 
     PhotoBudget budget;
+    PhotoJobs jobs;
     shell::TaskRuntime workers{photo_workers};
 };
 

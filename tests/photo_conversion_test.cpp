@@ -1313,3 +1313,53 @@ TEST_F(PhotoCommandTest, LeavesAPhotoOverTheWholeBudgetToThePageAndGivesBackEver
 
 }  // namespace
 }  // namespace tollen
+
+namespace tollen {
+namespace {
+
+TEST_F(PhotoCommandTest, ANewerConversionOfAPagesJobReplacesTheOlder) {
+    const auto jpeg = encode(quarters());
+    struct Call {
+        const char* label;
+        const char* webview;
+        const char* job;     // or none
+        const char* answer;  // "converted", or the refusal's kind
+    };
+    // Queued in this order while the budget is taken, so that none has started.
+    const std::vector<Call> calls = {
+        {"the first of a job", "main", "compress", "replaced"},
+        {"the same job in another web view", "other", "compress", "converted"},
+        {"another job", "main", "convert", "converted"},
+        {"no job", "main", nullptr, "converted"},
+        {"the newest of the job", "main", "compress", "converted"},
+    };
+    std::vector<test::ReplyCapture> replies(calls.size());
+    {
+        auto everything = photos.budget.take(photos.budget.total());
+        ASSERT_TRUE(everything.has_value());
+        for (std::size_t index = 0; index < calls.size(); ++index) {
+            shell::CommandHeaders headers = {{"quality", "0.8"}};
+            if (calls[index].job != nullptr) {
+                headers.emplace("job", calls[index].job);
+            }
+            auto request = test::page_request("convert_photo", jpeg, replies[index], headers);
+            request.webview_label = calls[index].webview;
+            router.route(std::move(request));
+        }
+    }
+    for (std::size_t index = 0; index < calls.size(); ++index) {
+        SCOPED_TRACE(calls[index].label);
+        const auto reply = replies[index].only();
+        ASSERT_TRUE(reply.has_value());
+        if (std::string_view(calls[index].answer) == "converted") {
+            EXPECT_FALSE(reply->is_error()) << reply->error_text();
+        } else {
+            ASSERT_TRUE(reply->is_error());
+            EXPECT_EQ(std::get<nlohmann::json>(reply->payload).value("kind", ""), calls[index].answer)
+                << reply->error_text();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tollen
