@@ -1,6 +1,8 @@
 #include "src/held_files.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
 
 #include "shell/commands/command_arguments.hpp"
@@ -8,6 +10,7 @@
 #include "shell/files/download_destination.hpp"
 #include "src/own_command_replies.hpp"
 #include "src/own_page_commands.hpp"
+#include "support/secure_random.hpp"
 
 namespace tollen::host {
 namespace {
@@ -20,7 +23,7 @@ void save_held_file_task(shell::CommandRequest& request, const HeldFiles& held) 
         request.answer(shell::CommandReply::error(!id ? id.error() : name.error()));
         return;
     }
-    const auto bytes = held.find(held_file_owner(request), *id);
+    const auto bytes = held.find(*id);
     if (bytes == nullptr) {
         request.answer(refusal_reply(request.name, RefusalKind::Refused, "no such file is kept"));
         return;
@@ -35,48 +38,40 @@ void save_held_file_task(shell::CommandRequest& request, const HeldFiles& held) 
 
 }  // namespace
 
-std::string HeldFiles::hold(const std::string& owner, shell::Bytes bytes) {
+std::string HeldFiles::hold(shell::Bytes bytes) {
+    std::array<std::uint8_t, id_bytes> random{};
+    support::fill_secure_random(random);
+    std::string id;
+    id.reserve(2 * id_bytes);
+    for (const auto byte : random) {
+        constexpr std::string_view digits = "0123456789abcdef";
+        id += digits[byte >> 4U];
+        id += digits[byte & 0xFU];
+    }
     auto kept = std::make_shared<const shell::Bytes>(std::move(bytes));
     std::shared_ptr<const shell::Bytes> released;  // let go of outside the lock
     const std::scoped_lock lock(mutex_);
-    auto id = std::to_string(++issued_);
-    auto& files = by_owner_[owner];
-    files.push_back(Held{.id = id, .bytes = std::move(kept)});
-    if (files.size() > max_per_owner) {
-        released = std::move(files.front().bytes);
-        files.pop_front();
+    files_.push_back(Held{.id = id, .bytes = std::move(kept)});
+    if (files_.size() > max_kept) {
+        released = std::move(files_.front().bytes);
+        files_.pop_front();
     }
     return id;
 }
 
-std::shared_ptr<const shell::Bytes> HeldFiles::find(std::string_view owner, std::string_view id) const {
+std::shared_ptr<const shell::Bytes> HeldFiles::find(std::string_view id) const {
     const std::scoped_lock lock(mutex_);
-    const auto files = by_owner_.find(owner);
-    if (files == by_owner_.end()) {
-        return nullptr;
-    }
-    const auto found = std::ranges::find(files->second, id, &Held::id);
-    return found != files->second.end() ? found->bytes : nullptr;
+    const auto found = std::ranges::find(files_, id, &Held::id);
+    return found != files_.end() ? found->bytes : nullptr;
 }
 
-void HeldFiles::drop(std::string_view owner, std::string_view id) {
+void HeldFiles::drop(std::string_view id) {
     std::shared_ptr<const shell::Bytes> released;  // let go of outside the lock
     const std::scoped_lock lock(mutex_);
-    const auto files = by_owner_.find(owner);
-    if (files == by_owner_.end()) {
-        return;
-    }
-    if (const auto found = std::ranges::find(files->second, id, &Held::id); found != files->second.end()) {
+    if (const auto found = std::ranges::find(files_, id, &Held::id); found != files_.end()) {
         released = std::move(found->bytes);
-        files->second.erase(found);
+        files_.erase(found);
     }
-    if (files->second.empty()) {
-        by_owner_.erase(files);
-    }
-}
-
-std::string held_file_owner(const shell::CommandRequest& request) {
-    return request.window_label + '\n' + request.webview_label;
 }
 
 void save_held_file(shell::CommandRequest& request, const OwnPageEnvironment& environment) {
@@ -92,7 +87,7 @@ void drop_held_file(shell::CommandRequest& request, const OwnPageEnvironment& en
         request.answer(shell::CommandReply::error(id.error()));
         return;
     }
-    environment.held.drop(held_file_owner(request), *id);
+    environment.held.drop(*id);
     request.answer(shell::CommandReply::null());
 }
 

@@ -6,32 +6,32 @@
 // writes it from here into the downloads folder, as the web view saves a link's download.
 
 #include <cstddef>
-#include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "shell/commands/command.hpp"
-#include "shell/task_runtime.hpp"
 
 namespace tollen::host {
 
-// The files kept for each web view until it drops them, at most `max_per_owner` (the oldest let go of
-// first): the page drops a file once its result is gone, and two conversions under way at once may end
-// in either order. Safe to use from any thread.
+// The files kept for one page until it drops them, at most `max_kept` (the oldest let go of first): the
+// page drops a file once its result is gone, and two conversions under way at once may end in either
+// order. The page's session keeps it (shell/page_session.hpp), so that the files go with the page. Safe
+// to use from any thread.
 class HeldFiles {
 public:
-    static constexpr std::size_t max_per_owner = 4;
+    static constexpr std::size_t max_kept = 4;
+    // An id's random bytes, as many as the bridge key's: another page cannot guess one.
+    static constexpr std::size_t id_bytes = 16;
 
-    // Keeps `bytes` for the web view `owner`; returns the file's id, never one given before.
-    std::string hold(const std::string& owner, shell::Bytes bytes);
-    // The file `id` kept for `owner`, or null (another web view's file, a file dropped or let go of).
-    [[nodiscard]] std::shared_ptr<const shell::Bytes> find(std::string_view owner, std::string_view id) const;
-    // Lets go of the file `id` kept for `owner`; any other id changes nothing.
-    void drop(std::string_view owner, std::string_view id);
+    // Keeps `bytes`; returns the file's id, 32 random hexadecimal digits.
+    std::string hold(shell::Bytes bytes);
+    // The file `id`, or null (a file dropped or let go of, an id never given).
+    [[nodiscard]] std::shared_ptr<const shell::Bytes> find(std::string_view id) const;
+    // Lets go of the file `id`; any other id changes nothing.
+    void drop(std::string_view id);
 
 private:
     struct Held {
@@ -40,8 +40,7 @@ private:
     };
 
     mutable std::mutex mutex_;
-    std::uint64_t issued_ = 0;
-    std::map<std::string, std::deque<Held>, std::less<>> by_owner_;  // oldest first
+    std::deque<Held> files_;  // oldest first
 };
 
 struct OwnPageEnvironment;
@@ -53,8 +52,5 @@ void save_held_file(shell::CommandRequest& request, const OwnPageEnvironment& en
 // The own page's command "drop_held_file": arguments {"held": id}; the calling page's kept file let go
 // of; answers null, also for a file not kept.
 void drop_held_file(shell::CommandRequest& request, const OwnPageEnvironment& environment);
-
-// The key under which a request's web view keeps its file.
-[[nodiscard]] std::string held_file_owner(const shell::CommandRequest& request);
 
 }  // namespace tollen::host

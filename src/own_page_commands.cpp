@@ -18,18 +18,20 @@ std::span<const OwnPageCommand> own_page_commands() {
     return commands;
 }
 
-bool handle_own_page_command(shell::CommandRequest& request, const OwnPageEnvironment& environment,
+bool handle_own_page_command(shell::CommandRequest& request, const OwnPageServices& services,
                              std::span<const OwnPageCommand> commands) {
     const auto command = std::ranges::find(commands, request.name, &OwnPageCommand::name);
     if (command == commands.end()) {
         return false;
     }
-    if (request.origin != shell::PageOrigin::Local) {
+    if (request.origin != shell::PageOrigin::Local || request.page == nullptr) {
         request.answer(
             refusal_reply(request.name, RefusalKind::Refused, "only the program's own page may call it"));
         return true;
     }
-    command->run(request, environment);
+    command->run(request, OwnPageEnvironment{.tasks = services.tasks,
+                                             .held = request.page->kept<HeldFiles>(),
+                                             .photos = services.photos});
     return true;
 }
 

@@ -20,9 +20,16 @@ struct PhotoWork;
 // What an admitted command works with.
 struct OwnPageEnvironment {
     shell::TaskRuntime& tasks;
-    // The files kept for the calling page.
+    // The files kept for the calling page, in its session: a task that uses them keeps the request, which
+    // keeps the session.
     HeldFiles& held;
     // Where photos are converted: not on `tasks`, which dialogs and writes need.
+    PhotoWork& photos;
+};
+
+// What the program lends every admitted command, whichever page calls it.
+struct OwnPageServices {
+    shell::TaskRuntime& tasks;
     PhotoWork& photos;
 };
 
@@ -36,10 +43,10 @@ struct OwnPageCommand {
 // The photo path's commands.
 [[nodiscard]] std::span<const OwnPageCommand> own_page_commands();
 
-// The gate. For a name in `commands`: a call from any page but the program's own is answered with the
-// "refused" refusal (own_command_replies.hpp), any other is carried out; returns true. Returns false
-// without touching the request for any other name.
-bool handle_own_page_command(shell::CommandRequest& request, const OwnPageEnvironment& environment,
+// The gate. For a name in `commands`: a call from any page but the program's own, or from no page, is
+// answered with the "refused" refusal (own_command_replies.hpp), any other is carried out with what its
+// page keeps; returns true. Returns false without touching the request for any other name.
+bool handle_own_page_command(shell::CommandRequest& request, const OwnPageServices& services,
                              std::span<const OwnPageCommand> commands = own_page_commands());
 
 }  // namespace tollen::host

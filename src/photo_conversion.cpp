@@ -927,7 +927,7 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
             return refused(request.name, bmp.error());
         }
         const auto size = bmp->size();
-        return held_file_reply(held.hold(held_file_owner(request), std::move(*bmp)), size);
+        return held_file_reply(held.hold(std::move(*bmp)), size);
     }
     const auto quality = percent_quality(arguments);
     if (!quality) {
@@ -1068,7 +1068,7 @@ void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& env
     std::string job;
     std::stop_token stop;
     if (const auto* named = request.header("job"); named != nullptr) {
-        job = held_file_owner(request) + "\n" + *named;
+        job = request.window_label + "\n" + request.webview_label + "\n" + *named;
         const auto started = environment.photos.jobs.begin(job);
         if (!started) {
             request.answer(fault_reply(request.name, "more conversion jobs under way than followed"));

@@ -16,7 +16,6 @@
 #include "shell/services/fs_service.hpp"
 #include "shell/services/os_info_service.hpp"
 #include "shell/shell.hpp"
-#include "src/held_files.hpp"
 #include "src/own_page_commands.hpp"
 #include "src/photo_work.hpp"
 #include "src/platform_rules/phone_commands.hpp"
@@ -111,7 +110,6 @@ std::expected<context::ApplicationContext, std::string> build_context_on_thread(
 
 int run_with(const StartupSeams& seams) {
     // Before the shell, so that it outlives every task that may use it.
-    HeldFiles held;
     PhotoWork photos;
     shell::ShellBuilder builder(seams.make_backend ? seams.make_backend() : shell::gtk::make_backend());
     builder
@@ -127,9 +125,8 @@ int run_with(const StartupSeams& seams) {
         })
         .register_service(
             [](const shell::ServiceEnvironment&) { return std::make_unique<shell::OsInfoService>(); })
-        .set_command_handler([&held, &photos](shell::CommandRequest& request, shell::TaskRuntime& tasks) {
-            return handle_own_page_command(
-                       request, OwnPageEnvironment{.tasks = tasks, .held = held, .photos = photos}) ||
+        .set_command_handler([&photos](shell::CommandRequest& request, shell::TaskRuntime& tasks) {
+            return handle_own_page_command(request, OwnPageServices{.tasks = tasks, .photos = photos}) ||
                    handle_app_command(request, tasks);
         });
 

@@ -283,18 +283,23 @@ protected:
     shell::TaskRuntime bodies{1};
     int own_calls = 0;
     std::vector<std::thread::id> own_call_threads;
+    std::vector<const shell::PageSession*> own_call_pages;
     shell::CommandRouter router{{.access = &test::program_access_authority(),
                                  .app_commands =
                                      [this](shell::CommandRequest& request, shell::TaskRuntime&) {
                                          ++own_calls;
                                          own_call_threads.push_back(std::this_thread::get_id());
+                                         own_call_pages.push_back(request.page.get());
                                          request.answer(shell::CommandReply::json(request.name));
                                          return true;
                                      },
                                  .tasks = &tasks}};
     std::ostringstream log;
     shell::BridgeEndpoint endpoint{key, router, bodies, log};
-    PageCaller caller{.window_label = "main", .webview_label = "main", .page_url = "tollen://localhost/"};
+    PageCaller caller{.window_label = "main",
+                      .webview_label = "main",
+                      .page_url = "tollen://localhost/",
+                      .page = std::make_shared<shell::PageSession>()};
     std::atomic<std::size_t> body_reads = 0;
 
     // What the body tasks hand back to the thread that receives requests: this test's thread, which
@@ -492,6 +497,9 @@ TEST_F(BridgeEndpointTest, ASmallCallIsAnsweredWhileALargeBodyIsStillBeingRead) 
     EXPECT_TRUE(endpoint.handle_transport(
         call_request("large_call", key.text()), held_back, caller,
         [&answered](const TransportReply&) { answered.emplace_back("large"); }, back()));
+    // The page replaced while the large body is read: that call still belongs to the page that made it.
+    const auto* large_page = caller.page.get();
+    caller.page = std::make_shared<shell::PageSession>();
     EXPECT_TRUE(send(call_request("small_call", key.text(), R"({"a":1})"),
                      [&answered](const TransportReply&) { answered.emplace_back("small"); }));
     EXPECT_EQ(answered, std::vector<std::string>{"small"}) << "the small call waited for the large body";
@@ -502,6 +510,7 @@ TEST_F(BridgeEndpointTest, ASmallCallIsAnsweredWhileALargeBodyIsStillBeingRead) 
     // Both calls were routed on the thread that receives them, the large one once its body was parsed.
     EXPECT_EQ(own_call_threads,
               (std::vector<std::thread::id>{std::this_thread::get_id(), std::this_thread::get_id()}));
+    EXPECT_EQ(own_call_pages, (std::vector<const shell::PageSession*>{caller.page.get(), large_page}));
 }
 
 TEST(DeclaredBodyLength, IsASizeOrNothing) {

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <tuple>
@@ -937,7 +938,8 @@ TEST(PhotoWorkBytes, BoundsWhatAConversionTakes) {
 
 class PhotoCommandTest : public ::testing::Test {
 protected:
-    host::HeldFiles held;
+    // The page the calls come from.
+    std::shared_ptr<shell::PageSession> page = std::make_shared<shell::PageSession>();
     // Room for the small photos converted here, not for a large one.
     host::PhotoWork photos{std::uint64_t{32} << 20U};
     shell::TaskRuntime tasks{2};
@@ -945,11 +947,21 @@ protected:
                                  .app_commands =
                                      [this](shell::CommandRequest& request, shell::TaskRuntime& runtime) {
                                          return host::handle_own_page_command(
-                                                    request,
-                                                    {.tasks = runtime, .held = held, .photos = photos}) ||
+                                                    request, {.tasks = runtime, .photos = photos}) ||
                                                 host::handle_app_command(request, runtime);
                                      },
                                  .tasks = &tasks}};
+
+    // The files kept for `page`.
+    host::HeldFiles& held() { return page->kept<host::HeldFiles>(); }
+
+    // A call from `page`, the program's own.
+    shell::CommandRequest own_request(std::string command, shell::CommandBody body,
+                                      shell::CommandHeaders headers = {}) {
+        auto request = test::page_request(std::move(command), std::move(body), capture, std::move(headers));
+        request.page = page;
+        return request;
+    }
 
     shell::CommandReply call(shell::CommandRequest request) {
         router.route(std::move(request));
@@ -966,7 +978,7 @@ protected:
                         const shell::CommandHeaders& headers, bool remote, std::string_view kind,
                         std::string_view fragment) {
         capture = test::ReplyCapture();
-        auto request = test::page_request(command, body, capture, headers);
+        auto request = own_request(command, body, headers);
         if (remote) {
             request.origin = shell::PageOrigin::Remote;
             request.page_url = "https://example.invalid/";
@@ -1007,7 +1019,7 @@ TEST_F(PhotoCommandTest, AnswersTheConvertedFile) {
         if (test_case.format != nullptr) {
             headers.emplace("format", test_case.format);
         }
-        const auto reply = call(test::page_request("convert_photo", jpeg, capture, headers));
+        const auto reply = call(own_request("convert_photo", jpeg, headers));
         ASSERT_FALSE(reply.is_error()) << reply.error_text();
         const bool webp = test_case.format != nullptr && std::string_view(test_case.format) == "webp";
         EXPECT_EQ(std::get<Bytes>(reply.payload),
@@ -1023,7 +1035,7 @@ TEST_F(PhotoCommandTest, AnswersWhetherAPhotoIsDamaged) {
          {std::tuple{"whole", whole, false}, std::tuple{"cut", cut, true}}) {
         SCOPED_TRACE(label);
         capture = test::ReplyCapture();
-        const auto reply = call(test::page_request("convert_photo", photo, capture, {{"format", "check"}}));
+        const auto reply = call(own_request("convert_photo", photo, {{"format", "check"}}));
         ASSERT_FALSE(reply.is_error()) << reply.error_text();
         EXPECT_EQ(std::get<nlohmann::json>(reply.payload), (nlohmann::json{{"damaged", damaged}}));
     }
@@ -1052,8 +1064,7 @@ std::vector<Bytes> unpacked(const Bytes& reply) {
 
 TEST_F(PhotoCommandTest, AnswersTheFileAndBothCopiesWhenAskedForCopies) {
     const auto jpeg = encode(quarters(), {{JPEG_APP0 + 1, exif(6)}});
-    const auto reply =
-        call(test::page_request("convert_photo", jpeg, capture, {{"quality", "0.8"}, {"copy-side", "32"}}));
+    const auto reply = call(own_request("convert_photo", jpeg, {{"quality", "0.8"}, {"copy-side", "32"}}));
     ASSERT_FALSE(reply.is_error()) << reply.error_text();
     const auto parts = unpacked(std::get<Bytes>(reply.payload));
     const auto made = host::reencode_jpeg_photo_with_copies(jpeg, 80, 32).value();
@@ -1063,67 +1074,82 @@ TEST_F(PhotoCommandTest, AnswersTheFileAndBothCopiesWhenAskedForCopies) {
     EXPECT_EQ(parts[2], made.original_copy);
 }
 
-TEST_F(PhotoCommandTest, KeepsABmpForTheCallingWebViewUntilDropped) {
+TEST_F(PhotoCommandTest, KeepsABmpForItsPageUntilDroppedOrThePageIsReplaced) {
     const auto jpeg = encode(quarters(), {{JPEG_APP0 + 1, exif(6)}});
     const auto expected = host::jpeg_photo_as_bmp(jpeg).value();
     const auto convert = [&] {
         capture = test::ReplyCapture();
-        const auto reply = call(test::page_request("convert_photo", jpeg, capture, {{"format", "bmp"}}));
+        const auto reply = call(own_request("convert_photo", jpeg, {{"format", "bmp"}}));
         EXPECT_FALSE(reply.is_error()) << reply.error_text();
         const auto answer = std::get<nlohmann::json>(reply.payload);
         EXPECT_EQ(answer.at("size"), expected.size());
         return answer.at("held").get<std::string>();
     };
-    const auto drop = [&](const std::string& id, const char* webview) {
+    const auto refusal_of = [&](const char* command, const std::string& id) {
         capture = test::ReplyCapture();
-        auto request = test::page_request("drop_held_file", nlohmann::json{{"held", id}}, capture);
-        request.webview_label = webview;
-        EXPECT_FALSE(call(std::move(request)).is_error());
+        const auto reply = call(own_request(command, nlohmann::json{{"held", id}, {"name", "a.bmp"}}));
+        return reply.is_error() ? std::get<nlohmann::json>(reply.payload).value("kind", "fault") : "none";
     };
     const auto first = convert();
-    const std::string owner = "main\nmain";
-    ASSERT_NE(held.find(owner, first), nullptr);
-    EXPECT_EQ(*held.find(owner, first), expected);
-    EXPECT_EQ(held.find("main\nanother", first), nullptr) << "another web view's file";
+    ASSERT_NE(held().find(first), nullptr);
+    EXPECT_EQ(*held().find(first), expected);
 
     // Two conversions under way at once may end in either order: each file stays until dropped.
     const auto second = convert();
     EXPECT_NE(second, first);
-    EXPECT_NE(held.find(owner, first), nullptr);
-    drop(second, "another");
-    EXPECT_NE(held.find(owner, second), nullptr) << "dropped by another web view";
-    drop(first, "main");
-    EXPECT_EQ(held.find(owner, first), nullptr);
-    EXPECT_NE(held.find(owner, second), nullptr);
-    drop(first, "main");  // again: no matter
+    EXPECT_NE(held().find(first), nullptr);
+    EXPECT_EQ(refusal_of("drop_held_file", first), "none");
+    EXPECT_EQ(held().find(first), nullptr);
+    EXPECT_NE(held().find(second), nullptr);
+    EXPECT_EQ(refusal_of("drop_held_file", first), "none") << "dropped again: no matter";
+    EXPECT_EQ(refusal_of("save_held_file", first), "refused");
 
-    capture = test::ReplyCapture();
-    const auto save = call(
-        test::page_request("save_held_file", nlohmann::json{{"held", first}, {"name", "a.bmp"}}, capture));
-    ASSERT_TRUE(save.is_error());
-    EXPECT_EQ(std::get<nlohmann::json>(save.payload).value("kind", ""), "refused") << save.error_text();
+    // The page replaced (a reload, a navigation, a crashed web process): its file goes with it, and the new
+    // page cannot reach it by the old id.
+    const std::weak_ptr<const Bytes> kept = held().find(second);
+    const std::weak_ptr<shell::PageSession> old_page = page;
+    page = std::make_shared<shell::PageSession>();
+    EXPECT_EQ(refusal_of("save_held_file", second), "refused");
+    EXPECT_EQ(held().find(second), nullptr);
+    tasks.stop();  // the last call of the old page done
+    EXPECT_TRUE(old_page.expired());
+    EXPECT_TRUE(kept.expired()) << "the old page's file let go of";
 }
 
-TEST(HeldFiles, LetsGoOfTheOldestBeyondTheMostKeptForOneWebView) {
+TEST(HeldFiles, LetsGoOfTheOldestBeyondTheMostKept) {
     host::HeldFiles held;
     std::vector<std::string> ids;
-    for (std::uint8_t index = 0; index < host::HeldFiles::max_per_owner; ++index) {
-        ids.push_back(held.hold("view", Bytes{index}));
+    for (std::uint8_t index = 0; index < host::HeldFiles::max_kept; ++index) {
+        ids.push_back(held.hold(Bytes{index}));
     }
-    const auto elsewhere = held.hold("other view", Bytes{9});
-    for (std::uint8_t index = 0; index < host::HeldFiles::max_per_owner; ++index) {
-        ASSERT_NE(held.find("view", ids[index]), nullptr);
-        EXPECT_EQ(*held.find("view", ids[index]), Bytes{index});
+    for (std::uint8_t index = 0; index < host::HeldFiles::max_kept; ++index) {
+        ASSERT_NE(held.find(ids[index]), nullptr);
+        EXPECT_EQ(*held.find(ids[index]), Bytes{index});
     }
-    const auto newest = held.hold("view", Bytes{7});
-    EXPECT_EQ(held.find("view", ids[0]), nullptr) << "the oldest let go of";
-    EXPECT_NE(held.find("view", ids[1]), nullptr);
-    EXPECT_NE(held.find("view", newest), nullptr);
-    EXPECT_NE(held.find("other view", elsewhere), nullptr) << "another web view's files are its own";
+    const auto newest = held.hold(Bytes{7});
+    EXPECT_EQ(held.find(ids[0]), nullptr) << "the oldest let go of";
+    EXPECT_NE(held.find(ids[1]), nullptr);
+    EXPECT_NE(held.find(newest), nullptr);
+}
+
+TEST(HeldFiles, GivesIdsNoPageCanGuess) {
+    host::HeldFiles held;
+    std::set<std::string> seen;
+    std::string previous;
+    for (int index = 0; index < 200; ++index) {
+        const auto id = held.hold(Bytes{1});
+        ASSERT_EQ(id.size(), 32U) << id;
+        EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+        EXPECT_TRUE(seen.insert(id).second) << "given twice: " << id;
+        // A count, however written, shares most of its digits with the one before; random ids do not.
+        const auto shared = std::ranges::mismatch(id, previous).in1 - id.begin();
+        EXPECT_LT(shared, 8) << previous << " then " << id;
+        previous = id;
+    }
 }
 
 TEST_F(PhotoCommandTest, RefusesBadCallsForKeptFiles) {
-    const auto id = held.hold("main\nmain", Bytes{1, 2, 3});
+    const auto id = held().hold(Bytes{1, 2, 3});
     struct Case {
         const char* label;
         const char* command;
@@ -1150,7 +1176,7 @@ TEST_F(PhotoCommandTest, RefusesBadCallsForKeptFiles) {
         expect_refused(test_case.command, test_case.body, {}, test_case.remote, test_case.kind,
                        test_case.fragment);
     }
-    EXPECT_NE(held.find("main\nmain", id), nullptr) << "kept through every refused call";
+    EXPECT_NE(held().find(id), nullptr) << "kept through every refused call";
 }
 
 TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {
@@ -1243,7 +1269,7 @@ TEST_F(PhotoCommandTest, GatesOnlyThePhotoCommandsAndLeavesThePhoneCommandsToEve
     for (const bool remote : {false, true}) {
         SCOPED_TRACE(remote ? "another page" : "the own page");
         capture = test::ReplyCapture();
-        auto request = test::page_request("scan_media_file", nlohmann::json{{"path", "/tmp/x.png"}}, capture);
+        auto request = own_request("scan_media_file", nlohmann::json{{"path", "/tmp/x.png"}});
         if (remote) {
             request.origin = shell::PageOrigin::Remote;
             request.page_url = "https://example.invalid/";
@@ -1252,8 +1278,15 @@ TEST_F(PhotoCommandTest, GatesOnlyThePhotoCommandsAndLeavesThePhoneCommandsToEve
         EXPECT_FALSE(reply.is_error()) << reply.error_text();
     }
     capture = test::ReplyCapture();
-    const auto unknown = call(test::page_request("convert_photos", Bytes{1}, capture));
+    const auto unknown = call(own_request("convert_photos", Bytes{1}));
     EXPECT_EQ(unknown.error_text(), shell::errors::command_not_found("convert_photos"));
+    // A call that no page made has no page to keep a file for.
+    capture = test::ReplyCapture();
+    const auto pageless =
+        call(test::page_request("convert_photo", encode(quarters()), capture, {{"format", "bmp"}}));
+    ASSERT_TRUE(pageless.is_error());
+    EXPECT_EQ(std::get<nlohmann::json>(pageless.payload).value("kind", ""), "refused")
+        << pageless.error_text();
 }
 
 }  // namespace
@@ -1271,7 +1304,9 @@ TEST_F(PhotoCommandTest, ConvertsWithinTheBudgetOnWorkersOfItsOwn) {
         auto everything = photos.budget.take(photos.budget.total());
         ASSERT_TRUE(everything.has_value());
         for (int index = 0; index < conversions; ++index) {
-            router.route(test::page_request("convert_photo", jpeg, converted, {{"quality", "0.8"}}));
+            auto request = test::page_request("convert_photo", jpeg, converted, {{"quality", "0.8"}});
+            request.page = page;
+            router.route(std::move(request));
         }
         // A command on the shell's workers (as a dialog or a file write) answers meanwhile.
         const auto write = call(test::page_request(
@@ -1306,8 +1341,7 @@ TEST_F(PhotoCommandTest, LeavesAPhotoOverTheWholeBudgetToThePageAndGivesBackEver
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.label);
         capture = test::ReplyCapture();
-        static_cast<void>(
-            call(test::page_request("convert_photo", test_case.photo, capture, test_case.headers)));
+        static_cast<void>(call(own_request("convert_photo", test_case.photo, test_case.headers)));
         EXPECT_EQ(photos.budget.taken(), 0U) << "a share kept after the answer";
     }
 }
@@ -1344,6 +1378,7 @@ TEST_F(PhotoCommandTest, ANewerConversionOfAPagesJobReplacesTheOlder) {
                 headers.emplace("job", calls[index].job);
             }
             auto request = test::page_request("convert_photo", jpeg, replies[index], headers);
+            request.page = page;
             request.webview_label = calls[index].webview;
             router.route(std::move(request));
         }

@@ -87,6 +87,7 @@ bool BridgeEndpoint::dispatch(bridge::ParsedRequest parsed, const bridge::PageCa
                                   .page_url = caller.page_url,
                                   .origin = bridge::origin_of(caller.page_url),
                                   .grants = {},
+                                  .page = caller.page,
                                   .responder = Responder(call.name, std::move(deliver)),
                               };
                               router_.route(std::move(request));

@@ -1,28 +1,13 @@
 #include "shell/bridge/bridge_key.hpp"
 
-#include <sys/random.h>
-
-#include <cerrno>
-#include <system_error>
-
 #include "shell/bridge/z85.hpp"
+#include "support/secure_random.hpp"
 
 namespace tollen::shell {
 
 BridgeKey BridgeKey::generate() {
     std::array<std::uint8_t, byte_count> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category(),
-                                    "no secure random bytes for the bridge key");
-        }
-        filled += static_cast<std::size_t>(got);
-    }
+    support::fill_secure_random(bytes);
     return from_bytes(bytes);
 }
 

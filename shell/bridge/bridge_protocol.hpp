@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,8 @@ struct PageCaller {
     std::string window_label;
     std::string webview_label;
     std::string page_url;
+    // The page shown when the call arrived (see page_session.hpp).
+    std::shared_ptr<PageSession> page;
 };
 
 // Local for the program's own pages (served from the asset scheme's origin), remote for any other address.

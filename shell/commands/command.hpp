@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "context/command_access.hpp"
+#include "shell/page_session.hpp"
 
 namespace tollen::shell {
 
@@ -95,6 +96,8 @@ struct CommandRequest {
     PageOrigin origin = PageOrigin::Remote;
     // The entries of the command access table that allowed the call; none for the program's own commands.
     std::vector<context::CommandGrant> grants;
+    // The page that made the call, with what the host keeps for it; null for a call from no page (tests).
+    std::shared_ptr<PageSession> page;
     Responder responder;
 
     // Convenience: answer through the responder.

@@ -83,12 +83,16 @@ void BridgeTransport::attach(WebKitWebView* view) {
     view_ = view;
     load_ = support::glib::SignalConnection(view, "load-changed",
                                             G_CALLBACK(&BridgeTransport::on_load_changed), this);
+    web_process_ended_ = support::glib::SignalConnection(
+        view, "web-process-terminated", G_CALLBACK(&BridgeTransport::on_web_process_terminated), this);
 }
 
 bridge::PageCaller BridgeTransport::caller() const {
     const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
-    return {
-        .window_label = window_label_, .webview_label = window_label_, .page_url = uri != nullptr ? uri : ""};
+    return {.window_label = window_label_,
+            .webview_label = window_label_,
+            .page_url = uri != nullptr ? uri : "",
+            .page = page_};
 }
 
 bridge::PageCaller BridgeTransport::caller_of(const bridge::TransportRequest& request) const {
@@ -199,8 +203,17 @@ gboolean BridgeTransport::on_channel_message(WebKitUserContentManager*, JSCValue
 
 void BridgeTransport::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     if (event == WEBKIT_LOAD_COMMITTED) {
-        static_cast<BridgeTransport*>(self)->refused_.clear();
+        auto* transport = static_cast<BridgeTransport*>(self);
+        transport->refused_.clear();
+        // A new document: what the host kept for the page it replaces goes.
+        transport->page_ = std::make_shared<PageSession>();
     }
+}
+
+void BridgeTransport::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                                gpointer self) {
+    // The page is gone with its process, before any reload brings a new one.
+    static_cast<BridgeTransport*>(self)->page_ = std::make_shared<PageSession>();
 }
 
 }  // namespace tollen::shell::gtk

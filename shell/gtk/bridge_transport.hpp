@@ -7,6 +7,7 @@
 #include "shell/bridge/bridge_endpoint.hpp"
 #include "shell/bridge/refused_calls.hpp"
 #include "shell/gtk/compat.hpp"
+#include "shell/page_session.hpp"
 #include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
@@ -32,6 +33,8 @@ private:
     static gboolean on_channel_message(WebKitUserContentManager* content, JSCValue* value,
                                        WebKitScriptMessageReply* reply, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          gpointer self);
     void let_go_due_refusals();
 
     [[nodiscard]] bridge::PageCaller caller() const;
@@ -46,10 +49,14 @@ private:
     BridgeEndpoint& bridge_;
     std::string window_label_;
     WebKitWebView* view_ = nullptr;
+    // The page the view shows: a new one on each committed document and when the web process ends; the
+    // last goes with the transport, when the window closes.
+    std::shared_ptr<PageSession> page_ = std::make_shared<PageSession>();
     RefusedCalls refused_;
     support::glib::Timeout refusal_timer_;
     support::glib::SignalConnection channel_;
     support::glib::SignalConnection load_;
+    support::glib::SignalConnection web_process_ended_;
 };
 
 }  // namespace tollen::shell::gtk

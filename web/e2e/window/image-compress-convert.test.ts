@@ -257,6 +257,34 @@ describe('image compression and conversion in the real window', () => {
     }
   });
 
+  // What the host keeps for a page goes with that page: after a reload, the new page cannot save the old
+  // page's BMP by its id (nor could another page guess one: 32 random hexadecimal digits).
+  it('lets go of a BMP the host keeps once its page is reloaded', async () => {
+    await openTool(app.driver, 'img-convert');
+    const call = (script: string, ...values: unknown[]) =>
+      app.driver.executeAsyncScript<{ value?: unknown; rejected?: unknown }>(
+        `const done = arguments[arguments.length - 1];
+         ${script}.then((value) => done({ value }), (rejected) => done({ rejected }));`,
+        ...values,
+      );
+    const kept = await call(
+      `HostBridge('convert_photo', Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0)), { headers: { format: 'bmp' } })`,
+      quartersJpeg(16, 16, [[200, 30, 30], [30, 200, 30], [30, 30, 200], [200, 200, 30]]).toString('base64'),
+    );
+    const id = (kept.value as { held?: unknown } | undefined)?.held;
+    expect(id, JSON.stringify(kept)).toMatch(/^[0-9a-f]{32}$/);
+    const save = `HostBridge('save_held_file', { held: arguments[0], name: 'kept-for-its-page.bmp' })`;
+    expect(await call(save, id)).toEqual({ value: 'kept-for-its-page.bmp' });
+
+    await app.driver.navigate().refresh();
+    await waitForPage(app.driver);
+    const after = await call(save, id);
+    expect(after.rejected).toMatchObject({ kind: 'refused' });
+    expect(String((after.rejected as { reason?: unknown }).reason)).toContain('no such file');
+    expect(downloadsMatching(app, /^kept-for-its-page/)).toEqual(['kept-for-its-page.bmp']);
+    rmSync(join(app.dirs.downloads, 'kept-for-its-page.bmp'));
+  });
+
   it('compresses a photo with a colour profile and an orientation, both pictures and the file as the web view shows it', async () => {
     const photo = profiledPhoto();
     await openTool(app.driver, 'img-compress');
