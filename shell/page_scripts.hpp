@@ -12,7 +12,7 @@ extern const std::string_view bridge;          // shell/bridge/bridge_script.js
 extern const std::string_view channel_relay;   // shell/bridge/channel_relay.js
 extern const std::string_view dialog;          // shell/services/dialog_script.js
 extern const std::string_view download_names;  // shell/files/download_names.js
-extern const std::string_view frame_watch;     // shell/frame_watch.js
+extern const std::string_view frame_watch;     // shell/page/frame_watch.js
 extern const std::string_view os_info;         // shell/services/os_info_script.js
 
 }  // namespace tollen::shell::page_scripts

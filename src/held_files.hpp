@@ -18,7 +18,7 @@ namespace tollen::host {
 
 // The files kept for one page until it drops them, at most `max_kept` (the oldest let go of first): the
 // page drops a file once its result is gone, and two conversions under way at once may end in either
-// order. The page's session keeps it (shell/page_session.hpp), so that the files go with the page. Safe
+// order. The page's session keeps it (shell/page/page_session.hpp), so that the files go with the page. Safe
 // to use from any thread.
 class HeldFiles {
 public:

@@ -1,4 +1,4 @@
-#include "shell/automation_flag.hpp"
+#include "shell/page/automation_flag.hpp"
 
 #include <gtest/gtest.h>
 

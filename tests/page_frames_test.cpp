@@ -1,4 +1,4 @@
-#include "shell/page_frames.hpp"
+#include "shell/page/page_frames.hpp"
 
 #include <gtest/gtest.h>
 

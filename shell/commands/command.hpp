@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "context/command_access.hpp"
-#include "shell/page_session.hpp"
+#include "shell/page/page_session.hpp"
 
 namespace tollen::shell {
 

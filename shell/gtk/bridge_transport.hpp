@@ -7,7 +7,7 @@
 #include "shell/bridge/bridge_endpoint.hpp"
 #include "shell/bridge/refused_calls.hpp"
 #include "shell/gtk/compat.hpp"
-#include "shell/page_session.hpp"
+#include "shell/page/page_session.hpp"
 #include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {

@@ -8,7 +8,7 @@
 #include "shell/files/download_destination.hpp"
 #include "shell/gtk/own_page_scripts.hpp"
 #include "shell/gtk/page_events.hpp"
-#include "shell/page_frames.hpp"
+#include "shell/page/page_frames.hpp"
 #include "shell/page_scripts.hpp"
 
 namespace tollen::shell::gtk {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "shell/bridge/bridge_protocol.hpp"
-#include "shell/browser_links.hpp"
+#include "shell/page/browser_links.hpp"
 
 namespace tollen::shell::gtk {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "shell/gtk/compat.hpp"
-#include "shell/page_frames.hpp"
+#include "shell/page/page_frames.hpp"
 #include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/automation_flag.hpp"
+#include "shell/page/automation_flag.hpp"
 #include "shell/files/store_lock.hpp"
 #include "shell/files/web_view_folders.hpp"
 #include "shell/gtk/compat.hpp"

@@ -11,8 +11,8 @@
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/external_links.hpp"
 #include "shell/gtk/frame_watch.hpp"
-#include "shell/page_frames.hpp"
-#include "shell/page_recovery.hpp"
+#include "shell/page/page_frames.hpp"
+#include "shell/page/page_recovery.hpp"
 #include "shell/shell.hpp"
 #include "support/glib_handles.hpp"
 

@@ -1,4 +1,4 @@
-#include "shell/browser_links.hpp"
+#include "shell/page/browser_links.hpp"
 
 #include <gio/gio.h>
 

@@ -1,4 +1,4 @@
-#include "shell/page_recovery.hpp"
+#include "shell/page/page_recovery.hpp"
 
 namespace tollen::shell {
 
