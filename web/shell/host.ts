@@ -86,11 +86,12 @@ export function hostPresent(): boolean {
 /**
  * Why one of the program's photo commands did not do what the page asked, where that is no fault: a photo
  * `left` to the page's own decoder, a photo the host's decoder found `damaged` (the page refuses it too),
- * or a call `refused` (a file the host no longer keeps). Any other rejection of those commands is a fault.
+ * a call `refused` (a file the host no longer keeps), or a conversion `replaced` by a newer one of the
+ * same job (`PhotoJob`). Any other rejection of those commands is a fault.
  */
 export class HostRefusal extends Error {
   constructor(
-    readonly kind: 'left' | 'damaged' | 'refused',
+    readonly kind: HostRefusalKind,
     readonly reason: string,
   ) {
     super(reason);
@@ -98,11 +99,16 @@ export class HostRefusal extends Error {
   }
 }
 
+const REFUSAL_KINDS = ['left', 'damaged', 'refused', 'replaced'] as const;
+export type HostRefusalKind = (typeof REFUSAL_KINDS)[number];
+
+const isRefusalKind = (kind: unknown): kind is HostRefusalKind => REFUSAL_KINDS.includes(kind as HostRefusalKind);
+
 /** The host's rejection of a photo command as a `HostRefusal` when it is one, otherwise as the fault it is. */
 function rejectionOf(error: unknown): Error {
   if (typeof error === 'object' && error !== null) {
     const { kind, reason } = error as { kind?: unknown; reason?: unknown };
-    if ((kind === 'left' || kind === 'damaged' || kind === 'refused') && typeof reason === 'string') return new HostRefusal(kind, reason);
+    if (isRefusalKind(kind) && typeof reason === 'string') return new HostRefusal(kind, reason);
   }
   return new Error(typeof error === 'string' ? error : `The host failed: ${JSON.stringify(error)}`);
 }
@@ -117,12 +123,24 @@ async function photoCommand(command: string, args: unknown, headers?: Record<str
 }
 
 /**
+ * The page's name for what a conversion is for, such as one tool's conversions: the host stops a
+ * conversion of a job once a newer one of the same job starts, and rejects it with a `HostRefusal` of kind
+ * `replaced`. Without one, a conversion runs to its end.
+ */
+export type PhotoJob = string;
+
+/** `headers` with the header "job" naming `job`, when there is one. */
+function withJob(headers: Record<string, string>, job: PhotoJob | undefined): Record<string, string> {
+  return job === undefined ? headers : { ...headers, job };
+}
+
+/**
  * Has the host make the JPEG photo `photo` into a new JPEG (or with `format` a WebP) at `quality` (0 to 1,
  * as a canvas takes it), its colour profile and EXIF orientation applied; resolves with the new file's
- * bytes. Rejects with a `HostRefusal` for a photo left to the page or damaged.
+ * bytes. Rejects with a `HostRefusal` for a photo left to the page or damaged, or replaced in its `job`.
  */
-export async function hostConvertPhoto(photo: Uint8Array<ArrayBuffer>, quality: number, format?: 'webp'): Promise<ArrayBuffer> {
-  const headers: Record<string, string> = { quality: String(quality) };
+export async function hostConvertPhoto(photo: Uint8Array<ArrayBuffer>, quality: number, format?: 'webp', job?: PhotoJob): Promise<ArrayBuffer> {
+  const headers: Record<string, string> = withJob({ quality: String(quality) }, job);
   if (format) headers.format = format;
   const answer = await photoCommand(CONVERT_PHOTO_COMMAND, photo, headers);
   if (!(answer instanceof ArrayBuffer)) throw new Error('The host answered no file');
@@ -166,8 +184,8 @@ export function unpackedFiles(reply: ArrayBuffer): Uint8Array<ArrayBuffer>[] | n
  * `hostConvertPhoto` as a JPEG, with copies of the new file and of the photo scaled down to fit `copySide`
  * × `copySide`, which the host answers packed (`unpackedFiles`). Rejects as `hostConvertPhoto` does.
  */
-export async function hostConvertPhotoWithCopies(photo: Uint8Array<ArrayBuffer>, quality: number, copySide: number): Promise<PhotoWithCopies> {
-  const answer = await photoCommand(CONVERT_PHOTO_COMMAND, photo, { quality: String(quality), 'copy-side': String(copySide) });
+export async function hostConvertPhotoWithCopies(photo: Uint8Array<ArrayBuffer>, quality: number, copySide: number, job?: PhotoJob): Promise<PhotoWithCopies> {
+  const answer = await photoCommand(CONVERT_PHOTO_COMMAND, photo, withJob({ quality: String(quality), 'copy-side': String(copySide) }, job));
   const files = answer instanceof ArrayBuffer ? unpackedFiles(answer) : null;
   if (files?.length !== 3) throw new Error('The host answered no file and copies');
   const [file, fileCopy, originalCopy] = files;
@@ -186,8 +204,8 @@ export interface HeldFile {
  * go of them all when the page is replaced); resolves with the kept file, whose bytes stay in the host.
  * Rejects as `hostConvertPhoto` does.
  */
-export async function hostHoldPhotoAsBmp(photo: Uint8Array<ArrayBuffer>): Promise<HeldFile> {
-  const answer = (await photoCommand(CONVERT_PHOTO_COMMAND, photo, { format: 'bmp' })) as Partial<HeldFile> | null;
+export async function hostHoldPhotoAsBmp(photo: Uint8Array<ArrayBuffer>, job?: PhotoJob): Promise<HeldFile> {
+  const answer = (await photoCommand(CONVERT_PHOTO_COMMAND, photo, withJob({ format: 'bmp' }, job))) as Partial<HeldFile> | null;
   if (typeof answer?.held !== 'string' || typeof answer.size !== 'number') throw new Error('The host kept no file');
   return { held: answer.held, size: answer.size };
 }

@@ -1,0 +1,64 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { HostRefusal, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhotoAsBmp } from './host';
+
+type HostCall = { command: string; headers?: Record<string, string> };
+
+/** The program's window, its every command answered by `answer` (a throw is its rejection); records the calls. */
+function fakeHost(answer: () => unknown): HostCall[] {
+  const calls: HostCall[] = [];
+  globalThis.HostBridge = async (command, _args, options) => {
+    calls.push({ command, headers: options?.headers });
+    return answer();
+  };
+  return calls;
+}
+
+afterEach(() => {
+  globalThis.HostBridge = undefined;
+});
+
+const PHOTO = new Uint8Array([0xff, 0xd8, 0xff, 0xd9]);
+// Three empty files, each after its length in four bytes, as the host packs a reply with copies.
+const packedThree = () => new Uint8Array(12).buffer;
+
+describe('the photo commands', () => {
+  it.each([
+    ['a JPEG', () => hostConvertPhoto(PHOTO, 0.5, undefined, 'compress'), () => new ArrayBuffer(2), { quality: '0.5', job: 'compress' }],
+    ['a WebP', () => hostConvertPhoto(PHOTO, 0.5, 'webp', 'convert'), () => new ArrayBuffer(2), { quality: '0.5', format: 'webp', job: 'convert' }],
+    ['a JPEG with copies', () => hostConvertPhotoWithCopies(PHOTO, 0.5, 800, 'compress'), packedThree, { quality: '0.5', 'copy-side': '800', job: 'compress' }],
+    ['a kept BMP', () => hostHoldPhotoAsBmp(PHOTO, 'convert'), () => ({ held: '1', size: 54 }), { format: 'bmp', job: 'convert' }],
+    ['a JPEG of no job', () => hostConvertPhoto(PHOTO, 0.5), () => new ArrayBuffer(2), { quality: '0.5' }],
+    ['a kept BMP of no job', () => hostHoldPhotoAsBmp(PHOTO), () => ({ held: '1', size: 54 }), { format: 'bmp' }],
+  ])('name the job, where there is one, of %s', async (_, convert, answer, headers) => {
+    const calls = fakeHost(answer);
+    await convert();
+    expect(calls).toEqual([{ command: 'convert_photo', headers }]);
+  });
+
+  it.each([
+    ['left', { kind: 'left', reason: 'CMYK' }],
+    ['damaged', { kind: 'damaged', reason: 'the decoder warned' }],
+    ['refused', { kind: 'refused', reason: 'no such file' }],
+    ['replaced', { kind: 'replaced', reason: 'replaced by a newer conversion' }],
+  ])('reject with a refusal of kind %s, which is no fault', async (kind, rejection) => {
+    fakeHost(() => {
+      throw rejection;
+    });
+    const error = await hostConvertPhoto(PHOTO, 0.5, undefined, 'compress').catch((caught: unknown) => caught);
+    expect(error).toBeInstanceOf(HostRefusal);
+    expect(error).toMatchObject({ kind, message: rejection.reason });
+  });
+
+  it.each([
+    ['a message', 'invalid argument `quality` of command `convert_photo`', 'invalid argument `quality` of command `convert_photo`'],
+    ['a kind it does not know', { kind: 'stopped', reason: 'gone' }, 'The host failed: {"kind":"stopped","reason":"gone"}'],
+    ['a known kind without its reason', { kind: 'replaced' }, 'The host failed: {"kind":"replaced"}'],
+  ])('reject with the fault for %s', async (_, rejection, message) => {
+    fakeHost(() => {
+      throw rejection;
+    });
+    const error = await hostConvertPhoto(PHOTO, 0.5).catch((caught: unknown) => caught);
+    expect(error).not.toBeInstanceOf(HostRefusal);
+    expect(error).toEqual(new Error(message));
+  });
+});
