@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { packedReply } from '../../testing/hostReplies';
 import { IMAGE_ENCODING_FAILED_MESSAGE, PictureRefusedError, PictureUnreadableError } from './encodeImage';
 import type { ImageOutputType } from './imageSignature';
 import { IMAGE_UNREADABLE_MESSAGE } from './loadImageFile';
@@ -43,18 +44,6 @@ function fakeHost(answer: () => unknown, damaged = false): HostCall[] & { checks
   return calls;
 }
 
-/** The parts one after another, each after its length in four bytes, as the host packs a reply with copies. */
-function packed(...parts: Uint8Array[]): ArrayBuffer {
-  const bytes = new Uint8Array(parts.reduce((total, part) => total + 4 + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    new DataView(bytes.buffer).setUint32(at, part.length);
-    bytes.set(part, at + 4);
-    at += 4 + part.length;
-  }
-  return bytes.buffer;
-}
-
 const bytesOf = async (blob: Blob) => Array.from(new Uint8Array(await blob.arrayBuffer()));
 
 describe('reencodeFile', () => {
@@ -90,7 +79,7 @@ describe('reencodeFile', () => {
     const made = new Uint8Array([0xff, 0xd8, 0xff, 0xdb, 1]);
     const fileCopy = new Uint8Array([0xff, 0xd8, 0xff, 0xdb, 2, 2]);
     const originalCopy = new Uint8Array([0xff, 0xd8, 0xff, 0xdb, 3, 3, 3]);
-    const calls = fakeHost(() => packed(made, fileCopy, originalCopy));
+    const calls = fakeHost(() => packedReply(made, fileCopy, originalCopy));
     const shown: Blob[] = [];
     const outcome = await reencodeFile(new Blob([JPEG]), 'image/jpeg', 0.5, 800, (copy) => shown.push(copy));
     if (!('blob' in outcome)) throw new Error(outcome.failure);
@@ -145,8 +134,8 @@ describe('reencodeFile', () => {
     ['a JPEG the host answers with another format', 'image/jpeg', undefined, () => BMP.slice().buffer, { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
     ['a JPEG the host answers with no bytes', 'image/jpeg', undefined, () => null, { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
     ['a JPEG whose copies the host does not answer', 'image/jpeg', 800, () => JPEG.slice().buffer, { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
-    ['a JPEG whose copies are not all JPEGs', 'image/jpeg', 800, () => packed(JPEG, BMP, JPEG), { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
-    ['a JPEG whose copies run past the reply', 'image/jpeg', 800, () => packed(JPEG, JPEG, JPEG).slice(0, -1), { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
+    ['a JPEG whose copies are not all JPEGs', 'image/jpeg', 800, () => packedReply(JPEG, BMP, JPEG), { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
+    ['a JPEG whose copies run past the reply', 'image/jpeg', 800, () => packedReply(JPEG, JPEG, JPEG).slice(0, -1), { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
   ];
   it.each(notLeftToTheWorker)('refuses %s, or reports the fault, without the worker', async (_, type, previewSide, answer, outcome) => {
     const calls = fakeHost(answer);
