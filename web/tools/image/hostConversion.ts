@@ -1,4 +1,4 @@
-import { type HeldFile, HostRefusal, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhotoAsBmp, hostPhotoDamaged, hostPresent } from '../../shell/host';
+import { type HeldFile, HostRefusal, type PhotoJob, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhotoAsBmp, hostPhotoDamaged, hostPresent } from '../../shell/host';
 import { readInSlices } from './blobSlices';
 import { cutShort } from './cutShort';
 import { type HeldPicture, holdPicture, nextTask, PictureRefusedError } from './encodeImage';
@@ -7,9 +7,11 @@ import { type ImageOutputType, sniffImageType } from './imageSignature';
 /**
  * Why the host made nothing: the photo is `left` to the page's worker (no host, not a JPEG, a format or
  * photo the host leaves to the page), the host's decoder found it `damaged` (the page refuses it, never
- * converting it in its worker), or the host's command `failed` (a fault, to be reported, not hidden).
+ * converting it in its worker), the conversion was `replaced` by a newer one of its job (whose outcome the
+ * page shows instead, so this one is neither reported nor done again in the worker), or the host's command
+ * `failed` (a fault, to be reported, not hidden).
  */
-export type HostNotMade = { kind: 'left' } | { kind: 'damaged'; reason: string } | { kind: 'failed'; reason: string };
+export type HostNotMade = { kind: 'left' } | { kind: 'damaged'; reason: string } | { kind: 'replaced' } | { kind: 'failed'; reason: string };
 
 /** What the host made: the new file and, when asked for, its copy and the photo's, scaled down. */
 export type HostConversion = { kind: 'made'; blob: Blob; copies?: { file: Blob; original: Blob } } | HostNotMade;
@@ -18,6 +20,7 @@ export type HostConversion = { kind: 'made'; blob: Blob; copies?: { file: Blob; 
 export type HostHeld = { kind: 'held'; file: HeldFile } | HostNotMade;
 
 const LEFT: HostNotMade = { kind: 'left' };
+const REPLACED: HostNotMade = { kind: 'replaced' };
 
 const isOfType = (bytes: Uint8Array, type: ImageOutputType) => sniffImageType(bytes.subarray(0, 16)) === type;
 const isJpeg = (bytes: Uint8Array) => isOfType(bytes, 'image/jpeg');
@@ -37,6 +40,7 @@ function notMade(error: unknown): HostNotMade {
   if (error instanceof HostRefusal) {
     if (error.kind === 'left') return LEFT;
     if (error.kind === 'damaged') return { kind: 'damaged', reason: error.reason };
+    if (error.kind === 'replaced') return REPLACED;
   }
   return { kind: 'failed', reason: error instanceof Error ? error.message : String(error) };
 }
@@ -84,12 +88,12 @@ export function holdJudgedPicture(file: Blob, copySide?: number, shownSide?: num
  * `file` made into a BMP that the host keeps, when the page runs in the program's window and `file` is a
  * JPEG: a 12-megapixel photo's BMP is 36 MB, which the bridge carries to the page slower than the worker
  * makes it, so it stays in the host and is saved from there (`hostSaveHeldFile`). As `convertOnHost`, the
- * colours are taken to sRGB and the photo turned upright.
+ * colours are taken to sRGB and the photo turned upright; a newer conversion of `job` replaces this one.
  */
-export async function holdBmpOnHost(file: Blob): Promise<HostHeld> {
+export async function holdBmpOnHost(file: Blob, job?: PhotoJob): Promise<HostHeld> {
   const photo = await photoForHost(file);
   if (!photo) return LEFT;
-  return hostHoldPhotoAsBmp(photo).then((held): HostHeld => ({ kind: 'held', file: held }), notMade);
+  return hostHoldPhotoAsBmp(photo, job).then((held): HostHeld => ({ kind: 'held', file: held }), notMade);
 }
 
 /**
@@ -98,18 +102,18 @@ export async function holdBmpOnHost(file: Blob): Promise<HostHeld> {
  * photo, the host's libjpeg-turbo a fraction of it (and its libwebp runs natively, not as WebAssembly), and
  * only the files cross the bridge. The host takes the colours from the photo's colour profile to sRGB and
  * turns it upright, as the web view shows it; with `copySide` (a JPEG only), it also scales the new file
- * and the photo down to fit that many pixels each way.
+ * and the photo down to fit that many pixels each way. A newer conversion of `job` replaces this one.
  */
-export async function convertOnHost(file: Blob, type: ImageOutputType, quality: number, copySide?: number): Promise<HostConversion> {
+export async function convertOnHost(file: Blob, type: ImageOutputType, quality: number, copySide?: number, job?: PhotoJob): Promise<HostConversion> {
   if (type !== 'image/jpeg' && (type !== 'image/webp' || copySide !== undefined)) return LEFT;
   const photo = await photoForHost(file);
   if (!photo) return LEFT;
   try {
     if (copySide === undefined) {
-      const blob = made(new Uint8Array(await hostConvertPhoto(photo, quality, type === 'image/webp' ? 'webp' : undefined)), type);
+      const blob = made(new Uint8Array(await hostConvertPhoto(photo, quality, type === 'image/webp' ? 'webp' : undefined, job)), type);
       return blob ? { kind: 'made', blob } : wrongFile(type);
     }
-    const files = await hostConvertPhotoWithCopies(photo, quality, copySide);
+    const files = await hostConvertPhotoWithCopies(photo, quality, copySide, job);
     const [blob, fileCopy, originalCopy] = [files.file, files.fileCopy, files.originalCopy].map((bytes) => made(bytes, type));
     return blob && fileCopy && originalCopy ? { kind: 'made', blob, copies: { file: fileCopy, original: originalCopy } } : wrongFile(type);
   } catch (error) {

@@ -65,7 +65,7 @@ describe('reencodeFile', () => {
   ] as const)('has the host make a JPEG into a %s and gives its file, the worker idle', async (_, type, made, headers) => {
     const calls = fakeHost(() => made.slice().buffer);
     const outcome = await reencodeFile(new Blob([JPEG]), type, 0.92);
-    if (!('blob' in outcome)) throw new Error(outcome.failure);
+    if (!('blob' in outcome)) throw new Error(JSON.stringify(outcome));
     expect(outcome.blob.type).toBe(type);
     expect(await bytesOf(outcome.blob)).toEqual(Array.from(made));
     expect(calls).toHaveLength(1);
@@ -82,13 +82,23 @@ describe('reencodeFile', () => {
     const calls = fakeHost(() => packedReply(made, fileCopy, originalCopy));
     const shown: Blob[] = [];
     const outcome = await reencodeFile(new Blob([JPEG]), 'image/jpeg', 0.5, 800, (copy) => shown.push(copy));
-    if (!('blob' in outcome)) throw new Error(outcome.failure);
+    if (!('blob' in outcome)) throw new Error(JSON.stringify(outcome));
     expect(await bytesOf(outcome.blob)).toEqual(Array.from(made));
     expect(outcome.preview && (await bytesOf(outcome.preview))).toEqual(Array.from(fileCopy));
     expect(shown).toHaveLength(1);
     expect(await bytesOf(shown[0])).toEqual(Array.from(originalCopy));
     expect(calls[0].headers).toEqual({ quality: '0.5', 'copy-side': '800' });
     expect(worker.encodeFile).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a JPEG', 'image/jpeg', undefined, () => JPEG.slice().buffer, { quality: '0.7', job: 'compress' }],
+    ['a WebP', 'image/webp', undefined, () => WEBP.slice().buffer, { quality: '0.7', format: 'webp', job: 'compress' }],
+    ['a JPEG and its copies', 'image/jpeg', 800, () => packedReply(JPEG, JPEG, JPEG), { quality: '0.7', 'copy-side': '800', job: 'compress' }],
+  ] as const)("names the tool's job to the host when it makes %s", async (_, type, previewSide, answer, headers) => {
+    const calls = fakeHost(answer);
+    expect(await reencodeFile(new Blob([JPEG]), type, 0.7, previewSide, undefined, 'compress')).toHaveProperty('blob');
+    expect(calls.map((call) => call.headers)).toEqual([headers]);
   });
 
   const leftToTheWorker: [string, Uint8Array<ArrayBuffer>, ImageOutputType, number | undefined, () => unknown, boolean][] = [
@@ -124,10 +134,16 @@ describe('reencodeFile', () => {
   const damaged = () => {
     throw { kind: 'damaged', reason: 'convert_photo: the decoder warned about the file' };
   };
+  const replaced = () => {
+    throw { kind: 'replaced', reason: 'replaced by a newer conversion' };
+  };
   const notLeftToTheWorker: [string, ImageOutputType, number | undefined, () => unknown, ReencodeOutcome][] = [
     ['a damaged JPEG', 'image/jpeg', undefined, damaged, { failure: IMAGE_UNREADABLE_MESSAGE, unreadable: true }],
     ['a damaged JPEG with copies', 'image/jpeg', 800, damaged, { failure: IMAGE_UNREADABLE_MESSAGE, unreadable: true }],
     ['a damaged JPEG to WebP', 'image/webp', undefined, damaged, { failure: IMAGE_UNREADABLE_MESSAGE, unreadable: true }],
+    ['a JPEG replaced by a newer conversion', 'image/jpeg', undefined, replaced, { replaced: true }],
+    ['a JPEG with copies replaced by a newer conversion', 'image/jpeg', 800, replaced, { replaced: true }],
+    ['a JPEG to WebP replaced by a newer conversion', 'image/webp', undefined, replaced, { replaced: true }],
     ['a JPEG the host fails on', 'image/jpeg', undefined, () => { throw 'invalid argument `quality` of command `convert_photo`'; }, { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
     ['a JPEG refused as from another page', 'image/jpeg', undefined, () => { throw { kind: 'refused', reason: 'convert_photo: only the own page' }; }, { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
     ['a JPEG to WebP the host answers with a JPEG', 'image/webp', undefined, () => JPEG.slice().buffer, { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
@@ -137,16 +153,18 @@ describe('reencodeFile', () => {
     ['a JPEG whose copies are not all JPEGs', 'image/jpeg', 800, () => packedReply(JPEG, BMP, JPEG), { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
     ['a JPEG whose copies run past the reply', 'image/jpeg', 800, () => packedReply(JPEG, JPEG, JPEG).slice(0, -1), { failure: IMAGE_ENCODING_FAILED_MESSAGE }],
   ];
-  it.each(notLeftToTheWorker)('refuses %s, or reports the fault, without the worker', async (_, type, previewSide, answer, outcome) => {
+  it.each(notLeftToTheWorker)('refuses %s, reports the fault or drops it, without the worker', async (_, type, previewSide, answer, outcome) => {
     const calls = fakeHost(answer);
     const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     worker.encodeFile.mockResolvedValue(WORKER_FILE);
     expect(await reencodeFile(new Blob([JPEG]), type, 0.8, previewSide)).toEqual(outcome);
     expect(calls).toHaveLength(1);
+    expect(calls.checks).toBe(0);
     expect(worker.encodeFile).not.toHaveBeenCalled();
     expect(loadImageFile).not.toHaveBeenCalled();
-    // A fault is reported where a developer looks; a damaged photo is the user's to hear of.
-    expect(logged).toHaveBeenCalledTimes('unreadable' in outcome ? 0 : 1);
+    // A fault is reported where a developer looks; a damaged photo is the user's to hear of, and a
+    // replaced conversion nobody's: the newer one's outcome is shown.
+    expect(logged).toHaveBeenCalledTimes('failure' in outcome && !('unreadable' in outcome) ? 1 : 0);
     logged.mockRestore();
   });
 

@@ -1,24 +1,29 @@
 import { encodeCanvas, type EncodedFile, encodeFile, encodesFilesOffThread, IMAGE_ENCODING_FAILED_MESSAGE, PictureRefusedError, screenPixels } from './encodeImage';
+import type { PhotoJob } from '../../shell/host';
 import { convertOnHost, damagedOnHost, type HostNotMade } from './hostConversion';
 import type { ImageOutputType } from './imageSignature';
 import { IMAGE_UNREADABLE_MESSAGE, loadImageFile } from './loadImageFile';
 import { drawOnNaturalCanvas } from './naturalCanvas';
 
 /**
- * The encoded bytes (and, when asked for, a scaled-down copy), or the message the tool shows when the
- * file gave none, `unreadable` where no decoder draws the file.
+ * The encoded bytes (and, when asked for, a scaled-down copy), the message the tool shows when the file
+ * gave none (`unreadable` where no decoder draws the file), or `replaced` where the host stopped the
+ * conversion for a newer one of its job: the tool shows nothing of it, the newer one's outcome to come.
  */
-export type ReencodeOutcome = EncodedFile | { failure: string; unreadable?: boolean };
+export type ReencodeOutcome = EncodedFile | { failure: string; unreadable?: boolean } | { replaced: true };
 
 const UNREADABLE: ReencodeOutcome = { failure: IMAGE_UNREADABLE_MESSAGE, unreadable: true };
+const REPLACED: ReencodeOutcome = { replaced: true };
 
 /**
  * What the tool shows for a photo the host did not make, or null for one left to the page's worker: a
- * photo the host's decoder finds damaged is refused (the worker would draw its lost part grey), and a
- * failed host command is reported as a failure, not hidden behind the worker.
+ * photo the host's decoder finds damaged is refused (the worker would draw its lost part grey), a
+ * conversion replaced by a newer one is dropped silently, and a failed host command is reported as a
+ * failure, not hidden behind the worker.
  */
 export function hostNotMadeOutcome(notMade: HostNotMade): ReencodeOutcome | null {
   if (notMade.kind === 'damaged') return UNREADABLE;
+  if (notMade.kind === 'replaced') return REPLACED;
   if (notMade.kind === 'failed') {
     console.error(`The host failed to convert a photo: ${notMade.reason}`);
     return { failure: IMAGE_ENCODING_FAILED_MESSAGE };
@@ -42,7 +47,7 @@ async function reencodeInPage(file: Blob, type: ImageOutputType, quality: number
  * `type` at `quality`, a format without transparency with white behind the picture (with `previewSide`,
  * scaled down as well where the worker encodes, and with `originalShown`, the picture itself scaled down
  * as much, handed over once decoded; see `encodeFile`): a JPEG to become a JPEG or WebP in the host
- * (`convertOnHost`), anything else wholly in the encoder's worker where it can be, so a large photo never
+ * (`convertOnHost`, where a newer conversion of `job` replaces this one), anything else wholly in the encoder's worker where it can be, so a large photo never
  * holds up the page. The page's canvas writes JPEG about twice as fast, but
  * drawing a 12-megapixel photo there and encoding it holds the page's thread for half a second or more.
  */
@@ -52,9 +57,10 @@ export async function reencodeFile(
   quality: number,
   previewSide?: number,
   originalShown?: (copy: Blob) => void,
+  job?: PhotoJob,
 ): Promise<ReencodeOutcome> {
   // A JPEG to become a JPEG or WebP goes to the host, which makes a JPEG's scaled-down copies as well.
-  const onHost = await convertOnHost(file, type, quality, previewSide === undefined ? undefined : screenPixels(previewSide));
+  const onHost = await convertOnHost(file, type, quality, previewSide === undefined ? undefined : screenPixels(previewSide), job);
   if (onHost.kind === 'made') {
     if (!onHost.copies) return { blob: onHost.blob };
     originalShown?.(onHost.copies.original);

@@ -82,6 +82,8 @@ export default function ImageCompress(): ReactElement {
     };
     const originalShown = awaitedOriginal.current === file ? showOriginal : undefined;
     void reencodeFile(file, type, quality, PREVIEW_SIDE, originalShown).then((outcome) => {
+      // Stopped for a later run, which shows the original's copy and its own result.
+      if ('replaced' in outcome) return;
       // A file no decoder draws is not shown: the page's image element would decode a phone photo cut
       // short on the page's thread (a 12-megapixel one held it 250-320 ms) to show its top half.
       if (!('unreadable' in outcome)) showOriginal(file);

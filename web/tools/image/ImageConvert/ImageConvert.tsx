@@ -91,6 +91,8 @@ export default function ImageConvert(): ReactElement {
     setFailure(null);
     const format = targetFormatOf(target);
     void convertFile(file, format.value).then((outcome) => {
+      // Stopped for a newer conversion, whose outcome is the one shown.
+      if ('replaced' in outcome) return;
       if (run !== latestRun.current) {
         if ('kept' in outcome) hostDropHeldFile(outcome.kept);
         return;
