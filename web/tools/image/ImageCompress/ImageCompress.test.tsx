@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { packedReply, WHOLE_JPEG } from '../../../testing/hostReplies';
 import ImageCompress from './ImageCompress';
 
 // The view's states and runs, with the decoding and the encoder stood in for: jsdom decodes no pictures.
@@ -225,5 +226,40 @@ describe('ImageCompress', () => {
     expect(encoder.calls).toHaveLength(1);
     await settle(0, bytes(5));
     expect(screen.getByText('下载图片')).toBeInTheDocument();
+  });
+
+  describe("in the program's window", () => {
+    afterEach(() => {
+      globalThis.HostBridge = undefined;
+    });
+
+    /** A JPEG of `size` bytes, as the host makes one. */
+    const madeJpeg = (size: number) => Object.assign(new Uint8Array(size), { 0: 0xff, 1: 0xd8, 2: 0xff, 3: 0xdb });
+
+    it("drops silently a run's conversion that the next run's replaced, and shows the next one's", async () => {
+      const conversions: { headers?: Record<string, string>; answer: (reply: ArrayBuffer) => void; reject: (error: unknown) => void }[] = [];
+      globalThis.HostBridge = (_command, _args, options) =>
+        new Promise((answer, reject) => conversions.push({ headers: options?.headers, answer, reject }));
+      render(<ImageCompress />);
+      pick([new File([WHOLE_JPEG], 'photo.jpg', { type: 'image/jpeg' })]);
+      await vi.waitFor(() => expect(conversions).toHaveLength(1));
+      fireEvent.change(screen.getByLabelText('压缩率 (质量)'), { target: { value: '0.5' } });
+      await vi.waitFor(() => expect(conversions).toHaveLength(2));
+      expect(conversions.map((call) => call.headers?.job)).toEqual(['compress', 'compress']);
+
+      await act(async () => conversions[0].reject({ kind: 'replaced', reason: 'replaced by a newer conversion' }));
+      expect(screen.queryByRole('alert')).toBeNull();
+      expect(screen.getByText('处理中...')).toBeInTheDocument();
+      // The original's pane waits for the next run's copy, not the photo itself decoded on the page.
+      expect(screen.queryByAltText('Original')).toBeNull();
+
+      await act(async () => conversions[1].answer(packedReply(madeJpeg(50), madeJpeg(60), madeJpeg(70))));
+      expect(screen.getByAltText('Original')).toHaveAttribute('src', 'blob:70');
+      expect(screen.getByAltText('Compressed')).toHaveAttribute('src', 'blob:60');
+      expect(screen.queryByRole('alert')).toBeNull();
+      expect(conversions).toHaveLength(2);
+      expect(worker.calls).toHaveLength(0);
+      expect(encoder.calls).toHaveLength(0);
+    });
   });
 });

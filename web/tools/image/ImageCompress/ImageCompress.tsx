@@ -38,6 +38,9 @@ interface CompressedResult {
 // large looks the same, and the page draws a 12-megapixel picture in a few hundred milliseconds.
 const PREVIEW_SIDE = 800;
 
+// The host's name for the tool's conversions: each run's replaces the one before, whose outcome is dropped.
+const PHOTO_JOB = 'compress';
+
 // Where the settings stand under the two pictures (768 to 1,023 px), a picture is at most as tall as
 // leaves the quality slider in the window: at 800 × 600 a portrait photo would push it below the edge.
 const PICTURE_CLASS = 'max-h-[400px] max-w-full object-contain md:max-h-[min(400px,calc(100vh-26rem))] lg:max-h-[400px]';
@@ -81,7 +84,7 @@ export default function ImageCompress(): ReactElement {
       setShownFile(shown);
     };
     const originalShown = awaitedOriginal.current === file ? showOriginal : undefined;
-    void reencodeFile(file, type, quality, PREVIEW_SIDE, originalShown).then((outcome) => {
+    void reencodeFile(file, type, quality, PREVIEW_SIDE, originalShown, PHOTO_JOB).then((outcome) => {
       // Stopped for a later run, which shows the original's copy and its own result.
       if ('replaced' in outcome) return;
       // A file no decoder draws is not shown: the page's image element would decode a phone photo cut

@@ -283,6 +283,40 @@ describe('ImageConvert', () => {
     });
   });
 
+  const WEBP_BYTES = new Uint8Array([0x52, 0x49, 0x46, 0x46, 8, 0, 0, 0, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x20]);
+  it.each([
+    ['image/jpeg', { quality: '0.92', job: 'convert' }, () => JPEG_BYTES.slice().buffer],
+    ['image/webp', { quality: '0.92', format: 'webp', job: 'convert' }, () => WEBP_BYTES.slice().buffer],
+    ['image/bmp', { format: 'bmp', job: 'convert' }, () => ({ held: '2', size: 54 })],
+  ])("in the program's window, names its job in a photo's conversion to %s and drops silently one a newer replaced", async (value, headers, made) => {
+    const conversions: { answer: (reply: unknown) => void; reject: (error: unknown) => void }[] = [];
+    const calls = fakeHost({
+      convert_photo: () => new Promise((answer, reject) => conversions.push({ answer, reject })),
+      drop_held_file: () => null,
+    });
+    render(<ImageConvert />);
+    fireEvent.change(screen.getByRole('combobox'), { target: { value } });
+    pick([photo('first.jpg')]);
+    fireEvent.click(convertButton());
+    await vi.waitFor(() => expect(conversions).toHaveLength(1));
+    pick([photo('second.jpg')]);
+    fireEvent.click(convertButton());
+    await vi.waitFor(() => expect(conversions).toHaveLength(2));
+    await act(async () => conversions[0].reject({ kind: 'replaced', reason: 'replaced by a newer conversion' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByTestId('convert-busy')).toBeInTheDocument();
+    await act(async () => conversions[1].answer(made()));
+    expect(screen.getByText('转换成功！')).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).toBeNull();
+    // Neither conversion done again on the page, nor the replaced photo judged for it.
+    expect(calls.map((call) => [call.command, call.headers])).toEqual([
+      ['convert_photo', headers],
+      ['convert_photo', headers],
+    ]);
+    expect(encoder.calls).toHaveLength(0);
+    expect(loader.loads).toBe(0);
+  });
+
   it('withdraws the earlier result when the same file is refused on a later press', async () => {
     render(<ImageConvert />);
     pick([file('a.png')]);

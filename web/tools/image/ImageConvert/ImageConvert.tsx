@@ -28,14 +28,17 @@ const DOWNLOAD_CLASSES =
 /** The converted file: its bytes on the page, or kept by the host (a photo's BMP in the program's window). */
 type ConvertedResult = { fileName: string; format: TargetFormat } & ({ blob: Blob } | { kept: HeldFile });
 
+// The host's name for the tool's conversions: a newer one replaces the one before, whose outcome is dropped.
+const PHOTO_JOB = 'convert';
+
 /**
  * `file` converted to `type`: a JPEG to become a BMP is made and kept by the host where the page runs in
  * the program's window (`holdBmpOnHost`), anything else re-encoded as `reencodeFile` does.
  */
 async function convertFile(file: File, type: ImageOutputType): Promise<ReencodeOutcome | { kept: HeldFile }> {
-  const onHost = type === 'image/bmp' ? await holdBmpOnHost(file) : null;
+  const onHost = type === 'image/bmp' ? await holdBmpOnHost(file, PHOTO_JOB) : null;
   if (onHost?.kind === 'held') return { kept: onHost.file };
-  return (onHost && hostNotMadeOutcome(onHost)) ?? reencodeFile(file, type, CONVERT_QUALITY);
+  return (onHost && hostNotMadeOutcome(onHost)) ?? reencodeFile(file, type, CONVERT_QUALITY, undefined, undefined, PHOTO_JOB);
 }
 
 /** Has the host save the kept file as a link's download is saved; tells the user as a failed download when it was not. */
