@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/base_folders.hpp"
@@ -49,11 +50,13 @@ std::string HeldFiles::hold(shell::Bytes bytes) {
         id += digits[byte & 0xFU];
     }
     auto kept = std::make_shared<const shell::Bytes>(std::move(bytes));
-    std::shared_ptr<const shell::Bytes> released;  // let go of outside the lock
+    std::vector<std::shared_ptr<const shell::Bytes>> released;  // let go of outside the lock
     const std::scoped_lock lock(mutex_);
+    kept_bytes_ += kept->size();
     files_.push_back(Held{.id = id, .bytes = std::move(kept)});
-    if (files_.size() > max_kept) {
-        released = std::move(files_.front().bytes);
+    while (files_.size() > max_kept || (files_.size() > 1 && kept_bytes_ > max_kept_bytes_)) {
+        kept_bytes_ -= files_.front().bytes->size();
+        released.push_back(std::move(files_.front().bytes));
         files_.pop_front();
     }
     return id;
@@ -69,6 +72,7 @@ void HeldFiles::drop(std::string_view id) {
     std::shared_ptr<const shell::Bytes> released;  // let go of outside the lock
     const std::scoped_lock lock(mutex_);
     if (const auto found = std::ranges::find(files_, id, &Held::id); found != files_.end()) {
+        kept_bytes_ -= found->bytes->size();
         released = std::move(found->bytes);
         files_.erase(found);
     }

@@ -16,15 +16,21 @@
 
 namespace tollen::host {
 
-// The files kept for one page until it drops them, at most `max_kept` (the oldest let go of first): the
-// page drops a file once its result is gone, and two conversions under way at once may end in either
-// order. The page's session keeps it (shell/page/page_session.hpp), so that the files go with the page. Safe
-// to use from any thread.
+// The files kept for one page until it drops them, at most `max_kept` and, but for the newest, at most
+// `max_kept_bytes` together (the oldest let go of first): the page drops a file once its result is gone,
+// and two conversions under way at once may end in either order. The byte bound keeps what a page can
+// have kept (a 67-megapixel photo's BMP is 192 MiB) beside the conversions' own budget within a gigabyte. The
+// page's session keeps it (shell/page/page_session.hpp), so that the files go with the page. Safe to use from
+// any thread.
 class HeldFiles {
 public:
     static constexpr std::size_t max_kept = 4;
+    static constexpr std::size_t default_max_kept_bytes = std::size_t{256} << 20U;
     // An id's random bytes, as many as the bridge key's: another page cannot guess one.
     static constexpr std::size_t id_bytes = 16;
+
+    explicit HeldFiles(std::size_t max_kept_bytes = default_max_kept_bytes)
+        : max_kept_bytes_(max_kept_bytes) {}
 
     // Keeps `bytes`; returns the file's id, 32 random hexadecimal digits.
     std::string hold(shell::Bytes bytes);
@@ -39,8 +45,10 @@ private:
         std::shared_ptr<const shell::Bytes> bytes;
     };
 
+    std::size_t max_kept_bytes_;
     mutable std::mutex mutex_;
     std::deque<Held> files_;  // oldest first
+    std::size_t kept_bytes_ = 0;
 };
 
 struct OwnPageEnvironment;

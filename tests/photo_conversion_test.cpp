@@ -1132,6 +1132,24 @@ TEST(HeldFiles, LetsGoOfTheOldestBeyondTheMostKept) {
     EXPECT_NE(held.find(newest), nullptr);
 }
 
+TEST(HeldFiles, LetsGoOfTheOldestBeyondTheMostBytesButNeverTheNewest) {
+    host::HeldFiles held(10);
+    const auto first = held.hold(Bytes(4, 1));
+    const auto second = held.hold(Bytes(4, 2));
+    EXPECT_NE(held.find(first), nullptr) << "8 bytes of 10";
+    const auto third = held.hold(Bytes(4, 3));
+    EXPECT_EQ(held.find(first), nullptr) << "12 bytes: the oldest let go of";
+    EXPECT_NE(held.find(second), nullptr);
+    held.drop(second);
+    const auto fourth = held.hold(Bytes(6, 4));
+    EXPECT_NE(held.find(third), nullptr) << "a dropped file's bytes no longer count";
+    const auto large = held.hold(Bytes(20, 5));
+    EXPECT_EQ(held.find(third), nullptr);
+    EXPECT_EQ(held.find(fourth), nullptr);
+    ASSERT_NE(held.find(large), nullptr) << "the newest is kept whatever its size";
+    EXPECT_EQ(held.find(large)->size(), 20U);
+}
+
 TEST(HeldFiles, GivesIdsNoPageCanGuess) {
     host::HeldFiles held;
     std::set<std::string> seen;
