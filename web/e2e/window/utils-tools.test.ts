@@ -108,8 +108,9 @@ describe('the random numbers in the real window', () => {
     await click(app.driver, '开始生成');
     await click(app.driver, '开始生成');
     await waitFor(async () => (await recordCount()) === 2, 'two records');
+    // The page stores its list after drawing it: wait for the store as for the picture.
+    await waitFor(async () => (JSON.parse((await stored()) ?? '[]') as unknown[]).length === 2, 'two records stored');
     const kept = await stored();
-    expect(JSON.parse(kept ?? '[]')).toHaveLength(2);
 
     await answerClearAll('alt+c');
     expect(await recordCount()).toBe(2);
@@ -124,7 +125,7 @@ describe('the random numbers in the real window', () => {
       async () => (await app.driver.findElements(By.xpath('//p[text()="暂无记录"]'))).length === 1,
       'the empty history',
     );
-    expect(await stored()).toBe('[]');
+    await waitFor(async () => (await stored()) === '[]', 'the empty list stored');
 
     await app.restart();
     await showTool(app.driver, 'random-num', '随机数生成');
