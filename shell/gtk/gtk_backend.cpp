@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "shell/page/automation_flag.hpp"
 #include "shell/files/store_lock.hpp"
 #include "shell/files/web_view_folders.hpp"
 #include "shell/gtk/compat.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/gtk/native_dialogs.hpp"
+#include "shell/page/automation_flag.hpp"
 #include "support/glib_handles.hpp"
 
 namespace tollen::shell::gtk {
