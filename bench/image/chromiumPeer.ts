@@ -1,8 +1,9 @@
-// The peer of the encoding benchmark: what a user could pick instead of the program, a plain page in
+// The peer of the image benchmarks: what a user could pick instead of the program, a plain page in
 // headless Chromium that takes a picked picture, decodes it (createImageBitmap), draws it on a canvas
 // (white first for a format without transparency), encodes it with Chromium's own canvas encoder
 // (toBlob: JPEG, PNG, WebP) and downloads the file. Chromium's canvas writes no BMP, so for BMP the page
-// has a plain writer of its own: 24 bits, rows from the bottom, as the program's BMP.
+// has a plain writer of its own: 24 bits, rows from the bottom, as the program's BMP. A crop job draws
+// only a region of the upright picture, as a cropping page does at its save button.
 import { readFileSync, rmSync } from 'node:fs';
 import type { BrowserContext } from 'playwright-core';
 import type { PickedFile } from './windowPick';
@@ -12,6 +13,8 @@ export interface PeerJob {
   type: 'image/jpeg' | 'image/png' | 'image/webp' | 'image/bmp';
   quality?: number;
   white: boolean;
+  /** Only this region of the upright picture, in its own pixels. */
+  crop?: { x: number; y: number; width: number; height: number };
 }
 
 const PEER_ORIGIN = 'http://peer.invalid';
@@ -47,17 +50,18 @@ const PEER_PAGE = `<!doctype html>
   }
 
   document.getElementById('pick').addEventListener('change', async (event) => {
-    const { type, quality, white, name } = window.job;
+    const { type, quality, white, name, crop } = window.job;
     const bitmap = await createImageBitmap(event.target.files[0]);
+    const region = crop ?? { x: 0, y: 0, width: bitmap.width, height: bitmap.height };
     const canvas = document.createElement('canvas');
-    canvas.width = bitmap.width;
-    canvas.height = bitmap.height;
+    canvas.width = region.width;
+    canvas.height = region.height;
     const context = canvas.getContext('2d');
     if (white) {
       context.fillStyle = '#fff';
       context.fillRect(0, 0, canvas.width, canvas.height);
     }
-    context.drawImage(bitmap, 0, 0);
+    context.drawImage(bitmap, region.x, region.y, region.width, region.height, 0, 0, region.width, region.height);
     bitmap.close();
     const blob = type === 'image/bmp'
       ? new Blob([bmpOf(context.getImageData(0, 0, canvas.width, canvas.height))], { type })

@@ -14,10 +14,13 @@
 #   task until the page is quiet again; the collage's memory over five rounds of nine photos added and
 #   removed.
 #
-#   bench/image/run.sh [rounds] [encode|edit|pick ...]
+# - the crop saved: a 12-megapixel phone photo cropped in the real window and by the plain Chromium page,
+#   each timed from the save press to the PNG complete on disk, window and Chromium alternating.
 #
-# TOLLEN_BENCH_REPORT, TOLLEN_BENCH_REPORT_EDIT and TOLLEN_BENCH_REPORT_PICK name files the three tables
-# are written to as well.
+#   bench/image/run.sh [rounds] [encode|edit|pick|cropSave ...]
+#
+# TOLLEN_BENCH_REPORT, TOLLEN_BENCH_REPORT_EDIT, TOLLEN_BENCH_REPORT_PICK and TOLLEN_BENCH_REPORT_CROP name
+# files the four tables are written to as well.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export TOLLEN_BINARY="${TOLLEN_BINARY:-$root/build/tollen}"

@@ -1,0 +1,113 @@
+// Benchmark: the crop of a 12-megapixel phone photo (a JPEG of 4000 × 3000 with EXIF orientation 6, 3000 ×
+// 4000 upright) saved, timed from the press of the save button to the PNG complete on disk, in the real
+// window (WebKitGTK, 800 × 600, the first crop box, which there frames the whole photo) and by the peer a user would otherwise pick: a plain
+// page in headless Chromium that, given the photo, decodes it, draws the same region of it, encodes it
+// with Chromium's canvas (toBlob) and downloads it (`chromiumPeer.ts`; its save press is the handing over
+// of the photo). In the window the press opens the save dialog, which the driver answers with the path as
+// soon as it shows; the window's figure holds that answering, and is also given from the dialog's Return
+// to the file. The rounds alternate which side goes first. Prints medians and the ratio of the medians.
+//
+//   bench/image/run.sh 5 cropSave
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, it } from 'vitest';
+import { clickText } from '../../web/e2e/harness/actions';
+import { showWindowAt } from '../../web/e2e/harness/layout';
+import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
+import { launchChromium, type LaunchedChromium } from '../../web/e2e/page/serve';
+import { peerRun } from './chromiumPeer';
+import { makePhoto, withOrientation } from './photo';
+import { openTool, PICK, type PickedFile, settle, stageFiles } from './windowPick';
+
+const ROUNDS = Number(process.env.TOLLEN_BENCH_ROUNDS ?? 5);
+const UPRIGHT = { width: 3000, height: 4000 };
+
+let app: TollenApp;
+let chromium: LaunchedChromium;
+let photo: PickedFile;
+
+beforeAll(async () => {
+  chromium = await launchChromium();
+  photo = { bytes: withOrientation(await makePhoto(chromium.context, 4000, 3000), 6), name: 'phone.jpg', type: 'image/jpeg' };
+  app = await launchTollen();
+  await waitForPage(app.driver);
+  await app.driver.manage().setTimeouts({ script: 600_000 });
+  await showWindowAt(app, 800, 600);
+});
+
+afterAll(async () => {
+  await app?.stop();
+  await chromium?.close();
+});
+
+/** A PNG's size from its header, once the file ends in its end chunk; null before. */
+function completePng(path: string): { width: number; height: number } | null {
+  if (!existsSync(path)) return null;
+  const bytes = readFileSync(path);
+  if (bytes.length < 45 || bytes.subarray(bytes.length - 8, bytes.length - 4).toString('latin1') !== 'IEND') return null;
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+}
+
+interface WindowRun {
+  ms: number;
+  dialog: number;
+  afterReturn: number;
+  size: { width: number; height: number };
+}
+
+async function windowRun(round: number): Promise<WindowRun> {
+  const { driver } = app;
+  await openTool(driver, 'img-crop');
+  await stageFiles(driver, photo);
+  await settle(driver);
+  await driver.executeScript(PICK);
+  await waitFor(async () => driver.executeScript(`return !!document.querySelector('img[alt="Source"]')?.complete`), 'the photo shown', 300_000);
+  // Laid out hidden until loaded; then the first box is placed.
+  await waitFor(async () => driver.executeScript(`return !document.querySelector('img[alt="Source"]').parentElement.classList.contains('invisible')`), 'the first crop box');
+  await settle(driver);
+  const path = join(app.dirs.pictures, `crop-${round}`);
+  const start = Date.now();
+  await clickText(driver, 'button', '下载结果');
+  await waitFor(async () => (await findWindows('Save File')).length > 0, 'the save dialog', 120_000);
+  const dialog = Date.now() - start;
+  await answerDialog({ title: 'Save File', text: path, key: 'Return' });
+  const answered = Date.now();
+  const size = await waitFor(async () => completePng(`${path}.png`), 'the saved crop', 120_000);
+  const ms = Date.now() - start;
+  rmSync(`${path}.png`, { force: true });
+  return { ms, dialog, afterReturn: ms - (answered - start), size };
+}
+
+/** The peer's crop of the same size, centred as the first crop box is. */
+async function peerCrop(size: { width: number; height: number }): Promise<number> {
+  const crop = { x: Math.round((UPRIGHT.width - size.width) / 2), y: Math.round((UPRIGHT.height - size.height) / 2), ...size };
+  const { ms, head } = await peerRun(chromium.context, photo, { type: 'image/png', white: false, crop });
+  if (head.subarray(1, 4).toString('latin1') !== 'PNG') throw new Error('The peer saved no PNG');
+  return ms;
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const spread = (values: number[]) => `${median(values).toFixed(0)} (${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)})`;
+
+it('saves the crop of a 12-megapixel photo, from the press to the file on disk', { timeout: 3_600_000 }, async () => {
+  const window: WindowRun[] = [];
+  const peer: number[] = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    if (round % 2 === 1 && window.length > 0) peer.push(await peerCrop(window[0].size));
+    const run = await windowRun(round);
+    window.push(run);
+    if (round % 2 === 0) peer.push(await peerCrop(run.size));
+  }
+  const { width, height } = window[0].size;
+  const tollen = window.map((run) => run.ms);
+  const report = [
+    `photo: 4000 × 3000 JPEG with EXIF orientation 6, ${(photo.bytes.length / 1024 / 1024).toFixed(1)} MiB; crop ${width} × ${height} saved as PNG; the window at 800 × 600; ${ROUNDS} rounds; medians (least–most)`,
+    '| | save press to file on disk, ms | save press to dialog, ms | dialog answered to file, ms |',
+    '|---|---|---|---|',
+    `| Tollen | ${spread(tollen)} | ${spread(window.map((run) => run.dialog))} | ${spread(window.map((run) => run.afterReturn))} |`,
+    `| Chromium | ${spread(peer)} | | |`,
+    `| Tollen ÷ Chromium | ${(median(tollen) / median(peer)).toFixed(2)} | | |`,
+  ].join('\n');
+  console.log(report);
+  if (process.env.TOLLEN_BENCH_REPORT_CROP) writeFileSync(process.env.TOLLEN_BENCH_REPORT_CROP, `${report}\n`);
+});
