@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "shell/commands/command_arguments.hpp"
 #include "shell/files/base_folders.hpp"
 #include "shell/files/download_destination.hpp"
+#include "shell/files/file_write.hpp"
 #include "src/own_command_replies.hpp"
 #include "src/own_page_commands.hpp"
 #include "support/secure_random.hpp"
@@ -16,25 +21,51 @@
 namespace tollen::host {
 namespace {
 
-void save_held_file_task(shell::CommandRequest& request, const HeldFiles& held) {
+// The kept file the call names by "held" and the text of its argument `key`; otherwise the reply: a bad
+// argument, or the refusal of a file not kept.
+std::expected<std::pair<std::shared_ptr<const shell::Bytes>, std::string>, shell::CommandReply> kept_file_and(
+    const shell::CommandRequest& request, const HeldFiles& held, std::string_view key) {
     const shell::ArgumentReader arguments(request);
     const auto id = arguments.text("held");
-    const auto name = id ? arguments.text("name") : id;
-    if (!id || !name) {
-        request.answer(shell::CommandReply::error(!id ? id.error() : name.error()));
-        return;
+    auto text = id ? arguments.text(key) : id;
+    if (!id || !text) {
+        return std::unexpected(shell::CommandReply::error(!id ? id.error() : text.error()));
     }
-    const auto bytes = held.find(*id);
+    auto bytes = held.find(*id);
     if (bytes == nullptr) {
-        request.answer(refusal_reply(request.name, RefusalKind::Refused, "no such file is kept"));
-        return;
+        return std::unexpected(refusal_reply(request.name, RefusalKind::Refused, "no such file is kept"));
     }
-    const auto saved = shell::save_download(shell::user_download_folder(), *name, *bytes);
+    return std::pair{std::move(bytes), std::move(*text)};
+}
+
+shell::CommandReply save_held_file_task(const shell::CommandRequest& request, const HeldFiles& held) {
+    const auto kept = kept_file_and(request, held, "name");
+    if (!kept) {
+        return kept.error();
+    }
+    const auto& [bytes, name] = *kept;
+    const auto saved = shell::save_download(shell::user_download_folder(), name, *bytes);
     if (!saved) {
-        request.answer(fault_reply(request.name, saved.error()));
-        return;
+        return fault_reply(request.name, saved.error());
     }
-    request.answer(shell::CommandReply::json(saved->filename().string()));
+    return shell::CommandReply::json(saved->filename().string());
+}
+
+shell::CommandReply write_held_file_task(const shell::CommandRequest& request, const HeldFiles& held,
+                                         const shell::FileAccessScope& scope) {
+    const auto kept = kept_file_and(request, held, "path");
+    if (!kept) {
+        return kept.error();
+    }
+    const auto& [bytes, path] = *kept;
+    const auto allowed = scope.check(path, shell::FileAccess::Write);
+    if (!allowed) {
+        return fault_reply(request.name, allowed.error().message);
+    }
+    if (auto written = shell::write_file_atomically(*allowed, *bytes, {}, path); !written) {
+        return fault_reply(request.name, written.error());
+    }
+    return shell::CommandReply::null();
 }
 
 }  // namespace
@@ -81,8 +112,15 @@ void HeldFiles::drop(std::string_view id) {
 void save_held_file(shell::CommandRequest& request, const OwnPageEnvironment& environment) {
     // Writing tens of MB takes a while: off the window's thread.
     environment.tasks.spawn([taken = std::move(request), &held = environment.held]() mutable {
-        save_held_file_task(taken, held);
+        taken.answer(save_held_file_task(taken, held));
     });
+}
+
+void write_held_file(shell::CommandRequest& request, const OwnPageEnvironment& environment) {
+    environment.tasks.spawn(
+        [taken = std::move(request), &held = environment.held, &scope = environment.scope]() mutable {
+            taken.answer(write_held_file_task(taken, held, scope));
+        });
 }
 
 void drop_held_file(shell::CommandRequest& request, const OwnPageEnvironment& environment) {

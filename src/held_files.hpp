@@ -57,6 +57,11 @@ struct OwnPageEnvironment;
 // suggested name}; the calling page's kept file written into the user's downloads folder (on a task),
 // answered with the name it got; the file stays kept. A file not kept is refused.
 void save_held_file(shell::CommandRequest& request, const OwnPageEnvironment& environment);
+// The own page's command "write_held_file": arguments {"held": id, "path": a path the file commands may
+// write, such as the save dialog's answer}; the calling page's kept file written there (on a task) as the
+// file command "write_file" writes one, into a file beside it put in its place once whole, answered with
+// null; the file stays kept. A file not kept is refused; a path outside the scope is a fault.
+void write_held_file(shell::CommandRequest& request, const OwnPageEnvironment& environment);
 // The own page's command "drop_held_file": arguments {"held": id}; the calling page's kept file let go
 // of; answers null, also for a file not kept.
 void drop_held_file(shell::CommandRequest& request, const OwnPageEnvironment& environment);

@@ -13,6 +13,7 @@ std::span<const OwnPageCommand> own_page_commands() {
     static constexpr std::array commands = {
         OwnPageCommand{.name = "convert_photo", .run = &convert_photo},
         OwnPageCommand{.name = "save_held_file", .run = &save_held_file},
+        OwnPageCommand{.name = "write_held_file", .run = &write_held_file},
         OwnPageCommand{.name = "drop_held_file", .run = &drop_held_file},
     };
     return commands;
@@ -31,7 +32,8 @@ bool handle_own_page_command(shell::CommandRequest& request, const OwnPageServic
     }
     command->run(request, OwnPageEnvironment{.tasks = services.tasks,
                                              .held = request.page->kept<HeldFiles>(),
-                                             .photos = services.photos});
+                                             .photos = services.photos,
+                                             .scope = services.scope});
     return true;
 }
 

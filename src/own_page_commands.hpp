@@ -1,15 +1,16 @@
 #pragma once
 
 // The program's own commands that only its own page may call: the photo path ("convert_photo",
-// "save_held_file", "drop_held_file"). The access test never sees a bare command name, so these pass one
-// gate here instead: a call from any page but the program's own is refused before a command sees it, and
-// each command is one row of a table. The phone builds' two commands (platform_rules/phone_commands.hpp)
-// are not among them: those answer every page alike.
+// "save_held_file", "write_held_file", "drop_held_file"). The access test never sees a bare command name, so
+// these pass one gate here instead: a call from any page but the program's own is refused before a command
+// sees it, and each command is one row of a table. The phone builds' two commands
+// (platform_rules/phone_commands.hpp) are not among them: those answer every page alike.
 
 #include <span>
 #include <string_view>
 
 #include "shell/commands/command.hpp"
+#include "shell/files/file_scope.hpp"
 #include "shell/task_runtime.hpp"
 
 namespace tollen::host {
@@ -25,12 +26,15 @@ struct OwnPageEnvironment {
     HeldFiles& held;
     // Where photos are converted: not on `tasks`, which dialogs and writes need.
     PhotoWork& photos;
+    // The paths the file commands may write, those the save dialog answered among them.
+    const shell::FileAccessScope& scope;
 };
 
 // What the program lends every admitted command, whichever page calls it.
 struct OwnPageServices {
     shell::TaskRuntime& tasks;
     PhotoWork& photos;
+    const shell::FileAccessScope& scope;
 };
 
 // One command behind the gate: its name and what carries it out (it answers the request, now or from a

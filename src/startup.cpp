@@ -111,6 +111,8 @@ std::expected<context::ApplicationContext, std::string> build_context_on_thread(
 int run_with(const StartupSeams& seams) {
     // Before the shell, so that it outlives every task that may use it.
     PhotoWork photos;
+    // The file commands' scope, known once the services start, before any command comes.
+    std::shared_ptr<shell::FileAccessScope> scope;
     shell::ShellBuilder builder(seams.make_backend ? seams.make_backend() : shell::gtk::make_backend());
     builder
         .register_service([](const shell::ServiceEnvironment& environment) {
@@ -119,14 +121,16 @@ int run_with(const StartupSeams& seams) {
                                               .scope = environment.file_scope,
                                               .package_name = environment.context.package.name});
         })
-        .register_service([](const shell::ServiceEnvironment& environment) {
+        .register_service([&scope](const shell::ServiceEnvironment& environment) {
+            scope = environment.file_scope;
             return std::make_unique<shell::FsService>(environment.file_scope,
                                                       environment.context.command_access);
         })
         .register_service(
             [](const shell::ServiceEnvironment&) { return std::make_unique<shell::OsInfoService>(); })
-        .set_command_handler([&photos](shell::CommandRequest& request, shell::TaskRuntime& tasks) {
-            return handle_own_page_command(request, OwnPageServices{.tasks = tasks, .photos = photos}) ||
+        .set_command_handler([&photos, &scope](shell::CommandRequest& request, shell::TaskRuntime& tasks) {
+            return handle_own_page_command(
+                       request, OwnPageServices{.tasks = tasks, .photos = photos, .scope = *scope}) ||
                    handle_app_command(request, tasks);
         });
 

@@ -30,6 +30,7 @@
 #include "src/platform_rules/phone_commands.hpp"
 #include "tests/allocation_meter.hpp"
 #include "tests/command_capture.hpp"
+#include "tests/scope_folders.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's count of the bytes its allocator holds; GCC ships no header that declares it.
@@ -942,12 +943,16 @@ protected:
     std::shared_ptr<shell::PageSession> page = std::make_shared<shell::PageSession>();
     // Room for the small photos converted here, not for a large one.
     host::PhotoWork photos{std::uint64_t{32} << 20U};
+    // The program's file scope over a home of the test's own.
+    test::ScopeFolders folders;
+    shell::FileAccessScope scope{test::program_access_authority().file_scope_items(), folders.resolver()};
     shell::TaskRuntime tasks{2};
     shell::CommandRouter router{{.access = &test::program_access_authority(),
                                  .app_commands =
                                      [this](shell::CommandRequest& request, shell::TaskRuntime& runtime) {
                                          return host::handle_own_page_command(
-                                                    request, {.tasks = runtime, .photos = photos}) ||
+                                                    request,
+                                                    {.tasks = runtime, .photos = photos, .scope = scope}) ||
                                                 host::handle_app_command(request, runtime);
                                      },
                                  .tasks = &tasks}};
@@ -1114,6 +1119,45 @@ TEST_F(PhotoCommandTest, KeepsABmpForItsPageUntilDroppedOrThePageIsReplaced) {
     tasks.stop();  // the last call of the old page done
     EXPECT_TRUE(old_page.expired());
     EXPECT_TRUE(kept.expired()) << "the old page's file let go of";
+}
+
+TEST_F(PhotoCommandTest, WritesAKeptFileToAPathTheScopeAllows) {
+    const Bytes bytes{0x89, 'P', 'N', 'G', 0, 255};
+    const auto id = held().hold(bytes);
+    const auto chosen = folders.home() / "Desktop/chosen.png";
+    ASSERT_TRUE(scope.allow_file(chosen));
+    test::ScopeFolders::write(chosen, "old content");
+    const auto reply =
+        call(own_request("write_held_file", nlohmann::json{{"held", id}, {"path", chosen.string()}}));
+    ASSERT_FALSE(reply.is_error()) << reply.error_text();
+    EXPECT_EQ(test::ScopeFolders::read(chosen), std::string(bytes.begin(), bytes.end()));
+    EXPECT_NE(held().find(id), nullptr) << "still kept";
+
+    const auto outside = folders.root() / "outside/taken.png";
+    struct Case {
+        const char* label;
+        shell::CommandBody body;
+        bool remote;
+        const char* kind;
+        const char* fragment;
+    };
+    const std::vector<Case> cases = {
+        {"from another page", nlohmann::json{{"held", id}, {"path", chosen.string()}}, true, "refused",
+         "own page"},
+        {"a file not kept", nlohmann::json{{"held", "x"}, {"path", chosen.string()}}, false, "refused",
+         "no such file"},
+        {"a path outside the scope", nlohmann::json{{"held", id}, {"path", outside.string()}}, false, "fault",
+         "taken.png"},
+        {"a relative path", nlohmann::json{{"held", id}, {"path", "chosen.png"}}, false, "fault",
+         "chosen.png"},
+        {"no path", nlohmann::json{{"held", id}}, false, "fault", "`path`"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        expect_refused("write_held_file", test_case.body, {}, test_case.remote, test_case.kind,
+                       test_case.fragment);
+    }
+    EXPECT_FALSE(std::filesystem::exists(outside));
 }
 
 TEST(HeldFiles, LetsGoOfTheOldestBeyondTheMostKept) {

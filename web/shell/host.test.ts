@@ -1,13 +1,13 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { HostRefusal, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhotoAsBmp } from './host';
+import { HostRefusal, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhotoAsBmp, hostWriteHeldFile } from './host';
 
-type HostCall = { command: string; headers?: Record<string, string> };
+type HostCall = { command: string; args?: unknown; headers?: Record<string, string> };
 
 /** The program's window, its every command answered by `answer` (a throw is its rejection); records the calls. */
 function fakeHost(answer: () => unknown): HostCall[] {
   const calls: HostCall[] = [];
-  globalThis.HostBridge = async (command, _args, options) => {
-    calls.push({ command, headers: options?.headers });
+  globalThis.HostBridge = async (command, args, options) => {
+    calls.push({ command, headers: options?.headers, ...(args instanceof Uint8Array ? {} : { args }) });
     return answer();
   };
   return calls;
@@ -60,5 +60,19 @@ describe('the photo commands', () => {
     const error = await hostConvertPhoto(PHOTO, 0.5).catch((caught: unknown) => caught);
     expect(error).not.toBeInstanceOf(HostRefusal);
     expect(error).toEqual(new Error(message));
+  });
+
+  it('write a kept file to the chosen path, and tell a file no longer kept from a fault', async () => {
+    const calls = fakeHost(() => null);
+    await hostWriteHeldFile({ held: 'ab12', size: 9 }, '/home/me/Pictures/crop.png');
+    expect(calls).toEqual([{ command: 'write_held_file', args: { held: 'ab12', path: '/home/me/Pictures/crop.png' } }]);
+    fakeHost(() => {
+      throw { kind: 'refused', reason: 'write_held_file: no such file is kept' };
+    });
+    await expect(hostWriteHeldFile({ held: 'ab12', size: 9 }, '/p.png')).rejects.toMatchObject({ kind: 'refused' });
+    fakeHost(() => {
+      throw 'write_held_file: cannot write /p.png';
+    });
+    await expect(hostWriteHeldFile({ held: 'ab12', size: 9 }, '/p.png')).rejects.not.toBeInstanceOf(HostRefusal);
   });
 });

@@ -76,6 +76,7 @@ export async function hostWriteFile(path: string, bytes: Uint8Array): Promise<vo
 
 export const CONVERT_PHOTO_COMMAND = 'convert_photo';
 export const SAVE_HELD_FILE_COMMAND = 'save_held_file';
+export const WRITE_HELD_FILE_COMMAND = 'write_held_file';
 export const DROP_HELD_FILE_COMMAND = 'drop_held_file';
 
 /** Whether the page runs in the program's window, with the host's commands at hand. */
@@ -217,6 +218,15 @@ export async function hostHoldPhotoAsBmp(photo: Uint8Array<ArrayBuffer>, job?: P
  */
 export async function hostSaveHeldFile(file: HeldFile, fileName: string): Promise<void> {
   await photoCommand(SAVE_HELD_FILE_COMMAND, { held: file.held, name: fileName });
+}
+
+/**
+ * Has the host write the kept file `file` to `path` (a path the save dialog answered), replacing any old
+ * content as `hostWriteFile` does, without its bytes crossing the bridge; the file stays kept. Rejects
+ * when it was not written (a `HostRefusal` when the host no longer keeps the file).
+ */
+export async function hostWriteHeldFile(file: HeldFile, path: string): Promise<void> {
+  await photoCommand(WRITE_HELD_FILE_COMMAND, { held: file.held, path });
 }
 
 /** Lets the host drop the kept file `file`; one it no longer keeps, or no host, is no matter. */
