@@ -12,9 +12,8 @@
 // Run with run.sh here; prints Markdown tables: the peaks above each program's idle peak in MiB, and the
 // small calls' times in ms.
 import { execFile } from 'node:child_process';
-import { readFileSync } from 'node:fs';
 import { promisify } from 'node:util';
-import { launchTollen, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
+import { above, type Measure, measureInTollen, median, mib, ms, type Outcome, SCENARIOS_SCRIPT, worst } from './tollenMeasure';
 
 const run = promisify(execFile);
 const SCENARIOS = [
@@ -30,29 +29,13 @@ const SCENARIOS = [
 type Scenario = (typeof SCENARIOS)[number];
 const ROUNDS = Number(process.env.BRIDGE_BENCH_ROUNDS ?? 3);
 const chosen = (process.env.BRIDGE_BENCH_SCENARIOS?.split(',') ?? SCENARIOS) as Scenario[];
-const SCENARIOS_SCRIPT = new URL('scenarios.js', import.meta.url).pathname;
 
-interface Outcome {
-  ends: string[];
-  took: number;
-  small: number[];
-}
-interface Measure extends Outcome {
-  peak: number;
-  // Tollen only: the times of the driver's requests that the program's main thread answers by itself.
-  mainThread: number[];
-}
-
-// Runs in Tollen's page, as executeScript, after scenarios.js: starts the scenario, and once it has ended
-// keeps its outcome in the page and says so in the address. The bridge says a raw body's size in "Tollen-Body-Length"; `raw` changes what it says on the
-// way out, as a page could. The small call is the OS-information command the page asks at start, taken
-// with its key from the bridge's own request.
+// Runs in Tollen's page (measureInTollen): starts the scenario and keeps its outcome. The bridge says a
+// raw body's size in "Tollen-Body-Length"; `raw` changes what it says on the way out, as a page could.
+// The small call is the OS-information command the page asks at start, taken with its key from the
+// bridge's own request.
 const SEND = `
   const scenario = arguments[0];
-  const done = (outcome) => {
-    window.bridgeOutcome = outcome;
-    location.hash = 'bridge-bench-done';
-  };
   const saying = (length, call) => {
     const fetch = window.fetch;
     window.fetch = (address, init) => {
@@ -63,17 +46,7 @@ const SEND = `
     };
     try { return call(); } finally { window.fetch = fetch; }
   };
-  // The small call as the bridge sends it, for the worker to send again and again.
-  const small = new Promise((resolve) => {
-    const fetch = window.fetch;
-    window.fetch = (address, init) => {
-      window.fetch = fetch;
-      resolve({ url: String(address), init: { method: 'POST', body: init.body, headers: Object.fromEntries(new Headers(init.headers)) } });
-      return fetch(address, init);
-    };
-    HostBridge('plugin:os|platform');
-  });
-  small.then((request) => bridgeScenario(scenario, {
+  captured(() => HostBridge('plugin:os|platform')).then((small) => bridgeScenario(scenario, {
     keyless: (bytes) => fetch('tollen-ipc://localhost/plugin%3Afs%7Cwrite_file', {
       method: 'POST', body: bytes,
       headers: { 'Content-Type': 'application/octet-stream', 'Tollen-Callback': '1', 'Tollen-Error': '2' },
@@ -81,44 +54,10 @@ const SEND = `
     call: (command, args) => HostBridge(command, args),
     raw: (bytes, length) => saying(length, () =>
       HostBridge('plugin:fs|write_file', bytes, { headers: { path: 'x', options: 'undefined' } })),
-    small: request,
-  })).then(done, (error) => done({ ends: ['threw: ' + error], took: 0, small: [] }));`;
+    small,
+  })).then(done, failed);`;
 
-function peakKib(pid: number): number {
-  const line = readFileSync(`/proc/${pid}/status`, 'utf8')
-    .split('\n')
-    .find((l) => l.startsWith('VmHWM:'));
-  return Number(line?.split(/\s+/)[1]);
-}
-
-// While the scenario runs, the driver asks again and again for the page's address, which the program's
-// main thread answers itself without the page: how long each answer takes is how long that thread was
-// held. The address also says when the scenario has ended.
-async function tollenRun(scenario: Scenario): Promise<Measure> {
-  const app = await launchTollen();
-  try {
-    const { driver } = app;
-    await waitForPage(driver);
-    await waitFor(
-      () => driver.executeScript<boolean>("return performance.getEntriesByName('tollen:tools-preloaded').length > 0"),
-      'the tools preloaded',
-    );
-    await driver.executeScript(readFileSync(SCENARIOS_SCRIPT, 'utf8') + SEND, scenario);
-    const mainThread: number[] = [];
-    const deadline = Date.now() + 600_000;
-    for (;;) {
-      const asked = performance.now();
-      const address = await driver.getCurrentUrl();
-      mainThread.push(performance.now() - asked);
-      if (address.endsWith('#bridge-bench-done')) break;
-      if (Date.now() > deadline) throw new Error(`${scenario} did not end`);
-    }
-    const outcome = await driver.executeScript<Outcome>('return window.bridgeOutcome');
-    return { ...outcome, mainThread, peak: peakKib(app.pid) };
-  } finally {
-    await app.stop();
-  }
-}
+const tollenRun = (scenario: Scenario) => measureInTollen(scenario, SEND, () => [scenario]);
 
 async function bareRun(scenario: Scenario, sink: 'refuse' | 'read'): Promise<Measure> {
   const binary = process.env.BARE_SCHEME_BINARY;
@@ -130,10 +69,6 @@ async function bareRun(scenario: Scenario, sink: 'refuse' | 'read'): Promise<Mea
   const [peak, outcome] = stdout.trim().split('\n');
   return { ...(JSON.parse(outcome) as Outcome), peak: Number(peak), mainThread: [] };
 }
-
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const mib = (kib: number) => Math.round(kib / 1024);
-const ms = (value: number) => (value < 10 ? value.toFixed(1) : String(Math.round(value)));
 
 it("measures the host's peak memory and small calls beside large ones", async () => {
   const measures: Record<string, Partial<Record<Scenario, Measure[]>>> = {};
@@ -162,10 +97,7 @@ it("measures the host's peak memory and small calls beside large ones", async ()
   ];
   for (const [program, byScenario] of Object.entries(measures)) {
     const idle = median((byScenario.idle ?? []).map((m) => m.peak));
-    const cells = heavy.map((s) => {
-      const values = (byScenario[s] ?? []).map((m) => mib(m.peak - idle));
-      return `${median(values)} (${Math.min(...values)}–${Math.max(...values)})`;
-    });
+    const cells = heavy.map((s) => above((byScenario[s] ?? []).map((m) => m.peak), idle));
     memory.push(`| ${program} | ${mib(idle)} | ${cells.join(' | ')} |`);
   }
 
@@ -176,10 +108,6 @@ it("measures the host's peak memory and small calls beside large ones", async ()
     '| program | scenario | large call answered after ms | small calls | small call median ms | longest small call ms | longest main-thread answer ms |',
     '|---|---|---|---|---|---|---|',
   ];
-  const worst = (rounds: number[][]) => {
-    const longest = rounds.map((values) => Math.max(...values));
-    return `${ms(median(longest))} (${ms(Math.max(...longest))})`;
-  };
   for (const [program, byScenario] of Object.entries(measures)) {
     for (const scenario of scenarios) {
       const rounds = (byScenario[scenario] ?? []).filter((m) => m.small.length > 0);

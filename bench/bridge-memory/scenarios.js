@@ -1,8 +1,7 @@
 // The scenarios of the bridge memory benchmark, run alike in Tollen's page (bridgeMemory.bench.ts) and in
 // the bare program's (bare_scheme.cpp): each sends its bodies, one once the last has ended. Meanwhile a
-// worker sends small calls, one after the other, each timed from sending to its answer: the worker's
-// calls go on while the page itself is busy making a large body, so they wait only for the program and
-// the engine. `send` is the program's way of calling:
+// worker sends small calls (whileSmallCalls, below; the photo benchmark's scenarios use it too). `send`
+// is the program's way of calling:
 //   keyless(bytes)        raw bytes without the bridge's key
 //   call(command, args)   JSON arguments, as the bridge sends them
 //   raw(bytes, length)    raw bytes whose size the call says is `length` (null: says none)
@@ -27,38 +26,7 @@ globalThis.bridgeScenario = async function (name, send) {
     for (let i = 0; i < list.length; i++) list[i] = {};
     return list;
   };
-  const probe = `
-    let running = true;
-    onmessage = async (event) => {
-      if (event.data === 'stop') {
-        running = false;
-        return;
-      }
-      const times = [];
-      while (running) {
-        const sent = performance.now();
-        await fetch(event.data.url, event.data.init).then((answer) => answer.arrayBuffer(), () => null);
-        times.push(performance.now() - sent);
-        if (times.length === 1) postMessage('going');
-      }
-      postMessage(times);
-    };`;
-  // `start` makes and sends one large call; the worker's small calls go until it has ended.
-  const whileRunning = async (start) => {
-    const worker = new Worker(URL.createObjectURL(new Blob([probe], { type: 'text/javascript' })));
-    const message = () => new Promise((resolve) => (worker.onmessage = (event) => resolve(event.data)));
-    const going = message();
-    worker.postMessage(send.small);
-    await going;
-    const begun = performance.now();
-    const ended = await start().then(String, String);
-    const took = performance.now() - begun;
-    const times = message();
-    worker.postMessage('stop');
-    const small = await times;
-    worker.terminate();
-    return { ends: [ended], took, small };
-  };
+  const whileRunning = (start) => globalThis.whileSmallCalls(send.small, start);
   const scenarios = {
     idle: () => whileRunning(() => new Promise((resolve) => setTimeout(() => resolve('idle'), 2000))),
     'raw-3x100': async () => {
@@ -89,4 +57,44 @@ globalThis.bridgeScenario = async function (name, send) {
     },
   };
   return scenarios[name]();
+};
+
+const smallCallWorker = `
+  let running = true;
+  onmessage = async (event) => {
+    if (event.data === 'stop') {
+      running = false;
+      return;
+    }
+    const times = [];
+    while (running) {
+      const sent = performance.now();
+      await fetch(event.data.url, event.data.init).then((answer) => answer.arrayBuffer(), () => null);
+      times.push(performance.now() - sent);
+      if (times.length === 1) postMessage('going');
+    }
+    postMessage(times);
+  };`;
+// A worker sends `small` ({ url, init } for fetch) one after the other, each timed from sending to its
+// answer, from before `start` makes and sends its large call (or calls) until they have ended. Answers
+// { ends: how `start` ended (a list when it answers one), took: its time in ms, small: the small calls'
+// times in ms }. The worker's
+// calls go on while the page itself is busy, so they wait only for the program and the engine.
+globalThis.whileSmallCalls = async function (small, start) {
+  const worker = new Worker(URL.createObjectURL(new Blob([smallCallWorker], { type: 'text/javascript' })));
+  const message = () => new Promise((resolve) => (worker.onmessage = (event) => resolve(event.data)));
+  const going = message();
+  worker.postMessage(small);
+  await going;
+  const begun = performance.now();
+  const ends = await start().then(
+    (ended) => (Array.isArray(ended) ? ended.map(String) : [String(ended)]),
+    (error) => [String(error)],
+  );
+  const took = performance.now() - begun;
+  const times = message();
+  worker.postMessage('stop');
+  const smallTimes = await times;
+  worker.terminate();
+  return { ends, took, small: smallTimes };
 };
