@@ -35,12 +35,22 @@ const CASES: Record<string, Case> = {
     photo: () => manyScans(SIDE, SIDE, 10_000),
     calls: times(4, JPEG),
   },
+  'scans-check': {
+    title: 'the same, judged for damage (the page asks before it decodes one), 8 at once',
+    photo: () => manyScans(SIDE, SIDE, 10_000),
+    calls: times(8, { format: 'check' }),
+  },
   'grey-webp': { title: 'grey JPEG, 4 WebPs at once', photo: () => blankBaseline(SIDE, SIDE), calls: times(4, WEBP) },
   'grey-bmp': { title: 'grey JPEG, 8 BMPs at once', photo: () => blankBaseline(SIDE, SIDE), calls: times(8, { format: 'bmp' }) },
   'grey-copies': {
     title: 'grey JPEG, 4 JPEGs with copies at once',
     photo: () => blankBaseline(SIDE, SIDE),
     calls: times(4, { ...JPEG, 'copy-side': '1600' }),
+  },
+  'grey-check': {
+    title: 'grey JPEG, judged for damage, 8 at once',
+    photo: () => blankBaseline(SIDE, SIDE),
+    calls: times(8, { format: 'check' }),
   },
   'header-only': { title: '156-byte JPEG, 8 at once', photo: () => headerOnly(SIDE, SIDE), calls: times(8, JPEG) },
   'wide-webp': { title: '20000 × 3000 JPEG to WebP', photo: () => headerOnly(20_000, 3000), calls: [WEBP] },
