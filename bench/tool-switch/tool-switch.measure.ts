@@ -13,8 +13,9 @@
  * TOLLEN_FIRST_CLICK=1 gives every tool a start of its own and clicks it in the first frame after the
  * sidebar entry has been drawn, while the idle preloading is under way; then back to the overview and
  * the second open. Beside the times it prints, per tool and start, where the first open went: when after
- * the page's start the click came, when the tool was first in the page (module loaded, view made; the
- * rest is layout and drawing) and the longest frame interval until it was drawn.
+ * the page's start the click came, when its module was loaded and its view committed (the page's marks),
+ * when the tool was first seen in a frame (the rest is layout and drawing) and the longest frame interval
+ * until it was drawn; and the medians of those steps over all first opens.
  *
  * A second case looks at smoothness, over the same number of starts: the frames of a sidebar group
  * folding and unfolding (a 300 ms transition), and the watermark tool's canvas following its opacity
@@ -37,6 +38,9 @@ interface OpenProfile {
   inPageMs: number;
   /** The longest interval between two frames from the click to the tool drawn, in ms. */
   longestFrameMs: number;
+  /** From the click to the page's marks of a chosen tool's module loaded and its view committed, ms (null: none). */
+  loadedMs: number | null;
+  committedMs: number | null;
 }
 
 /**
@@ -65,7 +69,13 @@ const OPEN_AND_TIME = `
       requestAnimationFrame(() => {
         const ended = performance.now();
         longestFrameMs = Math.max(longestFrameMs, ended - now);
-        done([ended - started, sawLoading, { clickAt: started, inPageMs: now - started, longestFrameMs }]);
+        const after = (mark) => {
+          const entry = performance.getEntriesByName(mark).find((e) => e.startTime >= started);
+          return entry ? entry.startTime - started : null;
+        };
+        const loadedMs = after('tollen:chosen-tool-loaded');
+        const committedMs = after('tollen:chosen-tool-committed');
+        done([ended - started, sawLoading, { clickAt: started, inPageMs: now - started, longestFrameMs, loadedMs, committedMs }]);
       });
     });
     frame();
@@ -128,7 +138,21 @@ async function startBare(): Promise<TollenApp> {
 
 /** How a first open went: the click after the start, the tool in the page, the longest frame (ms). */
 const describeProfile = (p: OpenProfile) =>
-  `click at ${p.clickAt.toFixed(0)}, in the page ${p.inPageMs.toFixed(0)}, longest frame ${p.longestFrameMs.toFixed(0)}`;
+  `click at ${p.clickAt.toFixed(0)}, module loaded ${p.loadedMs?.toFixed(0) ?? '-'}, view committed ` +
+  `${p.committedMs?.toFixed(0) ?? '-'}, in the page ${p.inPageMs.toFixed(0)}, longest frame ${p.longestFrameMs.toFixed(0)}`;
+
+/** The medians of the first opens' steps, each in ms after the click (marks missing in a start left out). */
+function describeSteps(profiles: OpenProfile[], drawn: number[]): string {
+  const of = (values: (number | null)[]) => {
+    const present = values.filter((value): value is number => value !== null);
+    return present.length ? median(present).toFixed(0) : '-';
+  };
+  return (
+    `first opens, median ms after the click: module loaded ${of(profiles.map((p) => p.loadedMs))}, ` +
+    `view committed ${of(profiles.map((p) => p.committedMs))}, seen in a frame ${of(profiles.map((p) => p.inPageMs))}, ` +
+    `drawn ${of(drawn)}; longest frame ${of(profiles.map((p) => p.longestFrameMs))}`
+  );
+}
 
 test('tool switching', async () => {
   const first = new Map<string, number[]>();
@@ -197,7 +221,7 @@ test('tool switching', async () => {
           (waitForPreload ? `, tools preloaded ${median(marks.preloaded).toFixed(0)}` : '')
         : '',
       ...(firstClick
-        ? ['first opens, each start (the click in ms after the start, the rest in ms after the click):', ...tools.flatMap((tool) => profiles.get(tool)!.map((p) => `${tool}: ${describeProfile(p)}`))]
+        ? [describeSteps([...profiles.values()].flat(), [...first.values()].flat()), 'first opens, each start (the click in ms after the start, the rest in ms after the click):', ...tools.flatMap((tool) => profiles.get(tool)!.map((p) => `${tool}: ${describeProfile(p)}`))]
         : []),
     ].join('\n'),
   );

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
 import { toolCatalogue } from './catalogue';
+import { CHOSEN_TOOL_COMMITTED, CHOSEN_TOOL_LOADED } from './preload';
 import { SIDEBAR_FOLDS_KEY } from './storageKeys';
 
 // A tool with state, to see whether its view is kept or made afresh.
@@ -189,6 +190,7 @@ describe('App choosing a tool whose module is still loading', () => {
   afterEach(() => {
     vi.useRealTimers();
     vi.restoreAllMocks();
+    performance.clearMarks();
   });
 
   it('fetches it at once and keeps the current view until it is loaded, then shows it in one go', async () => {
@@ -205,6 +207,9 @@ describe('App choosing a tool whose module is still loading', () => {
     expect(activeEntries()).toEqual(['每日一言']);
     expect(search()).toBe('?tool=daily-quote');
     expect(pushes.mock.calls.length).toBe(1);
+    // The benchmark's marks: the module come, then the view committed, once each.
+    const marks = performance.getEntriesByType('mark').filter((mark) => mark.name.startsWith('tollen:chosen-tool'));
+    expect(marks.map((mark) => mark.name)).toEqual([CHOSEN_TOOL_LOADED, CHOSEN_TOOL_COMMITTED]);
   });
 
   it('shows the loading view once the load takes longer than a moment, and the tool when it arrives', async () => {

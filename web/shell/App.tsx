@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type ReactElement } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactElement } from 'react';
 import { toolCatalogue } from './catalogue';
 import { Dashboard } from './Dashboard';
 import { ContactDialog, PrivacyDialog } from './Dialogs';
@@ -8,7 +8,7 @@ import { NotFoundPage } from './NotFoundPage';
 import { PageMetaUpdater } from './PageMetaUpdater';
 import { Sidebar } from './Sidebar';
 import { usePageGuards } from './pageGuards';
-import { loadAskedFor } from './preload';
+import { CHOSEN_TOOL_COMMITTED, CHOSEN_TOOL_LOADED, loadAskedFor } from './preload';
 
 /** How long a chosen tool whose module is still loading waits before the loading view is shown, in ms. */
 const LOADING_VIEW_AFTER_MS = 500;
@@ -30,32 +30,47 @@ export function App(): ReactElement {
 
   // The latest choice of a view; a choice whose tool is still loading when a newer one is made is dropped.
   const latestChoice = useRef(0);
+  // A tool shown once its module came: its commit is marked for the benchmark, as its load is.
+  const shownAfterLoad = useRef(false);
 
   const selectTool = useCallback((viewId: string) => {
     const choice = ++latestChoice.current;
     let pending = true;
-    const show = () => {
+    const show = (afterLoad: boolean) => {
       if (!pending || choice !== latestChoice.current) return;
       pending = false;
+      shownAfterLoad.current = afterLoad;
       setActiveToolId(viewId);
       setToolChoices((count) => count + 1);
       window.history.pushState({}, '', urlForView(window.location.href, viewId));
     };
     const view = toolCatalogue.find((tool) => tool.id === viewId)?.component;
     if (!view || view.isLoaded()) {
-      show();
+      show(false);
       return;
     }
     // The tool's module is fetched at once, ahead of the idle preloading, and the tool shown once it is
     // there, drawn in one go; the loading view only if that takes longer than a moment (once shown, the
     // renderer keeps it up for at least 300 ms, longer than most loads take).
-    void loadAskedFor(view).then(show, show);
-    window.setTimeout(show, LOADING_VIEW_AFTER_MS);
+    void loadAskedFor(view).then(
+      () => {
+        performance.mark(CHOSEN_TOOL_LOADED);
+        show(true);
+      },
+      () => show(false),
+    );
+    window.setTimeout(() => show(false), LOADING_VIEW_AFTER_MS);
   }, []);
 
   useEffect(() => {
     if (toolChoices > 0) toolArea.current?.focus({ preventScroll: true });
   }, [toolChoices]);
+
+  useLayoutEffect(() => {
+    if (!shownAfterLoad.current) return;
+    shownAfterLoad.current = false;
+    performance.mark(CHOSEN_TOOL_COMMITTED);
+  }, [activeToolId]);
 
   useEffect(() => {
     const onHistoryMove = () => {

@@ -7,6 +7,9 @@
 /** Performance marks a benchmark reads through the page's automation; users see nothing of them. */
 export const FIRST_VIEW_DRAWN = 'tollen:first-view-drawn';
 export const TOOLS_PRELOADED = 'tollen:tools-preloaded';
+/** For a tool chosen before its module had come: the module loaded, then the tool's view committed. */
+export const CHOSEN_TOOL_LOADED = 'tollen:chosen-tool-loaded';
+export const CHOSEN_TOOL_COMMITTED = 'tollen:chosen-tool-committed';
 
 /** Runs `then` once the frame holding what was just committed has been drawn (two animation frames on). */
 export function afterNextFrame(then: () => void): void {
