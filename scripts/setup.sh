@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  libbrotli-dev nlohmann-json3-dev libjpeg62-turbo-dev liblcms2-dev libwebp-dev
+  libbrotli-dev nlohmann-json3-dev libjpeg62-turbo-dev liblcms2-dev libwebp-dev libpng-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip x11-utils imagemagick dbus-x11 libxtst-dev
   chromium fonts-noto-cjk

@@ -32,7 +32,9 @@
 #include "src/held_files.hpp"
 #include "src/own_command_replies.hpp"
 #include "src/own_page_commands.hpp"
+#include "src/photo_pixels.hpp"
 #include "src/photo_work.hpp"
+#include "src/png_photo.hpp"
 #include "support/decimal.hpp"
 
 namespace tollen::host {
@@ -186,38 +188,6 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
 std::span<const std::uint8_t> payload_of(const jpeg_saved_marker_ptr marker) {
     return {marker->data, marker->data_length};
 }
-
-// Hands out memory for pixels without filling it first: every pixel is written before it is read, and
-// memory never written costs nothing resident, so a file that declares a large photo and holds little of
-// it is refused at its first missing row before the rest of its pixels take any room.
-template <class T>
-struct UnfilledAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UnfilledAllocator<U>;
-    };
-    UnfilledAllocator() = default;
-    template <class U>
-    explicit UnfilledAllocator(const UnfilledAllocator<U>& /*other*/) noexcept {}
-    template <class U>
-    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <class U, class... Arguments>
-    void construct(U* at, Arguments&&... arguments) {
-        std::allocator_traits<std::allocator<T>>::construct(*this, at, std::forward<Arguments>(arguments)...);
-    }
-};
-
-using Pixels = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
-
-// The decoded photo: RGB rows from the top, as stored (before its orientation is applied).
-struct Decoded {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    int orientation = 1;
-    Pixels rgb;
-};
 
 // What a decode may take on: the most pixels a side (with the reason given past it), and when to stop.
 struct DecodeLimits {
@@ -422,16 +392,49 @@ bool is_jpeg(std::span<const std::uint8_t> bytes) {
 }
 
 PhotoRefusal not_a_jpeg() {
-    return refusal(PhotoRefusal::Kind::LeftToPage, "not a JPEG");
+    return refusal(PhotoRefusal::Kind::LeftToPage, "not a JPEG or a PNG");
 }
 
-// `jpeg` decoded as `decode` does, once its first bytes show a JPEG.
-std::expected<Decoded, PhotoRefusal> decode_photo(std::span<const std::uint8_t> jpeg,
+// `photo` decoded as `decode` does, once its first bytes show a JPEG, or as `decode_png` does a PNG
+// (within the same sides).
+std::expected<Decoded, PhotoRefusal> decode_photo(std::span<const std::uint8_t> photo,
                                                   const DecodeLimits& limits) {
-    if (!is_jpeg(jpeg)) {
+    if (is_png(photo)) {
+        auto decoded = decode_png(photo, limits.stop);
+        if (decoded && (decoded->width > limits.max_side || decoded->height > limits.max_side)) {
+            return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, std::string(limits.side_refusal)));
+        }
+        return decoded;
+    }
+    if (!is_jpeg(photo)) {
         return std::unexpected(not_a_jpeg());
     }
-    return decode(jpeg, limits);
+    return decode(photo, limits);
+}
+
+// `photo` laid on white where it has alpha, as RGB: each colour blended with white by its alpha, as the
+// page's BMP writer blends it (web/tools/image/bmpWriter.ts) and as the page paints white behind a
+// picture it writes as JPEG.
+Decoded on_white(Decoded photo) {
+    if (photo.channels != 4) {
+        return photo;
+    }
+    const std::size_t pixels = std::size_t{photo.width} * photo.height;
+    auto* bytes = photo.rgb.data();
+    for (std::size_t index = 0; index < pixels; ++index) {
+        const auto* rgba = bytes + index * 4;
+        const unsigned alpha = rgba[3];
+        const unsigned white = 255 * (255 - alpha);
+        std::array<std::uint8_t, channels> rgb{};
+        for (std::size_t channel = 0; channel < channels; ++channel) {
+            // Rounded: (colour × alpha + 255 × (255 − alpha)) / 255, halves upward.
+            rgb[channel] = static_cast<std::uint8_t>((rgba[channel] * alpha + white + 127) / 255);
+        }
+        std::memcpy(bytes + index * channels, rgb.data(), channels);
+    }
+    photo.rgb.resize(pixels * channels);
+    photo.channels = channels;
+    return photo;
 }
 
 // The photo as shown: its size once turned upright, and where each shown pixel comes from.
@@ -442,9 +445,10 @@ public:
     [[nodiscard]] std::uint32_t width() const { return turned_ ? photo_.height : photo_.width; }
     [[nodiscard]] std::uint32_t height() const { return turned_ ? photo_.width : photo_.height; }
 
-    // The shown row `y` (from the top) as RGB into `row`, width() pixels.
+    // The shown row `y` (from the top) into `row`, width() pixels of the photo's channels.
     void row(std::uint32_t y, std::uint8_t* row) const {
-        const auto stride = std::size_t{photo_.width} * channels;
+        const auto pixel = photo_.channels;
+        const auto stride = std::size_t{photo_.width} * pixel;
         if (photo_.orientation <= 1 || photo_.orientation > 8) {
             std::memcpy(row, photo_.rgb.data() + stride * y, stride);
             return;
@@ -453,8 +457,8 @@ public:
         const auto last_y = photo_.height - 1;
         for (std::uint32_t x = 0; x < width(); ++x) {
             const auto [source_x, source_y] = source_of(x, y, last_x, last_y);
-            std::memcpy(row + std::size_t{x} * channels,
-                        photo_.rgb.data() + stride * source_y + std::size_t{source_x} * channels, channels);
+            std::memcpy(row + std::size_t{x} * pixel,
+                        photo_.rgb.data() + stride * source_y + std::size_t{source_x} * pixel, pixel);
         }
     }
 
@@ -661,8 +665,12 @@ std::expected<shell::Bytes, PhotoRefusal> encode_webp(Decoded photo, int quality
     config.low_memory = 1;
     if (photo.orientation != 1) {
         const UprightView view(photo);
-        Decoded upright{.width = view.width(), .height = view.height(), .orientation = 1, .rgb = {}};
-        const std::size_t stride = std::size_t{upright.width} * channels;
+        Decoded upright{.width = view.width(),
+                        .height = view.height(),
+                        .orientation = 1,
+                        .rgb = {},
+                        .channels = photo.channels};
+        const std::size_t stride = std::size_t{upright.width} * upright.channels;
         upright.rgb.resize(stride * upright.height);
         for (std::uint32_t y = 0; y < upright.height; ++y) {
             view.row(y, upright.rgb.data() + stride * y);
@@ -673,7 +681,10 @@ std::expected<shell::Bytes, PhotoRefusal> encode_webp(Decoded photo, int quality
     picture.width = static_cast<int>(photo.width);
     picture.height = static_cast<int>(photo.height);
     picture.use_argb = 0;
-    if (WebPPictureImportRGB(&picture, photo.rgb.data(), static_cast<int>(photo.width * channels)) == 0) {
+    const auto stride = static_cast<int>(photo.width * photo.channels);
+    const int imported = photo.channels == 4 ? WebPPictureImportRGBA(&picture, photo.rgb.data(), stride)
+                                             : WebPPictureImportRGB(&picture, photo.rgb.data(), stride);
+    if (imported == 0) {
         return webp_failed("libwebp: error " + std::to_string(static_cast<int>(picture.error_code)));
     }
     photo.rgb = {};
@@ -694,18 +705,21 @@ std::expected<shell::Bytes, PhotoRefusal> encode_webp(Decoded photo, int quality
     return shell::Bytes(writer.mem, writer.mem + writer.size);
 }
 
-// `jpeg` decoded as `decode_photo` decodes it and handed to `encode`; its refusal otherwise. A failed
-// allocation (the photo's pixels, libjpeg's or libwebp's work) leaves the photo to the page: what was
-// taken for it is let go of on the way out.
+// Whether an encoding keeps a photo's alpha: PNG and WebP do, JPEG and BMP have the photo laid on white.
+enum class Alpha : std::uint8_t { on_white, kept };
+
+// `photo` (a JPEG or PNG) decoded as `decode_photo` decodes it and handed to `encode`, laid on white unless
+// `alpha` keeps it; its refusal otherwise. A failed allocation (the photo's pixels, the decoders' or
+// encoders' work) leaves the photo to the page: what was taken for it is let go of on the way out.
 template <class Encode>
-auto decoded_photo_as(std::span<const std::uint8_t> jpeg, const DecodeLimits& limits, Encode encode)
-    -> decltype(encode(std::declval<Decoded>())) {
+auto decoded_photo_as(std::span<const std::uint8_t> photo, const DecodeLimits& limits, Encode encode,
+                      Alpha alpha = Alpha::on_white) -> decltype(encode(std::declval<Decoded>())) {
     try {
-        auto decoded = decode_photo(jpeg, limits);
+        auto decoded = decode_photo(photo, limits);
         if (!decoded) {
             return std::unexpected(decoded.error());
         }
-        return encode(std::move(*decoded));
+        return encode(alpha == Alpha::kept ? std::move(*decoded) : on_white(std::move(*decoded)));
     } catch (const std::bad_alloc&) {
         return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, std::string(out_of_memory_reason)));
     }
@@ -755,21 +769,30 @@ std::uint64_t coefficient_bytes(const jpeg_decompress_struct& info) {
     return bytes;
 }
 
-// What converting the photo whose header `info` holds into `target` takes at most, by its steps: the decode
-// (libjpeg's buffers, its kept segments and the colour profile, the decoded pixels), then the encoding
-// beside the decoded pixels.
-std::uint64_t work_bytes(const jpeg_decompress_struct& info, PhotoTarget target, std::uint32_t copy_side) {
-    const std::uint64_t width = info.image_width;
-    const std::uint64_t pixels = width * info.image_height;
-    const std::uint64_t photo = pixels * channels;
-    // libjpeg's rows of samples, upsampling and colour conversion: a few dozen rows of the photo's width.
-    const std::uint64_t working = (std::uint64_t{8} << 20U) + width * 256;
-    // The segments kept (EXIF, the profile's parts), the profile joined from them, and its copy.
-    std::uint64_t segments = 0;
-    for (auto* marker = info.marker_list; marker != nullptr; marker = marker->next) {
-        segments += (std::uint64_t{marker->original_length} + sizeof(jpeg_marker_struct)) * 3;
-    }
-    const std::uint64_t decoding = coefficient_bytes(info) + photo + segments + working;
+// The photo whose memory `encoding_bytes` weighs: its size, the channels it is decoded with at most, what
+// its decoding took at its peak and what its decoder's and encoders' rows take beside the pixels.
+struct PhotoWeight {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint64_t channels = 3;
+    std::uint64_t decoding = 0;
+    std::uint64_t working = 0;
+};
+
+// The rows that decoders and encoders work with: a few dozen rows of the photo's width.
+std::uint64_t working_bytes(std::uint64_t width) {
+    return (std::uint64_t{8} << 20U) + width * 256;
+}
+
+// What converting the decoded photo of `weight` into `target` takes at most, its decoding included.
+std::uint64_t encoding_bytes(const PhotoWeight& weight, PhotoTarget target, std::uint32_t copy_side) {
+    const std::uint64_t pixels = weight.width * weight.height;
+    const std::uint64_t photo = pixels * weight.channels;
+    const std::uint64_t working = weight.working;
+    const std::uint64_t decoding = weight.decoding;
+    // With alpha, libwebp's plane of it, and its lossless encoding of that plane (a word a pixel for the
+    // colours, the hash chain and the references each).
+    const std::uint64_t webp_alpha = weight.channels == 4 ? pixels * 17 : 0;
     switch (target) {
         case PhotoTarget::jpeg:
             return std::max(decoding, photo + jpeg_output_bytes(pixels) + working);
@@ -788,17 +811,56 @@ std::uint64_t work_bytes(const jpeg_decompress_struct& info, PhotoTarget target,
         case PhotoTarget::webp:
             // The photo turned upright beside the decoded one; then libwebp's YUV beside one of them; then
             // its encoding from the YUV.
-            return std::max({decoding, 2 * photo, photo + webp_yuv_bytes(pixels),
-                             webp_yuv_bytes(pixels) + webp_encoding_bytes(pixels)}) +
+            return std::max({decoding, 2 * photo, photo + webp_yuv_bytes(pixels) + webp_alpha,
+                             webp_yuv_bytes(pixels) + webp_alpha + webp_encoding_bytes(pixels)}) +
                    working;
         case PhotoTarget::bmp:
+            return std::max(decoding, photo + photo + weight.height * 4 + bmp_header + working);
+        case PhotoTarget::png:
             return std::max(decoding,
-                            photo + photo + std::uint64_t{info.image_height} * 4 + bmp_header + working);
+                            photo + png_encoding_bytes(pixels, weight.height, weight.channels) + working);
         case PhotoTarget::check:
-            // Decoded an eighth of the size each way, one row at a time.
-            return coefficient_bytes(info) + working;
+            break;
     }
     return decoding;
+}
+
+// What converting the JPEG whose header `info` holds into `target` takes at most, by its steps: the decode
+// (libjpeg's buffers, its kept segments and the colour profile, the decoded pixels), then the encoding
+// beside the decoded pixels.
+std::uint64_t work_bytes(const jpeg_decompress_struct& info, PhotoTarget target, std::uint32_t copy_side) {
+    const std::uint64_t width = info.image_width;
+    const std::uint64_t photo = width * info.image_height * channels;
+    const std::uint64_t working = working_bytes(width);
+    if (target == PhotoTarget::check) {
+        // Decoded an eighth of the size each way, one row at a time.
+        return coefficient_bytes(info) + working;
+    }
+    // The segments kept (EXIF, the profile's parts), the profile joined from them, and its copy.
+    std::uint64_t segments = 0;
+    for (auto* marker = info.marker_list; marker != nullptr; marker = marker->next) {
+        segments += (std::uint64_t{marker->original_length} + sizeof(jpeg_marker_struct)) * 3;
+    }
+    return encoding_bytes({.width = width,
+                           .height = info.image_height,
+                           .channels = channels,
+                           .decoding = coefficient_bytes(info) + photo + segments + working,
+                           .working = working},
+                          target, copy_side);
+}
+
+// As `work_bytes` for the PNG of `header`: decoded as RGBA at most.
+std::uint64_t png_work_bytes(const PngHeader& header, PhotoTarget target, std::uint32_t copy_side) {
+    const std::uint64_t working = working_bytes(header.width);
+    if (target == PhotoTarget::check) {
+        return working;
+    }
+    return encoding_bytes({.width = header.width,
+                           .height = header.height,
+                           .channels = 4,
+                           .decoding = png_decoding_bytes(header) + working,
+                           .working = working},
+                          target, copy_side);
 }
 
 // `reencode_jpeg_photo_with_copies`'s three files, packed as the command answers them.
@@ -869,6 +931,9 @@ PhotoTarget target_of(std::string_view format, bool with_copies) {
     if (format == "webp") {
         return PhotoTarget::webp;
     }
+    if (format == "png") {
+        return PhotoTarget::png;
+    }
     return with_copies ? PhotoTarget::jpeg_with_copies : PhotoTarget::jpeg;
 }
 
@@ -888,9 +953,9 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
         return shell::CommandReply::error(photo.error());
     }
     const auto format = arguments.optional_header("format").value_or("jpeg");
-    if (format != "jpeg" && format != "bmp" && format != "webp" && format != "check") {
-        return shell::CommandReply::error(
-            arguments.error("format", R"(not "jpeg", "bmp", "webp" or "check": )" + std::string(format)));
+    if (format != "jpeg" && format != "bmp" && format != "webp" && format != "png" && format != "check") {
+        return shell::CommandReply::error(arguments.error(
+            "format", R"(not "jpeg", "bmp", "webp", "png" or "check": )" + std::string(format)));
     }
     const auto side = copy_side(arguments);
     if (!side) {
@@ -920,14 +985,14 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
     if (format == "check") {
         return shell::CommandReply::json({{"damaged", jpeg_photo_damaged(**photo)}});
     }
-    if (format == "bmp") {
+    if (format == "bmp" || format == "png") {
         // Kept for the calling page; only its id crosses the bridge, and the page saves it through it.
-        auto bmp = jpeg_photo_as_bmp(**photo, stop);
-        if (!bmp) {
-            return refused(request.name, bmp.error());
+        auto file = format == "bmp" ? jpeg_photo_as_bmp(**photo, stop) : photo_as_png(**photo, stop);
+        if (!file) {
+            return refused(request.name, file.error());
         }
-        const auto size = bmp->size();
-        return held_file_reply(held.hold(std::move(*bmp)), size);
+        const auto size = file->size();
+        return held_file_reply(held.hold(std::move(*file)), size);
     }
     const auto quality = percent_quality(arguments);
     if (!quality) {
@@ -1038,11 +1103,36 @@ std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_webp(std::span<const std
                                                              std::stop_token stop) {
     return decoded_photo_as(
         jpeg, {.max_side = max_webp_side, .side_refusal = webp_side_reason, .stop = stop},
-        [&](Decoded photo) { return encode_webp(std::move(photo), std::clamp(quality, 1, 100), stop); });
+        [&](Decoded photo) { return encode_webp(std::move(photo), std::clamp(quality, 1, 100), stop); },
+        Alpha::kept);
+}
+
+std::expected<shell::Bytes, PhotoRefusal> photo_as_png(std::span<const std::uint8_t> photo,
+                                                       std::stop_token stop) {
+    return decoded_photo_as(
+        photo, stopping_at(stop),
+        [&](const Decoded& decoded) {
+            const UprightView view(decoded);
+            return encode_png(
+                view.width(), view.height(), decoded.channels,
+                [&view](std::uint32_t y, std::uint8_t* row) { view.row(y, row); }, stop);
+        },
+        Alpha::kept);
 }
 
 std::expected<std::uint64_t, PhotoRefusal> photo_work_bytes(std::span<const std::uint8_t> jpeg,
                                                             PhotoTarget target, std::uint32_t copy_side) {
+    if (is_png(jpeg)) {
+        const auto header = read_png_header(jpeg);
+        if (!header) {
+            return std::unexpected(header.error());
+        }
+        if (target == PhotoTarget::webp &&
+            (header->width > max_webp_side || header->height > max_webp_side)) {
+            return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, std::string(webp_side_reason)));
+        }
+        return png_work_bytes(*header, target, copy_side);
+    }
     if (!is_jpeg(jpeg)) {
         return std::unexpected(not_a_jpeg());
     }

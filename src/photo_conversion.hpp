@@ -1,12 +1,18 @@
 #pragma once
 
-// The program's own command "convert_photo": a JPEG photo made into a new JPEG, a WebP or a BMP by the host.
+// The program's own command "convert_photo": a JPEG or PNG photo made into a new JPEG, a WebP, a BMP or a
+// PNG by the host.
 // The web view's JPEG decoder takes about two and a half times Chromium's time for a 12-megapixel photo
 // (about 0.7 s against 0.26 s), which keeps the format converter out of reach of the browser's pace however
 // the page goes about it; libjpeg-turbo decodes and encodes the same photo in about 0.1 s each. Only the
 // photo and the JPEG or WebP it becomes cross the bridge, a few MB each. A BMP of the photo (36 MB) would
 // cross slower than the page's worker makes one, so the host keeps it (held_files.hpp) and only its id
-// crosses.
+// crosses; so too a PNG (20-40 MB). The page's PNG way deflates and inflates through the web view's
+// streams at about half a native zlib's pace, so a PNG is read and written here too (png_photo.hpp).
+//
+// Every conversion below takes a PNG as well as a JPEG: decoded as the page's reader decodes it
+// (`decode_png`), refused as `read_png_header` refuses it, laid on white for a JPEG or a BMP (each colour
+// blended with white by its alpha, as the page's BMP writer does), its alpha kept in a WebP or a PNG.
 
 #include <cstdint>
 #include <expected>
@@ -88,8 +94,14 @@ struct PhotoWithCopies {
                                                                            int quality,
                                                                            std::stop_token stop = {});
 
+// `photo`, a JPEG or a PNG, decoded as `reencode_jpeg_photo` decodes a JPEG (refused as it refuses) or
+// as `decode_png` (png_photo.hpp) a PNG, and written as a PNG as the page writes one (`encode_png`): RGB
+// where every pixel is opaque, RGBA otherwise.
+[[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> photo_as_png(std::span<const std::uint8_t> photo,
+                                                                     std::stop_token stop = {});
+
 // What a conversion makes of a photo (or `check`: `jpeg_photo_damaged` judges it).
-enum class PhotoTarget : std::uint8_t { jpeg, jpeg_with_copies, webp, bmp, check };
+enum class PhotoTarget : std::uint8_t { jpeg, jpeg_with_copies, webp, bmp, png, check };
 
 // The most memory converting `jpeg` into `target` (with copies fitting `copy_side` × `copy_side`) takes,
 // judged from its header before anything large is allocated for it; or the refusal the conversion would
@@ -117,7 +129,8 @@ struct OwnPageEnvironment;
 // (`jpeg_photo_as_bmp`) kept for the calling page, answered as a held file. With the header "format"
 // "check" (nothing else), the photo is only judged: answered as {"damaged": `jpeg_photo_damaged`}. A photo
 // not converted is answered with its refusal, "left" or "damaged"; a bad argument or an encoder's failure
-// with an error.
+// with an error. With the header "format" "png" (no quality or copies), the photo becomes a PNG
+// (`photo_as_png`) kept as the BMP is.
 void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& environment);
 
 }  // namespace tollen::host

@@ -30,6 +30,7 @@
 #include "src/platform_rules/phone_commands.hpp"
 #include "tests/allocation_meter.hpp"
 #include "tests/command_capture.hpp"
+#include "tests/png_files.hpp"
 #include "tests/scope_folders.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -392,7 +393,7 @@ TEST(PhotoConversion, LeavesToThePageWhatItsDecoderDrawsOtherwiseAndRefusesADama
          "colour profile"},
         {"CMYK", encode(quarters(), {}, true), Kind::LeftToPage, "colour space"},
         {"over the pixel limit", declaring(plain, 65000, 65000), Kind::LeftToPage, "pixels"},
-        {"a PNG", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, Kind::LeftToPage, "not a JPEG"},
+        {"a GIF", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, Kind::LeftToPage, "not a JPEG"},
         {"empty", Bytes{}, Kind::LeftToPage, "not a JPEG"},
         // Its scan cut off part-way (libjpeg fills the rest with grey and warns), with or without an end.
         {"cut short", Bytes(plain.begin(), plain.end() - 40), Kind::Damaged, "warned"},
@@ -452,7 +453,7 @@ TEST(PhotoDamage, JudgesAPhotoAsTheConversionRefusesIt) {
         {"cut inside its data, an end marker after", cut, true},
         {"cut without an end", Bytes(whole.begin(), whole.end() - 200), true},
         {"a header stating more than the data holds", overstated, true},
-        {"not a JPEG", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, false},
+        {"not a JPEG", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, false},
         {"a JPEG's start and nothing else", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, true},
     };
     for (const auto& test_case : cases) {
@@ -754,7 +755,7 @@ TEST(PhotoWorkBytes, RefusesByTheHeaderWhatTheConversionRefuses) {
     const std::vector<Case> cases = {
         {"CMYK", encode(quarters(), {}, true), "colour space"},
         {"over the pixel limit", declaring(encode(quarters()), 65000, 65000), "pixels"},
-        {"a PNG", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, "not a JPEG"},
+        {"a GIF", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, "not a JPEG"},
         {"a JPEG's start and nothing else", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, "warned"},
     };
     for (const auto& test_case : cases) {
@@ -805,51 +806,75 @@ const std::vector<Conversion>& conversions() {
          [](const Bytes& jpeg, std::stop_token stop) {
              return host::jpeg_photo_as_bmp(jpeg, stop).has_value();
          }},
+        {"PNG", host::PhotoTarget::png,
+         [](const Bytes& photo, std::stop_token stop) {
+             return host::photo_as_png(photo, stop).has_value();
+         }},
     };
     return all;
 }
 
+// `picture` as an interlaced RGBA PNG, half its pixels half transparent: every step of its decoding and
+// of laying it on white taken.
+Bytes png_of(const Picture& picture) {
+    test::PngSpec spec{.width = picture.width,
+                       .height = picture.height,
+                       .colour = PNG_COLOR_TYPE_RGB_ALPHA,
+                       .interlaced = true};
+    for (std::size_t index = 0; index * 3 < picture.rgb.size(); ++index) {
+        spec.rows.insert(spec.rows.end(), picture.rgb.begin() + static_cast<std::ptrdiff_t>(index * 3),
+                         picture.rgb.begin() + static_cast<std::ptrdiff_t>(index * 3 + 3));
+        spec.rows.push_back(index % 2 == 0 ? 0xFF : static_cast<std::uint8_t>(index));
+    }
+    return test::write_png(spec);
+}
+
 TEST(PhotoConversion, LetsGoOfEverythingWhenAnAllocationFails) {
-    // Progressive (libjpeg's buffer of the whole photo), with a colour profile and turned: every step taken.
+    // Progressive (libjpeg's buffer of the whole photo), with a colour profile and turned: every step taken;
+    // and a PNG with alpha, interlaced.
     const auto jpeg = encode_with(
         quarters(), {.markers = {icc_marker(profile(true)), {JPEG_APP0 + 1, exif(6)}}, .progressive = true});
-    for (const auto& conversion : conversions()) {
-        SCOPED_TRACE(conversion.label);
-        std::int64_t blocks = 0;
-        {
-            ASSERT_TRUE(
-                conversion.convert(jpeg, {}));  // and once more below, counted: the first may set things up
-            const test::AllocationMeter meter;
-            ASSERT_TRUE(conversion.convert(jpeg, {}));
-            blocks = meter.blocks_made();
-        }
-        ASSERT_GT(blocks, 2);
-        for (std::int64_t failing = 1; failing <= blocks; ++failing) {
-            SCOPED_TRACE("block " + std::to_string(failing) + " of " + std::to_string(blocks));
-            const auto fail = [&] {
-                test::AllocationMeter meter;
-                meter.fail_block(failing);
-                return conversion.convert(jpeg, {});
-            };
-            // Twice: the first exception thrown along a way may leave the unwinder's lookups cached.
-            EXPECT_FALSE(fail());
-            const auto before = heap_in_use();
-            EXPECT_FALSE(fail());
-            // The allocator's per-thread cache of small blocks counts as held: a few hundred bytes come and
-            // go with it. libjpeg's structures alone are more than 16 KiB.
-            EXPECT_LT(heap_in_use(), before + 4096) << "memory kept after a failed allocation";
+    for (const auto& [photo_label, photo] : {std::pair("JPEG", jpeg), std::pair("PNG", png_of(quarters()))}) {
+        for (const auto& conversion : conversions()) {
+            SCOPED_TRACE(std::string(conversion.label) + " of a " + photo_label);
+            std::int64_t blocks = 0;
+            {
+                ASSERT_TRUE(conversion.convert(
+                    photo, {}));  // and once more below, counted: the first may set things up
+                const test::AllocationMeter meter;
+                ASSERT_TRUE(conversion.convert(photo, {}));
+                blocks = meter.blocks_made();
+            }
+            ASSERT_GT(blocks, 2);
+            for (std::int64_t failing = 1; failing <= blocks; ++failing) {
+                SCOPED_TRACE("block " + std::to_string(failing) + " of " + std::to_string(blocks));
+                const auto fail = [&] {
+                    test::AllocationMeter meter;
+                    meter.fail_block(failing);
+                    return conversion.convert(photo, {});
+                };
+                // Twice: the first exception thrown along a way may leave the unwinder's lookups cached.
+                EXPECT_FALSE(fail());
+                const auto before = heap_in_use();
+                EXPECT_FALSE(fail());
+                // The allocator's per-thread cache of small blocks counts as held: a few hundred bytes come
+                // and go with it. libjpeg's structures alone are more than 16 KiB.
+                EXPECT_LT(heap_in_use(), before + 4096) << "memory kept after a failed allocation";
+            }
         }
     }
 }
 
 TEST(PhotoConversion, StopsWhenAskedTo) {
     const auto jpeg = encode_with(noise(640, 480), {.progressive = true});
-    for (const auto& conversion : conversions()) {
-        SCOPED_TRACE(conversion.label);
-        std::stop_source stop;
-        stop.request_stop();
-        EXPECT_FALSE(conversion.convert(jpeg, stop.get_token()));
-        EXPECT_TRUE(conversion.convert(jpeg, {}));
+    for (const auto& photo : {jpeg, png_of(noise(640, 480))}) {
+        for (const auto& conversion : conversions()) {
+            SCOPED_TRACE(conversion.label);
+            std::stop_source stop;
+            stop.request_stop();
+            EXPECT_FALSE(conversion.convert(photo, stop.get_token()));
+            EXPECT_TRUE(conversion.convert(photo, {}));
+        }
     }
     std::stop_source stop;
     stop.request_stop();
@@ -912,11 +937,11 @@ TEST(PhotoWorkBytes, BoundsWhatAConversionTakes) {
 #endif
     // 3 megapixels of noise (the most work a pixel for every encoder), to be turned: progressive with every
     // colour at full resolution (libjpeg's largest buffer, the decoding's peak), and baseline (the
-    // encoding's peak), each with a colour profile.
+    // encoding's peak), each with a colour profile; and as an interlaced PNG with alpha.
     const std::vector<Marker> markers = {{JPEG_APP0 + 1, exif(6)}, icc_marker(profile(true))};
     for (const auto& jpeg :
          {encode_with(noise(2000, 1500), {.markers = markers, .full_colour = true, .progressive = true}),
-          encode_with(noise(2000, 1500), {.markers = markers})}) {
+          encode_with(noise(2000, 1500), {.markers = markers}), png_of(noise(2000, 1500))}) {
         for (const auto& conversion : conversions()) {
             SCOPED_TRACE(conversion.label);
             const auto bound = host::photo_work_bytes(jpeg, conversion.target, host::max_copy_side);

@@ -1,8 +1,9 @@
-// The photo conversion of the host's own command, on any bytes: a JPEG, a cut or mangled one, or none.
-// Checked: nothing but a refusal or a file of the format asked for comes out (a JPEG, a BMP of the length its
-// header gives, a WebP, a JPEG with two copies no larger than asked), every way refuses what the others
-// refuse (the WebP also a side past its most), what is converted was judged by its header first and is
-// never judged damaged, and the EXIF reader gives an orientation from 1 to 8.
+// The photo conversion of the host's own command, on any bytes: a JPEG or PNG, a cut or mangled one, or
+// none. Checked: nothing but a refusal or a file of the format asked for comes out (a JPEG, a BMP of the
+// length its header gives, a WebP, a JPEG with two copies no larger than asked, a PNG that libpng reads
+// back at the size of the BMP), every way refuses what the others refuse (the WebP also a side past its
+// most), what is converted was judged by its header first and is never judged damaged, and the EXIF reader
+// gives an orientation from 1 to 8.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include <string>
 
 #include "src/photo_conversion.hpp"
+#include "src/png_photo.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
+#include "tests/png_files.hpp"
 
 namespace {
 
@@ -66,6 +69,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(with_copies->file == *converted, "the file as without copies");
         check(is_jpeg(with_copies->file_copy) && is_jpeg(with_copies->original_copy), "JPEG copies come out");
         check_judged(input, PhotoTarget::jpeg_with_copies);
+    }
+    const auto png = tollen::host::photo_as_png(input);
+    check(png.has_value() == converted.has_value(), "the PNG refused as the JPEG is");
+    if (png) {
+        const auto back = tollen::test::read_png_rgba(*png);
+        check(back.read, "a PNG that libpng reads comes out");
+        const auto& bytes = *bmp;
+        const std::uint32_t width = bytes[18] | (bytes[19] << 8U) | (bytes[20] << 16U) | (bytes[21] << 24U);
+        const std::uint32_t height = bytes[22] | (bytes[23] << 8U) | (bytes[24] << 16U) | (bytes[25] << 24U);
+        check(back.width == width && back.height == height, "the PNG as large as the BMP");
+        check_judged(input, PhotoTarget::png);
+    }
+    if (tollen::host::is_png(input)) {
+        const auto header = tollen::host::read_png_header(input);
+        const auto decoded = tollen::host::decode_png(input);
+        check(header.has_value() || !decoded, "no PNG decoded that its chunks refuse");
+        check(!header || !decoded ||
+                  (decoded->width == header->width && decoded->height == header->height &&
+                   decoded->rgb.size() == std::size_t{decoded->width} * decoded->height * decoded->channels),
+              "a decoded PNG of its header's size");
+        check(!damaged, "a PNG is never judged by the JPEG's decoder");
     }
     return 0;
 }

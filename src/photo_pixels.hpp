@@ -1,0 +1,50 @@
+#pragma once
+
+// The decoded pixels that the photo conversions (photo_conversion.hpp) share between their decoders and
+// encoders, JPEG's and PNG's (png_photo.hpp).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace tollen::host {
+
+// Hands out memory for pixels without filling it first: every pixel is written before it is read, and
+// memory never written costs nothing resident, so a file that declares a large photo and holds little of
+// it is refused at its first missing row before the rest of its pixels take any room.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U>
+    explicit UnfilledAllocator(const UnfilledAllocator<U>& /*other*/) noexcept {}
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        std::allocator_traits<std::allocator<T>>::construct(*this, at, std::forward<Arguments>(arguments)...);
+    }
+};
+
+using Pixels = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
+
+// A decoded photo: its rows from the top, as stored (before its orientation is applied), each pixel
+// `channels` bytes: red, green and blue, and with 4 its alpha (not premultiplied).
+struct Decoded {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int orientation = 1;
+    Pixels rgb;
+    std::size_t channels = 3;
+};
+
+}  // namespace tollen::host

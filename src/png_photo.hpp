@@ -1,0 +1,74 @@
+#pragma once
+
+// The host's PNG codec for the photo path (photo_conversion.hpp). The page's own PNG writer and reader
+// leave the deflating and inflating to the web view's CompressionStream and DecompressionStream, which
+// take about twice the time of a native zlib for a 12-megapixel photo; the rows are filtered and copied in
+// script besides. Here libpng reads a PNG and libdeflate writes one.
+//
+// A PNG is decoded as the page's reader (web/tools/image/pngReader.ts) decodes it: 16-bit channels keep
+// their high byte, grey, palette and a transparent colour (tRNS) become RGB or RGBA, samples of under 8
+// bits are scaled to 8 (1 to 255, 3 to 255, 15 to 255), interlaced rows are put in place. What that reader
+// leaves to the web view's own decoder, which draws it otherwise (a colour profile, a gamma of its own, an
+// animation, an orientation), is left to the page here too. A PNG is written as the page's writer
+// (web/tools/image/pngWriter.ts) writes one: 8-bit RGB when every pixel is opaque, RGBA otherwise, one IDAT
+// chunk, no other chunk.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <span>
+#include <stop_token>
+
+#include "shell/commands/command.hpp"
+#include "src/photo_conversion.hpp"
+#include "src/photo_pixels.hpp"
+
+namespace tollen::host {
+
+// Whether `bytes` start with the PNG signature.
+[[nodiscard]] bool is_png(std::span<const std::uint8_t> bytes);
+
+// What a PNG's chunks say of it before any of its pixels are decoded.
+struct PngHeader {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint8_t depth = 0;
+    std::uint8_t colour = 0;  // the colour type: 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    bool interlaced = false;
+};
+
+// `png` judged by its chunks, none of its pixel data inflated: every chunk's length against the file, the
+// CRC of every critical chunk, the header's fields, and whether the picture data could fill the picture
+// (deflate makes at most 1032 bytes of one). Refused as damaged: a file cut short, a bad CRC, an
+// impossible header or palette, an unknown critical chunk, too little picture data. Left to the page:
+// not a PNG, more than `max_photo_pixels`, or what the web view's decoder draws otherwise (an iCCP colour
+// profile, a gAMA gamma more than 5 % from the screen's 2.2, an animation, an eXIf orientation).
+[[nodiscard]] std::expected<PngHeader, PhotoRefusal> read_png_header(std::span<const std::uint8_t> png);
+
+// The most memory decoding the PNG of `header` takes: its pixels and libpng's rows.
+[[nodiscard]] std::uint64_t png_decoding_bytes(const PngHeader& header);
+
+// `png` decoded as the page's reader decodes it (see above), refused as `read_png_header` refuses it and
+// as damaged when libpng gives up on it (its data cut short or corrupt); RGBA where a pixel is not opaque,
+// RGB otherwise. Stops, refused, once `stop` is asked to stop, at the next row. A failed allocation
+// leaves it to the page; nothing taken for it is kept.
+[[nodiscard]] std::expected<Decoded, PhotoRefusal> decode_png(std::span<const std::uint8_t> png,
+                                                              const std::stop_token& stop = {});
+
+// Writes the row `y` (from the top) of the picture to encode into `row`: its pixels of `channels` bytes.
+using PngRows = std::function<void(std::uint32_t y, std::uint8_t* row)>;
+
+// A `width` × `height` picture whose rows `rows` gives, `channels` (3, RGB, or 4, RGBA) bytes a pixel,
+// written as an 8-bit PNG of that colour type. Stops, refused, once `stop` is asked to stop, at the next
+// row; the deflating, a few hundred milliseconds for a 12-megapixel photo, is one piece. Throws
+// std::bad_alloc when memory runs out, having let go of what it took.
+[[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> encode_png(std::uint32_t width, std::uint32_t height,
+                                                                   std::size_t channels, const PngRows& rows,
+                                                                   const std::stop_token& stop = {});
+
+// The most memory `encode_png` takes for `pixels` pixels of `channels` bytes, beside the picture it reads.
+[[nodiscard]] std::uint64_t png_encoding_bytes(std::uint64_t pixels, std::uint64_t height,
+                                               std::size_t channels);
+
+}  // namespace tollen::host

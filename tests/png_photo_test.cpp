@@ -1,0 +1,367 @@
+#include "src/png_photo.hpp"
+
+#include <gtest/gtest.h>
+#include <webp/decode.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "src/photo_conversion.hpp"
+#include "tests/allocation_meter.hpp"
+#include "tests/png_files.hpp"
+
+namespace tollen {
+namespace {
+
+using shell::Bytes;
+using test::PngSpec;
+
+// The RGBA a pixel of `spec` is as the page's reader (web/tools/image/pngReader.ts) gives it: 16-bit
+// samples their high byte, samples of under 8 bits scaled to 8, grey as RGB, a palette's colour and alpha
+// (255 past its tRNS, black past its colours), alpha 0 where a grey or RGB pixel is the transparent colour
+// at the file's own depth.
+std::array<int, 4> page_pixel(const PngSpec& spec, std::uint32_t x, std::uint32_t y) {
+    const int channels = spec.colour == PNG_COLOR_TYPE_RGB          ? 3
+                         : spec.colour == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                         : spec.colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                    : 1;
+    const std::size_t stride = (std::size_t{spec.width} * channels * spec.depth + 7) / 8;
+    const auto sample = [&](int channel) {
+        const std::size_t index = std::size_t{x} * channels + channel;
+        const auto* row = spec.rows.data() + stride * y;
+        if (spec.depth == 16) {
+            return (row[index * 2] << 8) | row[index * 2 + 1];
+        }
+        if (spec.depth == 8) {
+            return int{row[index]};
+        }
+        const std::size_t bit = index * spec.depth;
+        return (row[bit / 8] >> (8 - spec.depth - static_cast<int>(bit % 8))) & ((1 << spec.depth) - 1);
+    };
+    const auto narrow = [&](int value) {
+        return spec.depth == 16 ? value >> 8 : spec.depth < 8 ? value * 255 / ((1 << spec.depth) - 1) : value;
+    };
+    std::array<int, 4> samples{};
+    bool keyed = !spec.transparency.empty() &&
+                 (spec.colour == PNG_COLOR_TYPE_GRAY || spec.colour == PNG_COLOR_TYPE_RGB);
+    for (int channel = 0; channel < channels; ++channel) {
+        samples[channel] = sample(channel);
+        if (keyed && samples[channel] !=
+                         ((spec.transparency[channel * 2] << 8) | spec.transparency[channel * 2 + 1])) {
+            keyed = false;
+        }
+    }
+    switch (spec.colour) {
+        case PNG_COLOR_TYPE_PALETTE: {
+            const auto entry = static_cast<std::size_t>(samples[0]);
+            const bool known = entry * 3 + 2 < spec.palette.size();
+            const int alpha = entry < spec.transparency.size() ? spec.transparency[entry] : 255;
+            return {known ? spec.palette[entry * 3] : 0, known ? spec.palette[entry * 3 + 1] : 0,
+                    known ? spec.palette[entry * 3 + 2] : 0, alpha};
+        }
+        case PNG_COLOR_TYPE_GRAY:
+        case PNG_COLOR_TYPE_GRAY_ALPHA: {
+            const int grey = narrow(samples[0]);
+            return {grey, grey, grey,
+                    spec.colour == PNG_COLOR_TYPE_GRAY_ALPHA ? narrow(samples[1]) : (keyed ? 0 : 255)};
+        }
+        default:
+            return {narrow(samples[0]), narrow(samples[1]), narrow(samples[2]),
+                    channels == 4 ? narrow(samples[3]) : (keyed ? 0 : 255)};
+    }
+}
+
+// `width` × `height` of `spec`'s kind, its samples varied, bytes from a fixed sequence.
+PngSpec varied(int colour, int depth, std::uint32_t width = 23, std::uint32_t height = 17) {
+    PngSpec spec{.width = width, .height = height, .colour = colour, .depth = depth};
+    const int channels = colour == PNG_COLOR_TYPE_RGB          ? 3
+                         : colour == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                         : colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                               : 1;
+    const std::size_t stride = (std::size_t{width} * channels * depth + 7) / 8;
+    std::uint32_t state = 99;
+    for (std::size_t index = 0; index < stride * height; ++index) {
+        state = state * 1103515245U + 12345U;
+        spec.rows.push_back(static_cast<std::uint8_t>(state >> 16U));
+    }
+    return spec;
+}
+
+PngSpec with_transparency(PngSpec spec, std::vector<std::uint8_t> transparency) {
+    spec.transparency = std::move(transparency);
+    return spec;
+}
+
+PngSpec interlaced(PngSpec spec) {
+    spec.interlaced = true;
+    return spec;
+}
+
+// A palette of `colours` entries, each colour from its index.
+PngSpec with_palette(PngSpec spec, std::size_t colours) {
+    for (std::size_t index = 0; index < colours; ++index) {
+        spec.palette.insert(spec.palette.end(),
+                            {static_cast<std::uint8_t>(index * 7), static_cast<std::uint8_t>(255 - index),
+                             static_cast<std::uint8_t>(index * 3 + 1)});
+    }
+    return spec;
+}
+
+// Grey 16-bit samples of which every third is the transparent one, 0x1234.
+PngSpec keyed_grey16() {
+    auto spec = varied(PNG_COLOR_TYPE_GRAY, 16);
+    for (std::size_t at = 0; at + 1 < spec.rows.size(); at += 6) {
+        spec.rows[at] = 0x12;
+        spec.rows[at + 1] = 0x34;
+    }
+    // 0x1299 has the transparent colour's high byte but is another colour: opaque.
+    spec.rows[2] = 0x12;
+    spec.rows[3] = 0x99;
+    return with_transparency(spec, {0x12, 0x34});
+}
+
+struct KindCase {
+    const char* label;
+    PngSpec spec;
+};
+
+std::vector<KindCase> kinds() {
+    return {
+        {"RGB", varied(PNG_COLOR_TYPE_RGB, 8)},
+        {"RGBA", varied(PNG_COLOR_TYPE_RGB_ALPHA, 8)},
+        {"RGB 16-bit", varied(PNG_COLOR_TYPE_RGB, 16)},
+        {"RGBA 16-bit", varied(PNG_COLOR_TYPE_RGB_ALPHA, 16)},
+        {"grey 1-bit", varied(PNG_COLOR_TYPE_GRAY, 1)},
+        {"grey 2-bit", varied(PNG_COLOR_TYPE_GRAY, 2)},
+        {"grey 4-bit", varied(PNG_COLOR_TYPE_GRAY, 4)},
+        {"grey 8-bit", varied(PNG_COLOR_TYPE_GRAY, 8)},
+        {"grey 16-bit with a transparent colour", keyed_grey16()},
+        {"grey and alpha 16-bit", varied(PNG_COLOR_TYPE_GRAY_ALPHA, 16)},
+        {"grey 4-bit with a transparent colour", with_transparency(varied(PNG_COLOR_TYPE_GRAY, 4), {0, 5})},
+        {"palette 8-bit with alphas for some",
+         with_transparency(with_palette(varied(PNG_COLOR_TYPE_PALETTE, 8), 256), {0, 128, 255, 17})},
+        {"palette 2-bit", with_palette(varied(PNG_COLOR_TYPE_PALETTE, 2), 4)},
+        {"RGB interlaced", interlaced(varied(PNG_COLOR_TYPE_RGB, 8))},
+        {"palette 1-bit interlaced, 1 × 1",
+         interlaced(with_palette(varied(PNG_COLOR_TYPE_PALETTE, 1, 1, 1), 2))},
+        {"grey and alpha interlaced, 9 × 3", interlaced(varied(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 9, 3))},
+    };
+}
+
+TEST(PngPhoto, DecodesEveryKindAsThePagesReaderDoes) {
+    for (const auto& [label, spec] : kinds()) {
+        SCOPED_TRACE(label);
+        const auto png = test::write_png(spec);
+        const auto decoded = host::decode_png(png);
+        ASSERT_TRUE(decoded.has_value()) << decoded.error().reason;
+        ASSERT_EQ(decoded->width, spec.width);
+        ASSERT_EQ(decoded->height, spec.height);
+        bool opaque = true;
+        for (std::uint32_t y = 0; y < spec.height; ++y) {
+            for (std::uint32_t x = 0; x < spec.width; ++x) {
+                opaque = opaque && page_pixel(spec, x, y)[3] == 255;
+            }
+        }
+        // RGB where the page's writer would write RGB: every pixel opaque.
+        ASSERT_EQ(decoded->channels, opaque ? 3U : 4U);
+        for (std::uint32_t y = 0; y < spec.height; ++y) {
+            for (std::uint32_t x = 0; x < spec.width; ++x) {
+                const auto* pixel =
+                    decoded->rgb.data() + (std::size_t{y} * spec.width + x) * decoded->channels;
+                const std::array<int, 4> got = {pixel[0], pixel[1], pixel[2], opaque ? 255 : pixel[3]};
+                ASSERT_EQ(got, page_pixel(spec, x, y)) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(PngPhoto, WritesWhatAnotherDecoderReadsBackPixelForPixel) {
+    for (const auto& [label, spec] : {KindCase{"opaque", varied(PNG_COLOR_TYPE_RGB, 8, 301, 7)},
+                                      KindCase{"with alpha", varied(PNG_COLOR_TYPE_RGB_ALPHA, 8, 5, 203)}}) {
+        SCOPED_TRACE(label);
+        const std::size_t channels = spec.colour == PNG_COLOR_TYPE_RGB ? 3 : 4;
+        const std::size_t stride = spec.width * channels;
+        const auto written =
+            host::encode_png(spec.width, spec.height, channels, [&](std::uint32_t y, std::uint8_t* row) {
+                std::memcpy(row, spec.rows.data() + stride * y, stride);
+            });
+        ASSERT_TRUE(written.has_value()) << written.error().reason;
+        const auto back = test::read_png_rgba(*written);
+        ASSERT_TRUE(back.read);
+        EXPECT_EQ(back.colour_type, channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA);
+        ASSERT_EQ(back.width, spec.width);
+        ASSERT_EQ(back.height, spec.height);
+        for (std::uint32_t y = 0; y < spec.height; ++y) {
+            for (std::uint32_t x = 0; x < spec.width; ++x) {
+                const auto* pixel = back.rgba.data() + (std::size_t{y} * spec.width + x) * 4;
+                ASSERT_EQ((std::array<int, 4>{pixel[0], pixel[1], pixel[2], pixel[3]}),
+                          page_pixel(spec, x, y))
+                    << "at " << x << ", " << y;
+            }
+        }
+        // The file holds nothing but its header, its data and its end, as the page's writer writes it.
+        EXPECT_EQ(test::png_chunk_at(*written, "IEND") + 12, written->size());
+        EXPECT_EQ(test::png_chunk_at(*written, "IDAT"), 8U + 25U);
+    }
+}
+
+// 2 × 1: a half-transparent red and a wholly transparent green.
+PngSpec half_transparent() {
+    return {.width = 2,
+            .height = 1,
+            .colour = PNG_COLOR_TYPE_RGB_ALPHA,
+            .rows = {200, 10, 20, 128, 0, 255, 0, 0}};
+}
+
+TEST(PngPhoto, LaysAlphaOnWhiteForJpegAndBmpAndKeepsItInWebpAndPng) {
+    const auto png = test::write_png(half_transparent());
+    // As the page's BMP writer: (colour × alpha + 255 × (255 − alpha)) / 255, rounded.
+    const std::array<std::array<int, 3>, 2> on_white = {{{227, 132, 137}, {255, 255, 255}}};
+    const auto bmp = host::jpeg_photo_as_bmp(png);
+    ASSERT_TRUE(bmp.has_value()) << bmp.error().reason;
+    for (std::size_t x = 0; x < 2; ++x) {
+        const auto* pixel = bmp->data() + 54 + x * 3;  // blue, green, red
+        EXPECT_EQ((std::array<int, 3>{pixel[2], pixel[1], pixel[0]}), on_white[x]) << x;
+    }
+    const auto jpeg = host::reencode_jpeg_photo(png, 100);
+    ASSERT_TRUE(jpeg.has_value()) << jpeg.error().reason;
+    const auto kept = host::photo_as_png(png);
+    ASSERT_TRUE(kept.has_value()) << kept.error().reason;
+    const auto back = test::read_png_rgba(*kept);
+    ASSERT_TRUE(back.read);
+    EXPECT_EQ(back.rgba, (std::vector<std::uint8_t>{200, 10, 20, 128, 0, 255, 0, 0}));
+    const auto webp = host::jpeg_photo_as_webp(png, 100);
+    ASSERT_TRUE(webp.has_value()) << webp.error().reason;
+    int width = 0;
+    int height = 0;
+    const std::unique_ptr<std::uint8_t, decltype(&WebPFree)> rgba(
+        WebPDecodeRGBA(webp->data(), webp->size(), &width, &height), &WebPFree);
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(rgba.get()[3], 128);
+    EXPECT_EQ(rgba.get()[7], 0);
+}
+
+// A PNG of `width` × `height` declared, its data a few bytes.
+Bytes declaring(std::uint32_t width, std::uint32_t height) {
+    auto png = test::write_png(varied(PNG_COLOR_TYPE_RGB, 8, 4, 4));
+    std::vector<std::uint8_t> header = test::png_chunk_data(png, "IHDR");
+    header[0] = static_cast<std::uint8_t>(width >> 24U);
+    header[1] = static_cast<std::uint8_t>(width >> 16U);
+    header[2] = static_cast<std::uint8_t>(width >> 8U);
+    header[3] = static_cast<std::uint8_t>(width);
+    header[4] = static_cast<std::uint8_t>(height >> 24U);
+    header[5] = static_cast<std::uint8_t>(height >> 16U);
+    header[6] = static_cast<std::uint8_t>(height >> 8U);
+    header[7] = static_cast<std::uint8_t>(height);
+    return test::with_png_chunk_data(png, "IHDR", header);
+}
+
+TEST(PngPhoto, RefusesDamagedFilesAndLeavesToThePageWhatItsDecoderDrawsOtherwise) {
+    using Kind = host::PhotoRefusal::Kind;
+    const auto whole = test::write_png(varied(PNG_COLOR_TYPE_RGB, 8, 64, 64));
+    const auto idat = test::png_chunk_at(whole, "IDAT");
+    auto bad_crc = whole;
+    bad_crc[idat + 20] ^= 0x40U;
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(idat + 40));
+    auto short_data = test::png_chunk_data(whole, "IDAT");
+    short_data.resize(short_data.size() / 2);
+    auto corrupt_data = test::png_chunk_data(whole, "IDAT");
+    corrupt_data[0] = 0x79;                                       // not a zlib header
+    std::vector<std::uint8_t> gamma_one = {0, 1, 0x86, 0xA0};     // 1.0
+    std::vector<std::uint8_t> screen_gamma = {0, 0, 0xB1, 0x8F};  // 1 / 2.2
+    struct Case {
+        const char* label;
+        Bytes png;
+        Kind kind;  // what is refused; LeftToPage for the page to convert
+        bool refused = true;
+    };
+    const std::vector<Case> cases = {
+        {"a bad CRC in its data", bad_crc, Kind::Damaged},
+        {"cut off inside its data", cut, Kind::Damaged},
+        {"its data's stream cut short", test::with_png_chunk_data(whole, "IDAT", short_data), Kind::Damaged},
+        {"its data's stream corrupt", test::with_png_chunk_data(whole, "IDAT", corrupt_data), Kind::Damaged},
+        {"a header its data cannot fill", declaring(60000, 60000 / 64), Kind::Damaged},
+        {"a header of no size", declaring(0, 5), Kind::Damaged},
+        {"an unknown critical chunk", test::with_png_chunk(whole, test::png_chunk("ZZZZ", {1})), Kind::Damaged},
+        {"a palette's colours and no palette", test::with_png_chunk_data(whole, "IHDR", [&] {
+             auto header = test::png_chunk_data(whole, "IHDR");
+             header[9] = PNG_COLOR_TYPE_PALETTE;
+             return header;
+         }()),
+         Kind::Damaged},
+        {"more pixels than converted here", declaring(1U << 14U, 1U << 13U), Kind::LeftToPage},
+        {"a colour profile", test::with_png_chunk(whole, test::png_chunk("iCCP", {'p', 0, 0, 0x78, 1})),
+         Kind::LeftToPage},
+        {"an animation", test::with_png_chunk(whole, test::png_chunk("acTL", {0, 0, 0, 1, 0, 0, 0, 0})),
+         Kind::LeftToPage},
+        {"a gamma of its own", test::with_png_chunk(whole, test::png_chunk("gAMA", gamma_one)), Kind::LeftToPage},
+        {"the screen's gamma", test::with_png_chunk(whole, test::png_chunk("gAMA", screen_gamma)), Kind::Damaged,
+         false},
+        {"a bad CRC in an ancillary chunk",
+         [&] {
+             auto png = test::with_png_chunk(whole, test::png_chunk("tEXt", {'a', 0, 'b'}));
+             png[test::png_chunk_at(png, "tEXt") + 11] ^= 1U;
+             return png;
+         }(),
+         Kind::Damaged, false},
+    };
+    for (const auto& [label, png, kind, is_refused] : cases) {
+        SCOPED_TRACE(label);
+        const auto decoded = host::decode_png(png);
+        const auto judged = host::photo_work_bytes(png, host::PhotoTarget::png);
+        if (!is_refused) {
+            EXPECT_TRUE(decoded.has_value()) << decoded.error().reason;
+            EXPECT_TRUE(judged.has_value()) << judged.error().reason;
+            continue;
+        }
+        ASSERT_FALSE(decoded.has_value());
+        EXPECT_EQ(decoded.error().kind, kind) << decoded.error().reason;
+        // Judged by its chunks alone, before anything is allocated for its pixels, where that can tell.
+        if (decoded.error().reason.rfind("libpng", 0) != 0) {
+            ASSERT_FALSE(judged.has_value());
+            EXPECT_EQ(judged.error().kind, kind) << judged.error().reason;
+        }
+        const test::AllocationMeter meter;
+        EXPECT_FALSE(host::photo_as_png(png).has_value());
+        EXPECT_LT(meter.peak_bytes(), std::size_t{1} << 20U) << "memory taken for a refused file";
+    }
+}
+
+TEST(PngPhoto, RefusesAPictureWhoseDataRunsOutAsDamaged) {
+    // 8000 × 8000 grey, 1 bit a pixel: its header's size fits the ratio deflate reaches, but its stream
+    // ends after a few rows. Refused at the first row missing; the pixels' memory, never written, is never
+    // resident.
+    auto spec = varied(PNG_COLOR_TYPE_GRAY, 1, 8000, 8);
+    auto png = test::write_png(spec);
+    std::vector<std::uint8_t> header = test::png_chunk_data(png, "IHDR");
+    header[6] = 8000 >> 8;
+    header[7] = 8000 & 0xFF;
+    png = test::with_png_chunk_data(png, "IHDR", header);
+    const auto needed = host::photo_work_bytes(png, host::PhotoTarget::png);
+    ASSERT_TRUE(needed.has_value()) << needed.error().reason;
+    const auto converted = host::photo_as_png(png);
+    ASSERT_FALSE(converted.has_value());
+    EXPECT_EQ(converted.error().kind, host::PhotoRefusal::Kind::Damaged) << converted.error().reason;
+}
+
+TEST(PngPhoto, StopsWhenAskedTo) {
+    const auto png = test::write_png(interlaced(varied(PNG_COLOR_TYPE_RGB_ALPHA, 8, 200, 100)));
+    std::stop_source stop;
+    stop.request_stop();
+    const auto decoded = host::decode_png(png, stop.get_token());
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error().kind, host::PhotoRefusal::Kind::Stopped);
+    const auto written = host::encode_png(
+        4, 4, 3, [](std::uint32_t, std::uint8_t* row) { std::memset(row, 0, 12); }, stop.get_token());
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().kind, host::PhotoRefusal::Kind::Stopped);
+    EXPECT_TRUE(host::decode_png(png).has_value());
+}
+
+}  // namespace
+}  // namespace tollen
