@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { HostRefusal, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhotoAsBmp, hostWriteHeldFile } from './host';
+import { HostRefusal, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhoto, hostWriteHeldFile } from './host';
 
 type HostCall = { command: string; args?: unknown; headers?: Record<string, string> };
 
@@ -26,9 +26,10 @@ describe('the photo commands', () => {
     ['a JPEG', () => hostConvertPhoto(PHOTO, 0.5, undefined, 'compress'), () => new ArrayBuffer(2), { quality: '0.5', job: 'compress' }],
     ['a WebP', () => hostConvertPhoto(PHOTO, 0.5, 'webp', 'convert'), () => new ArrayBuffer(2), { quality: '0.5', format: 'webp', job: 'convert' }],
     ['a JPEG with copies', () => hostConvertPhotoWithCopies(PHOTO, 0.5, 800, 'compress'), packedThree, { quality: '0.5', 'copy-side': '800', job: 'compress' }],
-    ['a kept BMP', () => hostHoldPhotoAsBmp(PHOTO, 'convert'), () => ({ held: '1', size: 54 }), { format: 'bmp', job: 'convert' }],
+    ['a kept BMP', () => hostHoldPhoto(PHOTO, 'bmp', 'convert'), () => ({ held: '1', size: 54 }), { format: 'bmp', job: 'convert' }],
+    ['a kept PNG', () => hostHoldPhoto(PHOTO, 'png', 'convert'), () => ({ held: '1', size: 57 }), { format: 'png', job: 'convert' }],
     ['a JPEG of no job', () => hostConvertPhoto(PHOTO, 0.5), () => new ArrayBuffer(2), { quality: '0.5' }],
-    ['a kept BMP of no job', () => hostHoldPhotoAsBmp(PHOTO), () => ({ held: '1', size: 54 }), { format: 'bmp' }],
+    ['a kept BMP of no job', () => hostHoldPhoto(PHOTO, 'bmp'), () => ({ held: '1', size: 54 }), { format: 'bmp' }],
   ])('name the job, where there is one, of %s', async (_, convert, answer, headers) => {
     const calls = fakeHost(answer);
     await convert();

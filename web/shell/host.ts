@@ -136,7 +136,7 @@ function withJob(headers: Record<string, string>, job: PhotoJob | undefined): Re
 }
 
 /**
- * Has the host make the JPEG photo `photo` into a new JPEG (or with `format` a WebP) at `quality` (0 to 1,
+ * Has the host make the JPEG or PNG photo `photo` into a new JPEG (or with `format` a WebP) at `quality` (0 to 1,
  * as a canvas takes it), its colour profile and EXIF orientation applied; resolves with the new file's
  * bytes. Rejects with a `HostRefusal` for a photo left to the page or damaged, or replaced in its `job`.
  */
@@ -200,13 +200,13 @@ export interface HeldFile {
 }
 
 /**
- * Has the host make the JPEG photo `photo` into a BMP, its colour profile and EXIF orientation applied,
- * and keep it until the page drops it (`hostDropHeldFile`; the host keeps the last four at most, and lets
- * go of them all when the page is replaced); resolves with the kept file, whose bytes stay in the host.
- * Rejects as `hostConvertPhoto` does.
+ * Has the host make the JPEG or PNG photo `photo` into a BMP or a PNG (`format`), a JPEG's colour profile
+ * and EXIF orientation applied, and keep it until the page drops it (`hostDropHeldFile`; the host keeps the
+ * last four at most, and lets go of them all when the page is replaced); resolves with the kept file, whose
+ * bytes stay in the host. Rejects as `hostConvertPhoto` does.
  */
-export async function hostHoldPhotoAsBmp(photo: Uint8Array<ArrayBuffer>, job?: PhotoJob): Promise<HeldFile> {
-  const answer = (await photoCommand(CONVERT_PHOTO_COMMAND, photo, withJob({ format: 'bmp' }, job))) as Partial<HeldFile> | null;
+export async function hostHoldPhoto(photo: Uint8Array<ArrayBuffer>, format: 'bmp' | 'png', job?: PhotoJob): Promise<HeldFile> {
+  const answer = (await photoCommand(CONVERT_PHOTO_COMMAND, photo, withJob({ format }, job))) as Partial<HeldFile> | null;
   if (typeof answer?.held !== 'string' || typeof answer.size !== 'number') throw new Error('The host kept no file');
   return { held: answer.held, size: answer.size };
 }

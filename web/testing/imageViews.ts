@@ -1,5 +1,6 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { type Mock, vi } from 'vitest';
+import { chunkCrc } from '../tools/image/crc32';
 
 // Stand-ins that the image tools' view tests share. The modules they replace are mocked in each test
 // file itself, where the test runner hoists `vi.mock`.
@@ -83,4 +84,16 @@ export function heldBack(): { later<T>(value: () => T): Promise<T>; finish(): Pr
     later: (value) => new Promise((resolve) => waiting.push(() => resolve(value()))),
     finish: () => act(async () => waiting.splice(0).forEach((end) => end())),
   };
+}
+
+/** A 1 × 1 RGB PNG whole as far as its structure shows: its signature, then IHDR, IDAT and IEND, each with its CRC. */
+export function wholePng(): Uint8Array<ArrayBuffer> {
+  const chunk = (type: string, data: number[]) => {
+    const typeAndData = new Uint8Array([...type].map((letter) => letter.charCodeAt(0)).concat(data));
+    const crc = chunkCrc(typeAndData);
+    const length = data.length;
+    return [length >>> 24, (length >>> 16) & 0xff, (length >>> 8) & 0xff, length & 0xff, ...typeAndData, crc >>> 24, (crc >>> 16) & 0xff, (crc >>> 8) & 0xff, crc & 0xff];
+  };
+  const header = [0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0];
+  return new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, ...chunk('IHDR', header), ...chunk('IDAT', [0x78, 1, 1, 4, 0, 0xfb, 0xff, 0, 0, 0, 0, 0]), ...chunk('IEND', [])]);
 }

@@ -1,4 +1,4 @@
-import { type HeldFile, HostRefusal, type PhotoJob, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhotoAsBmp, hostPhotoDamaged, hostPresent } from '../../shell/host';
+import { type HeldFile, HostRefusal, type PhotoJob, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhoto, hostPhotoDamaged, hostPresent } from '../../shell/host';
 import { readInSlices } from './blobSlices';
 import { cutShort } from './cutShort';
 import { type HeldPicture, holdPicture, nextTask, PictureRefusedError } from './encodeImage';
@@ -23,12 +23,18 @@ const LEFT: HostNotMade = { kind: 'left' };
 const REPLACED: HostNotMade = { kind: 'replaced' };
 
 const isOfType = (bytes: Uint8Array, type: ImageOutputType) => sniffImageType(bytes.subarray(0, 16)) === type;
-const isJpeg = (bytes: Uint8Array) => isOfType(bytes, 'image/jpeg');
+/** What the host converts: JPEG and PNG photos. It judges only a JPEG for damage (`damagedOnHost`). */
+const CONVERTED: readonly ImageOutputType[] = ['image/jpeg', 'image/png'];
+const JUDGED: readonly ImageOutputType[] = ['image/jpeg'];
 
-/** The bytes of `file` when the page runs in the program's window and `file` is a JPEG not cut short; null otherwise. */
-async function photoForHost(file: Blob): Promise<Uint8Array<ArrayBuffer> | null> {
+/**
+ * The bytes of `file` when the page runs in the program's window and `file` is of one of `types` and not
+ * cut short; null otherwise.
+ */
+async function photoForHost(file: Blob, types: readonly ImageOutputType[] = CONVERTED): Promise<Uint8Array<ArrayBuffer> | null> {
   if (!hostPresent()) return null;
-  if (!isJpeg(new Uint8Array(await file.slice(0, 16).arrayBuffer()))) return null;
+  const type = sniffImageType(new Uint8Array(await file.slice(0, 16).arrayBuffer()));
+  if (!type || !types.includes(type)) return null;
   // Read a slice at a time, the page yielding between them: the web view hands each read to the page's thread whole.
   const photo = await readInSlices(file, nextTask);
   // A file cut short is the worker's to refuse at once; the host would decode it whole first.
@@ -63,7 +69,7 @@ const wrongFile = (type: ImageOutputType): HostNotMade => ({ kind: 'failed', rea
  * no judgement (a fault, logged).
  */
 export async function damagedOnHost(file: Blob): Promise<boolean> {
-  const photo = await photoForHost(file);
+  const photo = await photoForHost(file, JUDGED);
   if (!photo) return false;
   return hostPhotoDamaged(photo).catch((error: unknown) => {
     console.error('The host did not judge a photo:', error);
@@ -85,24 +91,28 @@ export function holdJudgedPicture(file: Blob, copySide?: number, shownSide?: num
 }
 
 /**
- * `file` made into a BMP that the host keeps, when the page runs in the program's window and `file` is a
- * JPEG: a 12-megapixel photo's BMP is 36 MB, which the bridge carries to the page slower than the worker
- * makes it, so it stays in the host and is saved from there (`hostSaveHeldFile`). As `convertOnHost`, the
- * colours are taken to sRGB and the photo turned upright; a newer conversion of `job` replaces this one.
+ * `file` made into a BMP or PNG (`type`) that the host keeps, when the page runs in the program's window
+ * and `file` is a JPEG or PNG: a 12-megapixel photo's BMP is 36 MB and its PNG 20-40 MB, which the bridge
+ * carries to the page slower than the worker makes a BMP, so it stays in the host and is saved from there
+ * (`hostSaveHeldFile`). As `convertOnHost`, a JPEG's colours are taken to sRGB and the photo turned
+ * upright, and a PNG is read as the page's reader reads it; a BMP lays transparency on white, a PNG keeps
+ * it. A newer conversion of `job` replaces this one.
  */
-export async function holdBmpOnHost(file: Blob, job?: PhotoJob): Promise<HostHeld> {
+export async function holdOnHost(file: Blob, type: 'image/bmp' | 'image/png', job?: PhotoJob): Promise<HostHeld> {
   const photo = await photoForHost(file);
   if (!photo) return LEFT;
-  return hostHoldPhotoAsBmp(photo, job).then((held): HostHeld => ({ kind: 'held', file: held }), notMade);
+  return hostHoldPhoto(photo, type === 'image/bmp' ? 'bmp' : 'png', job).then((held): HostHeld => ({ kind: 'held', file: held }), notMade);
 }
 
 /**
  * `file` made into a new JPEG or WebP at `quality` by the host, when the page runs in the program's window
- * and `file` is a JPEG: the web view's JPEG decoder takes about 2.6 × Chromium's time for a 12-megapixel
- * photo, the host's libjpeg-turbo a fraction of it (and its libwebp runs natively, not as WebAssembly), and
- * only the files cross the bridge. The host takes the colours from the photo's colour profile to sRGB and
- * turns it upright, as the web view shows it; with `copySide` (a JPEG only), it also scales the new file
- * and the photo down to fit that many pixels each way. A newer conversion of `job` replaces this one.
+ * and `file` is a JPEG or PNG: the web view's JPEG decoder takes about 2.6 × Chromium's time for a
+ * 12-megapixel photo and the page's PNG reader inflates at about half a native zlib's pace, the host's
+ * libjpeg-turbo and libpng a fraction of it (and its libwebp runs natively, not as WebAssembly), and only
+ * the files cross the bridge. The host takes a JPEG's colours from its colour profile to sRGB and turns it
+ * upright, as the web view shows it, and reads a PNG as the page's reader does (laid on white for a JPEG);
+ * with `copySide` (a JPEG only), it also scales the new file and the photo down to fit that many pixels
+ * each way. A newer conversion of `job` replaces this one.
  */
 export async function convertOnHost(file: Blob, type: ImageOutputType, quality: number, copySide?: number, job?: PhotoJob): Promise<HostConversion> {
   if (type !== 'image/jpeg' && (type !== 'image/webp' || copySide !== undefined)) return LEFT;

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { wholePng } from '../../testing/imageViews';
 import { packedReply } from '../../testing/hostReplies';
 import { IMAGE_ENCODING_FAILED_MESSAGE, PictureRefusedError, PictureUnreadableError } from './encodeImage';
 import type { ImageOutputType } from './imageSignature';
@@ -89,6 +90,26 @@ describe('reencodeFile', () => {
     expect(await bytesOf(shown[0])).toEqual(Array.from(originalCopy));
     expect(calls[0].headers).toEqual({ quality: '0.5', 'copy-side': '800' });
     expect(worker.encodeFile).not.toHaveBeenCalled();
+  });
+
+  it('has the host make a PNG into a JPEG with copies, as the compressor asks below full quality', async () => {
+    const png = wholePng();
+    const calls = fakeHost(() => packedReply(JPEG, JPEG, JPEG));
+    const outcome = await reencodeFile(new Blob([png]), 'image/jpeg', 0.8, 800, undefined, 'compress');
+    expect(outcome).toHaveProperty('preview');
+    expect(Array.from(calls[0].args as Uint8Array)).toEqual(Array.from(png));
+    expect(calls[0].headers).toEqual({ quality: '0.8', 'copy-side': '800', job: 'compress' });
+    expect(worker.encodeFile).not.toHaveBeenCalled();
+  });
+
+  it('leaves a PNG the host leaves to the page to the worker without having the host judge it', async () => {
+    const calls = fakeHost(() => {
+      throw { kind: 'left', reason: 'convert_photo: a gamma of its own, which the web view corrects' };
+    });
+    worker.encodeFile.mockResolvedValue(WORKER_FILE);
+    expect(await reencodeFile(new Blob([wholePng()]), 'image/jpeg', 0.8, 800)).toBe(WORKER_FILE);
+    expect(calls).toHaveLength(1);
+    expect(calls.checks).toBe(0);
   });
 
   it.each([

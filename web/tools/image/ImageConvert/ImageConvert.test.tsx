@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { downloadFailedMessage } from '../../../shell/linkDownload';
+import { wholePng } from '../../../testing/imageViews';
 import ImageConvert from './ImageConvert';
 
 // The view's states and conversions, with the decoding and the encoder stood in for.
@@ -53,6 +54,9 @@ afterEach(() => {
 // A start marker, one segment, a scan and its end: a whole JPEG as far as its structure shows.
 const JPEG_BYTES = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 4, 1, 2, 0xff, 0xda, 0, 2, 7, 7, 0xff, 0xd9]);
 const photo = (name: string) => new File([JPEG_BYTES], name, { type: 'image/jpeg' });
+
+const PNG_BYTES = wholePng();
+const pngPhoto = (name: string) => new File([PNG_BYTES], name, { type: 'image/png' });
 
 type HostCall = { command: string; args: unknown; headers?: Record<string, string> };
 
@@ -288,6 +292,7 @@ describe('ImageConvert', () => {
     ['image/jpeg', { quality: '0.92', job: 'convert' }, () => JPEG_BYTES.slice().buffer],
     ['image/webp', { quality: '0.92', format: 'webp', job: 'convert' }, () => WEBP_BYTES.slice().buffer],
     ['image/bmp', { format: 'bmp', job: 'convert' }, () => ({ held: '2', size: 54 })],
+    ['image/png', { format: 'png', job: 'convert' }, () => ({ held: '2', size: 57 })],
   ])("in the program's window, names its job in a photo's conversion to %s and drops silently one a newer replaced", async (value, headers, made) => {
     const conversions: { answer: (reply: unknown) => void; reject: (error: unknown) => void }[] = [];
     const calls = fakeHost({
@@ -315,6 +320,45 @@ describe('ImageConvert', () => {
     ]);
     expect(encoder.calls).toHaveLength(0);
     expect(loader.loads).toBe(0);
+  });
+
+  describe("a PNG photo in the program's window", () => {
+    it.each([
+      ['image/jpeg', { quality: '0.92', job: 'convert' }, () => JPEG_BYTES.slice().buffer, 'link'],
+      ['image/webp', { quality: '0.92', format: 'webp', job: 'convert' }, () => WEBP_BYTES.slice().buffer, 'link'],
+      ['image/png', { format: 'png', job: 'convert' }, () => ({ held: '3', size: 57 }), 'button'],
+      ['image/bmp', { format: 'bmp', job: 'convert' }, () => ({ held: '4', size: 54 }), 'button'],
+    ])('is converted to %s by the host', async (value, headers, made, download) => {
+      const calls = fakeHost({ convert_photo: made, drop_held_file: () => null });
+      render(<ImageConvert />);
+      fireEvent.change(screen.getByRole('combobox'), { target: { value } });
+      pick([pngPhoto('drawing.png')]);
+      fireEvent.click(convertButton());
+      expect(await screen.findByText('转换成功！')).toBeInTheDocument();
+      expect(calls[0]).toMatchObject({ command: 'convert_photo', headers });
+      expect(Array.from(calls[0].args as Uint8Array)).toEqual(Array.from(PNG_BYTES));
+      expect(screen.getByRole(download as 'link' | 'button', { name: /^下载 / })).toBeInTheDocument();
+      expect(encoder.calls).toHaveLength(0);
+      expect(loader.loads).toBe(0);
+    });
+
+    it('left to the page, is converted there without being judged by the host first', async () => {
+      const calls = fakeHost({
+        convert_photo: () => {
+          throw { kind: 'left', reason: 'convert_photo: a colour profile, an animation or an orientation (iCCP), which the web view draws' };
+        },
+        drop_held_file: () => null,
+      });
+      render(<ImageConvert />);
+      fireEvent.change(screen.getByRole('combobox'), { target: { value: 'image/png' } });
+      pick([pngPhoto('profiled.png')]);
+      fireEvent.click(convertButton());
+      await vi.waitFor(() => expect(encoder.calls).toHaveLength(1));
+      expect(encoder.calls[0].type).toBe('image/png');
+      await settle(0, 'image/png');
+      expect(screen.getByRole('link', { name: '下载 PNG' })).toHaveAttribute('href', 'blob:result');
+      expect(calls.map(({ command, headers }) => [command, headers?.format])).toEqual([['convert_photo', 'png']]);
+    });
   });
 
   it('withdraws the earlier result when the same file is refused on a later press', async () => {

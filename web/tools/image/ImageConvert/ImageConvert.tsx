@@ -7,7 +7,7 @@ import { Download } from '../../../shell/icons/shared/download';
 import { Upload } from '../../../shell/icons/shared/upload';
 import { type HeldFile, hostDropHeldFile, hostSaveHeldFile } from '../../../shell/host';
 import { downloadFailedMessage } from '../../../shell/linkDownload';
-import { holdBmpOnHost } from '../hostConversion';
+import { holdOnHost } from '../hostConversion';
 import type { ImageOutputType } from '../imageSignature';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { refusalMessage } from '../fileRefusals';
@@ -25,18 +25,18 @@ const FileImage = createIcon('file-image', fileImageNode);
 const DOWNLOAD_CLASSES =
   'flex items-center gap-2 rounded-lg bg-green-600 px-6 py-2.5 text-sm font-medium text-white shadow-sm transition-colors hover:bg-green-700';
 
-/** The converted file: its bytes on the page, or kept by the host (a photo's BMP in the program's window). */
+/** The converted file: its bytes on the page, or kept by the host (a photo's BMP or PNG in the program's window). */
 type ConvertedResult = { fileName: string; format: TargetFormat } & ({ blob: Blob } | { kept: HeldFile });
 
 // The host's name for the tool's conversions: a newer one replaces the one before, whose outcome is dropped.
 const PHOTO_JOB = 'convert';
 
 /**
- * `file` converted to `type`: a JPEG to become a BMP is made and kept by the host where the page runs in
- * the program's window (`holdBmpOnHost`), anything else re-encoded as `reencodeFile` does.
+ * `file` converted to `type`: a JPEG or PNG to become a BMP or PNG is made and kept by the host where the
+ * page runs in the program's window (`holdOnHost`), anything else re-encoded as `reencodeFile` does.
  */
 async function convertFile(file: File, type: ImageOutputType): Promise<ReencodeOutcome | { kept: HeldFile }> {
-  const onHost = type === 'image/bmp' ? await holdBmpOnHost(file, PHOTO_JOB) : null;
+  const onHost = type === 'image/bmp' || type === 'image/png' ? await holdOnHost(file, type, PHOTO_JOB) : null;
   if (onHost?.kind === 'held') return { kept: onHost.file };
   return (onHost && hostNotMadeOutcome(onHost)) ?? reencodeFile(file, type, CONVERT_QUALITY, undefined, undefined, PHOTO_JOB);
 }
