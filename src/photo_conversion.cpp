@@ -890,6 +890,29 @@ std::expected<int, std::string> percent_quality(const shell::ArgumentReader& arg
     return std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
 }
 
+// The part of the photo asked for by the header "crop", none when the call asks for the whole photo.
+std::expected<std::optional<PhotoRegion>, std::string> crop_region(const shell::ArgumentReader& arguments) {
+    const auto header = arguments.optional_header("crop");
+    if (!header) {
+        return std::nullopt;
+    }
+    std::array<std::uint32_t, 4> numbers{};
+    std::string_view rest = *header;
+    for (std::size_t index = 0; index < numbers.size(); ++index) {
+        const auto comma = index + 1 < numbers.size() ? rest.find(',') : std::string_view::npos;
+        const auto number = support::parse_decimal<std::uint32_t>(rest.substr(0, comma));
+        if (!number || (comma == std::string_view::npos) != (index + 1 == numbers.size()) ||
+            (index >= 2 && *number == 0)) {
+            return std::unexpected(arguments.error(
+                "crop", "not x,y,width,height in whole pixels, a width and height of 1 or more: " +
+                            std::string(*header)));
+        }
+        numbers.at(index) = *number;
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return PhotoRegion{.x = numbers[0], .y = numbers[1], .width = numbers[2], .height = numbers[3]};
+}
+
 // The side of the copies asked for, none when the call asks for none.
 std::expected<std::optional<std::uint32_t>, std::string> copy_side(const shell::ArgumentReader& arguments) {
     const auto header = arguments.optional_header("copy-side");
@@ -964,6 +987,11 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
     if (format != "jpeg" && *side) {
         return shell::CommandReply::error(arguments.error("copy-side", "only a JPEG is made with copies"));
     }
+    const auto crop = crop_region(arguments);
+    if (!crop || (format != "png" && *crop)) {
+        return shell::CommandReply::error(!crop ? crop.error()
+                                                : arguments.error("crop", "only a PNG is cropped"));
+    }
     // Judged by its header before anything large is taken for it, then its share of the budget, waited for.
     const auto target = target_of(format, side->has_value());
     const auto needed = photo_work_bytes(**photo, target, side->value_or(0));
@@ -987,7 +1015,10 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
     }
     if (format == "bmp" || format == "png") {
         // Kept for the calling page; only its id crosses the bridge, and the page saves it through it.
-        auto file = format == "bmp" ? jpeg_photo_as_bmp(**photo, stop) : photo_as_png(**photo, stop);
+        // A crop is judged by the whole photo's bound: it takes no more.
+        auto file = format == "bmp" ? jpeg_photo_as_bmp(**photo, stop)
+                    : *crop         ? photo_crop_as_png(**photo, **crop, stop)
+                                    : photo_as_png(**photo, stop);
         if (!file) {
             return refused(request.name, file.error());
         }
@@ -1116,6 +1147,33 @@ std::expected<shell::Bytes, PhotoRefusal> photo_as_png(std::span<const std::uint
             return encode_png(
                 view.width(), view.height(), decoded.channels,
                 [&view](std::uint32_t y, std::uint8_t* row) { view.row(y, row); }, stop);
+        },
+        Alpha::kept);
+}
+
+std::expected<shell::Bytes, PhotoRefusal> photo_crop_as_png(std::span<const std::uint8_t> photo,
+                                                            const PhotoRegion& region, std::stop_token stop) {
+    return decoded_photo_as(
+        photo, stopping_at(stop),
+        [&](const Decoded& decoded) -> std::expected<shell::Bytes, PhotoRefusal> {
+            const UprightView view(decoded);
+            if (region.width == 0 || region.height == 0 || region.width > view.width() ||
+                region.height > view.height() || region.x > view.width() - region.width ||
+                region.y > view.height() - region.height) {
+                return std::unexpected(
+                    refusal(PhotoRefusal::Kind::LeftToPage, "a crop outside the photo as decoded here"));
+            }
+            // Each shown row whole, then its part: the rows of a turned photo are its columns.
+            const auto pixel = decoded.channels;
+            std::vector<std::uint8_t> whole(std::size_t{view.width()} * pixel);
+            return encode_png(
+                region.width, region.height, pixel,
+                [&](std::uint32_t y, std::uint8_t* row) {
+                    view.row(region.y + y, whole.data());
+                    std::memcpy(row, whole.data() + std::size_t{region.x} * pixel,
+                                std::size_t{region.width} * pixel);
+                },
+                stop);
         },
         Alpha::kept);
 }

@@ -100,6 +100,21 @@ struct PhotoWithCopies {
 [[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> photo_as_png(std::span<const std::uint8_t> photo,
                                                                      std::stop_token stop = {});
 
+// A part of a photo as shown (turned upright): its whole pixels from the top-left corner.
+struct PhotoRegion {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// `region` of `photo` as `photo_as_png` shows it (upright, a JPEG's colours in sRGB), written as
+// `photo_as_png` writes a photo. A region not wholly inside the photo so shown (the page's decoder gave it
+// another size) is left to the page.
+[[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> photo_crop_as_png(std::span<const std::uint8_t> photo,
+                                                                          const PhotoRegion& region,
+                                                                          std::stop_token stop = {});
+
 // What a conversion makes of a photo (or `check`: `jpeg_photo_damaged` judges it).
 enum class PhotoTarget : std::uint8_t { jpeg, jpeg_with_copies, webp, bmp, png, check };
 
@@ -130,7 +145,8 @@ struct OwnPageEnvironment;
 // "check" (nothing else), the photo is only judged: answered as {"damaged": `jpeg_photo_damaged`}. A photo
 // not converted is answered with its refusal, "left" or "damaged"; a bad argument or an encoder's failure
 // with an error. With the header "format" "png" (no quality or copies), the photo becomes a PNG
-// (`photo_as_png`) kept as the BMP is.
+// (`photo_as_png`) kept as the BMP is; with the header "crop" as well, "x,y,width,height" in whole
+// pixels, only that part of it (`photo_crop_as_png`).
 void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& environment);
 
 }  // namespace tollen::host

@@ -810,6 +810,12 @@ const std::vector<Conversion>& conversions() {
          [](const Bytes& photo, std::stop_token stop) {
              return host::photo_as_png(photo, stop).has_value();
          }},
+        // Budgeted as the whole photo's PNG; inside every photo these conversions are given, turned or not.
+        {"PNG crop", host::PhotoTarget::png,
+         [](const Bytes& photo, std::stop_token stop) {
+             return host::photo_crop_as_png(photo, {.x = 1, .y = 2, .width = 30, .height = 29}, stop)
+                 .has_value();
+         }},
     };
     return all;
 }
@@ -1482,6 +1488,116 @@ TEST_F(PhotoCommandTest, ANewerConversionOfAPagesJobReplacesTheOlder) {
                 << reply->error_text();
         }
     }
+}
+
+// The part of a picture read back as RGBA, as the page's canvas cuts it from the picture it shows.
+std::vector<std::uint8_t> part_of(const test::ReadBack& whole, const host::PhotoRegion& region) {
+    std::vector<std::uint8_t> part;
+    for (std::uint32_t y = region.y; y < region.y + region.height; ++y) {
+        const auto* row = whole.rgba.data() + (std::size_t{y} * whole.width + region.x) * 4;
+        part.insert(part.end(), row, row + std::size_t{region.width} * 4);
+    }
+    return part;
+}
+
+TEST(PhotoCrop, HoldsExactlyThePixelsOfThatPartOfThePhotoAsShown) {
+    // The photo as shown is what `photo_as_png` writes of it (the page shows it so: upright, in sRGB).
+    const auto grainy = encode(grain());
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t i = 0; i < 40U * 30U; ++i) {
+        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i / 5),
+                                 static_cast<std::uint8_t>(i * 13), static_cast<std::uint8_t>(i % 256)});
+    }
+    const auto translucent =
+        test::write_png({.width = 40, .height = 30, .colour = PNG_COLOR_TYPE_RGBA, .rows = rgba});
+    struct Case {
+        std::string label;
+        Bytes photo;
+        host::PhotoRegion region;
+    };
+    std::vector<Case> cases;
+    for (const int orientation : {1, 2, 3, 4, 5, 6, 7, 8}) {
+        // 256 × 192 stored; 192 × 256 shown when turned. Odd offsets and sizes, off the 8 × 8 blocks.
+        const auto photo = encode(grain(), {{JPEG_APP0 + 1, exif(orientation)}});
+        cases.push_back(
+            {"orientation " + std::to_string(orientation) + ", inside", photo, {13, 21, 101, 67}});
+        cases.push_back({"orientation " + std::to_string(orientation) + ", bottom right corner",
+                         photo,
+                         {orientation >= 5 ? 191U : 255U, orientation >= 5 ? 255U : 191U, 1, 1}});
+    }
+    cases.push_back({"the whole photo", grainy, {0, 0, 256, 192}});
+    cases.push_back({"a PNG with alpha", translucent, {3, 5, 30, 20}});
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        const auto whole = host::photo_as_png(test_case.photo);
+        const auto crop = host::photo_crop_as_png(test_case.photo, test_case.region);
+        ASSERT_TRUE(whole.has_value()) << whole.error().reason;
+        ASSERT_TRUE(crop.has_value()) << crop.error().reason;
+        const auto shown = test::read_png_rgba(*whole);
+        const auto cut = test::read_png_rgba(*crop);
+        ASSERT_TRUE(shown.read && cut.read);
+        EXPECT_EQ(cut.width, test_case.region.width);
+        EXPECT_EQ(cut.height, test_case.region.height);
+        EXPECT_EQ(cut.colour_type, shown.colour_type) << "RGB for an opaque photo, RGBA with its alpha kept";
+        EXPECT_TRUE(cut.rgba == part_of(shown, test_case.region)) << "not the pixels of that part";
+    }
+}
+
+TEST(PhotoCrop, LeavesToThePageAPartNotWhollyInsideThePhotoAsShown) {
+    // 192 × 256 as shown.
+    const auto turned = encode(grain(), {{JPEG_APP0 + 1, exif(6)}});
+    const std::vector<std::pair<const char*, host::PhotoRegion>> cases = {
+        {"past the right edge as stored but not as shown", {0, 0, 256, 10}},
+        {"one pixel past the bottom", {0, 200, 192, 57}},
+        {"starting past the edge", {192, 0, 1, 1}},
+        {"sides that wrap around", {100, 0, 0xFFFFFFF0U, 1}},
+        {"no width", {0, 0, 0, 10}},
+    };
+    for (const auto& [label, region] : cases) {
+        SCOPED_TRACE(label);
+        const auto crop = host::photo_crop_as_png(turned, region);
+        ASSERT_FALSE(crop.has_value());
+        EXPECT_EQ(crop.error().kind, host::PhotoRefusal::Kind::LeftToPage) << crop.error().reason;
+    }
+}
+
+TEST_F(PhotoCommandTest, KeepsTheCropAskedForAndRefusesBadCrops) {
+    const auto jpeg = encode(grain(), {{JPEG_APP0 + 1, exif(6)}});
+    const auto reply = call(
+        own_request("convert_photo", jpeg, {{"format", "png"}, {"crop", "13,21,101,67"}, {"job", "crop"}}));
+    ASSERT_FALSE(reply.is_error()) << reply.error_text();
+    const auto id = std::get<nlohmann::json>(reply.payload).at("held").get<std::string>();
+    ASSERT_NE(held().find(id), nullptr);
+    EXPECT_EQ(*held().find(id), host::photo_crop_as_png(jpeg, {13, 21, 101, 67}).value());
+
+    struct Case {
+        const char* label;
+        Bytes photo;
+        shell::CommandHeaders headers;
+        const char* kind;
+        const char* fragment;
+    };
+    const std::vector<Case> cases = {
+        {"a crop past the photo", jpeg, {{"format", "png"}, {"crop", "0,0,256,192"}}, "left", "outside"},
+        {"a few bytes declaring 65000 × 65000",
+         declaring(encode(grain()), 65000, 65000),
+         {{"format", "png"}, {"crop", "0,0,10,10"}},
+         "left",
+         "pixels"},
+        {"three numbers", jpeg, {{"format", "png"}, {"crop", "0,0,10"}}, "fault", "`crop`"},
+        {"five numbers", jpeg, {{"format", "png"}, {"crop", "0,0,10,10,1"}}, "fault", "`crop`"},
+        {"no height", jpeg, {{"format", "png"}, {"crop", "0,0,10,0"}}, "fault", "`crop`"},
+        {"a negative start", jpeg, {{"format", "png"}, {"crop", "-1,0,10,10"}}, "fault", "`crop`"},
+        {"a crop of a BMP", jpeg, {{"format", "bmp"}, {"crop", "0,0,10,10"}}, "fault", "only a PNG"},
+        {"a crop of a JPEG", jpeg, {{"quality", "0.9"}, {"crop", "0,0,10,10"}}, "fault", "only a PNG"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        expect_refused("convert_photo", test_case.photo, test_case.headers, false, test_case.kind,
+                       test_case.fragment);
+    }
+    expect_refused("convert_photo", jpeg, {{"format", "png"}, {"crop", "0,0,10,10"}}, true, "refused",
+                   "own page");
 }
 
 }  // namespace
