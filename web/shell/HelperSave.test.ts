@@ -117,6 +117,23 @@ describe('saveImage through the save dialog', () => {
       expect(errorMessage()).toBe('The picture could not be made');
     });
 
+    it('has the host write a file it keeps once made, its bytes never crossing, and says when it could not', async () => {
+      fakeHost('linux', { 'plugin:dialog|save': answer('/tmp/crop.png'), write_held_file: answer(null) });
+      const kept = { held: 'f00d', size: 12 };
+      const { onSuccess } = await save({ data: Promise.resolve(kept), mimeType: 'image/png' });
+      expect(calls.map((call) => [call.command, call.args])).toEqual([
+        ['plugin:dialog|save', { options: { defaultPath: 'Vexa裁剪_1700000000000.png', filters: [{ name: 'Images', extensions: SIX }] } }],
+        ['write_held_file', { held: 'f00d', path: '/tmp/crop.png' }],
+      ]);
+      expect(onSuccess).toHaveBeenCalledOnce();
+
+      calls = [];
+      fakeHost('linux', { 'plugin:dialog|save': answer('/tmp/crop.png'), write_held_file: refuse('write_held_file: the disk is full') });
+      const failed = await save({ data: Promise.resolve(kept), mimeType: 'image/png' });
+      expect(failed.onSuccess).not.toHaveBeenCalled();
+      expect(failed.errorMessage()).toBe('write_held_file: the disk is full');
+    });
+
     it('downloads the bytes once made on a page without a host', async () => {
       const link = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => undefined);
       URL.createObjectURL = vi.fn(() => 'blob:x');

@@ -199,6 +199,12 @@ export interface HeldFile {
   size: number;
 }
 
+/** Whether `value` is a file the host keeps, as its photo commands answer one. */
+export function isHeldFile(value: unknown): value is HeldFile {
+  const { held, size } = (value ?? {}) as Partial<HeldFile>;
+  return typeof held === 'string' && typeof size === 'number';
+}
+
 /**
  * Has the host make the JPEG or PNG photo `photo` into a BMP or a PNG (`format`), a JPEG's colour profile
  * and EXIF orientation applied, and keep it until the page drops it (`hostDropHeldFile`; the host keeps the
@@ -208,6 +214,26 @@ export interface HeldFile {
 export async function hostHoldPhoto(photo: Uint8Array<ArrayBuffer>, format: 'bmp' | 'png', job?: PhotoJob): Promise<HeldFile> {
   const answer = (await photoCommand(CONVERT_PHOTO_COMMAND, photo, withJob({ format }, job))) as Partial<HeldFile> | null;
   if (typeof answer?.held !== 'string' || typeof answer.size !== 'number') throw new Error('The host kept no file');
+  return { held: answer.held, size: answer.size };
+}
+
+/** A part of a photo turned upright, in its own whole pixels from its top-left corner. */
+export interface PhotoRegion {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/**
+ * Has the host cut `region` out of the JPEG or PNG photo `photo` as it is shown (a JPEG's colour profile and
+ * EXIF orientation applied) and write it as a PNG, which it keeps as `hostHoldPhoto` keeps a file.
+ * Rejects as `hostConvertPhoto` does.
+ */
+export async function hostHoldPhotoCrop(photo: Uint8Array<ArrayBuffer>, region: PhotoRegion, job?: PhotoJob): Promise<HeldFile> {
+  const crop = [region.x, region.y, region.width, region.height].join(',');
+  const answer = await photoCommand(CONVERT_PHOTO_COMMAND, photo, withJob({ format: 'png', crop }, job));
+  if (!isHeldFile(answer)) throw new Error('The host kept no file');
   return { held: answer.held, size: answer.size };
 }
 

@@ -4,7 +4,7 @@
 import { readInSlices, SLICE_BYTES } from '../tools/image/blobSlices';
 import { nextTask } from '../tools/image/encodeImage';
 import { sniffImageType } from '../tools/image/imageSignature';
-import { hostSaveDialog, hostWriteFile, type DialogFilter } from './host';
+import { type HeldFile, hostSaveDialog, hostWriteFile, hostWriteHeldFile, isHeldFile, type DialogFilter } from './host';
 
 /** What `saveImage` saves once its data is there. */
 export interface SaveOptions {
@@ -22,10 +22,11 @@ export interface SaveOptions {
 
 /**
  * What `saveImage` is given: the options, their data possibly still being made (a picture drawn and
- * encoded off the page's thread). The save dialog opens at once and the data is awaited once a place is
- * chosen; it resolving with null (the picture could not be made) ends the save with an error.
+ * encoded off the page's thread, or made and kept by the host, which then writes it itself). The save
+ * dialog opens at once and the data is awaited once a place is chosen; it resolving with null (the
+ * picture could not be made) ends the save with an error.
  */
-export type SaveRequest = Omit<SaveOptions, 'data'> & { data: SaveOptions['data'] | Promise<SaveOptions['data'] | null> };
+export type SaveRequest = Omit<SaveOptions, 'data'> & { data: SaveOptions['data'] | Promise<SaveOptions['data'] | HeldFile | null> };
 
 export const PICTURE_NOT_MADE = 'The picture could not be made';
 
@@ -33,6 +34,8 @@ export const PICTURE_NOT_MADE = 'The picture could not be made';
 export async function madeData(request: SaveRequest): Promise<SaveOptions> {
   const data = await request.data;
   if (data === null) throw new Error(PICTURE_NOT_MADE);
+  // Only the dialog path has the host write a file it keeps.
+  if (isHeldFile(data)) throw new Error('Unsupported data type');
   return { ...request, data };
 }
 
@@ -137,7 +140,7 @@ export async function chooseAndWrite(bytes: Uint8Array, options: SaveOptions, wi
  * save dialog (six extensions where `withBmp`), write the bytes there. Data still being made is not
  * waited for: the dialog opens at once, its filter led by the extension of `mimeType`, and the bytes
  * are written once made, if they hold that format (a drawing that takes seconds is made while the user
- * chooses the place).
+ * chooses the place); a file the host made and keeps is written there by the host.
  */
 export function saveWithDialog(options: SaveRequest, withBmp: boolean): Promise<void> {
   return reportOutcome(options, async () => {
@@ -145,7 +148,13 @@ export function saveWithDialog(options: SaveRequest, withBmp: boolean): Promise<
     const mimeType = options.mimeType ?? DEFAULT_MIME_TYPE;
     const path = await hostSaveDialog(options.fileName, imageFilter(withBmp, EXTENSION_OF_TYPE[mimeType.toLowerCase()] ?? null));
     if (path === null) throw new Error(SAVE_CANCELLED);
-    const bytes = await toBytes((await madeData(options)).data);
+    const made = await options.data;
+    if (isHeldFile(made)) {
+      await hostWriteHeldFile(made, path);
+      return path;
+    }
+    if (made === null) throw new Error(PICTURE_NOT_MADE);
+    const bytes = await toBytes(made);
     if (extensionOfData(bytes, mimeType) !== EXTENSION_OF_TYPE[mimeType.toLowerCase()]) throw new Error(PICTURE_NOT_MADE);
     await hostWriteFile(path, bytes);
     return path;

@@ -1,4 +1,15 @@
-import { type HeldFile, HostRefusal, type PhotoJob, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhoto, hostPhotoDamaged, hostPresent } from '../../shell/host';
+import {
+  type HeldFile,
+  HostRefusal,
+  type PhotoJob,
+  type PhotoRegion,
+  hostConvertPhoto,
+  hostConvertPhotoWithCopies,
+  hostHoldPhoto,
+  hostHoldPhotoCrop,
+  hostPhotoDamaged,
+  hostPresent,
+} from '../../shell/host';
 import { readInSlices } from './blobSlices';
 import { cutShort } from './cutShort';
 import { type HeldPicture, holdPicture, nextTask, PictureRefusedError } from './encodeImage';
@@ -102,6 +113,20 @@ export async function holdOnHost(file: Blob, type: 'image/bmp' | 'image/png', jo
   const photo = await photoForHost(file);
   if (!photo) return LEFT;
   return hostHoldPhoto(photo, type === 'image/bmp' ? 'bmp' : 'png', job).then((held): HostHeld => ({ kind: 'held', file: held }), notMade);
+}
+
+/**
+ * `region` of `file` (of the photo turned upright, in its own pixels) made into a PNG that the host keeps,
+ * when the page runs in the program's window and `file` is a JPEG or a PNG: the page's PNG writer deflates through
+ * the web view's stream, several seconds for a phone photo's crop, where the host's takes a fraction of a
+ * second, and the file is then written from the host (`hostWriteHeldFile`) without crossing the bridge. As
+ * `convertOnHost`, the colours are taken to sRGB and the photo turned upright, as the page shows it; a
+ * newer crop of `job` replaces this one.
+ */
+export async function cropOnHost(file: Blob, region: PhotoRegion, job?: PhotoJob): Promise<HostHeld> {
+  const photo = await photoForHost(file);
+  if (!photo) return LEFT;
+  return hostHoldPhotoCrop(photo, region, job).then((held): HostHeld => ({ kind: 'held', file: held }), notMade);
 }
 
 /**

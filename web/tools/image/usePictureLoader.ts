@@ -6,13 +6,16 @@ import { holdJudgedPicture } from './hostConversion';
 import { type FileRefusal, PICTURE_UNREADABLE, refusalMessage } from './fileRefusals';
 import { useImagePicker } from './useImagePicker';
 
+/** A picked picture held decoded in the scene worker, with the file it was picked as. */
+export type PickedPicture = HeldPicture & { file: Blob };
+
 interface HeldPictureLoader {
   /** Opens the file dialog for one picture. */
   open(): void;
   /** The hidden file input, placed anywhere in the view. */
   input: ReactElement;
   /** The newest picked picture, held decoded in the scene worker, or null before one (or after a refusal). */
-  picture: HeldPicture | null;
+  picture: PickedPicture | null;
   /**
    * A picture was picked and is being decoded: `picture` is still the one before it (or null), which the
    * tool neither shows nor saves meanwhile.
@@ -33,7 +36,7 @@ interface HeldPictureLoader {
  * refused file's; files that are not pictures are named too, and leave the picture as it is.
  */
 export function useHeldPictureLoader(copySide?: number, shownSide?: number, onChange?: (picture: HeldPicture | null) => void): HeldPictureLoader {
-  const [picture, setPicture] = useState<HeldPicture | null>(null);
+  const [picture, setPicture] = useState<PickedPicture | null>(null);
   const [loading, setLoading] = useState(false);
   const [refused, setRefused] = useState<FileRefusal[]>([]);
   const newestPick = useRef(0);
@@ -72,7 +75,7 @@ export function useHeldPictureLoader(copySide?: number, shownSide?: number, onCh
           }
           setLoading(false);
           onChangeRef.current?.(held);
-          setPicture(held);
+          setPicture({ ...held, file });
         },
         () => {
           if (pick !== newestPick.current) return;

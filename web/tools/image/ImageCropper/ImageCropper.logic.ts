@@ -1,6 +1,6 @@
 // The cropper's box rules: where the box first sits, how a corner drag resizes it and how a drag of the
 // box moves it, all in displayed pixels of a picture displayed W × H; and the name of the saved file.
-import { CROP_MIN_SIDE, type CropBox, type CropHandle, type Size } from '../CropBox';
+import { CROP_MIN_SIDE, type CropBox, type CropHandle, type NaturalRegion, type Size } from '../CropBox';
 
 /** The side of the box placed on a picture that has just loaded. */
 export const FIRST_BOX_SIDE = 200;
@@ -67,6 +67,18 @@ export function moveCropBox(start: CropBox, dx: number, dy: number, displayed: S
     width: start.width,
     height: start.height,
   };
+}
+
+/**
+ * `region` in whole pixels of the picture of size `natural`: its size with the fractions dropped (the
+ * canvas's), its start rounded to the nearest pixel and held so that it ends inside the picture. Copied
+ * 1:1, none of its pixels blended with a neighbour, so that the page and the host cut the same pixels.
+ */
+export function wholePixelRegion(region: NaturalRegion, natural: Size): NaturalRegion {
+  const { width, height } = region;
+  const sourceX = Math.max(0, Math.min(Math.round(region.sourceX), natural.width - width));
+  const sourceY = Math.max(0, Math.min(Math.round(region.sourceY), natural.height - height));
+  return { sourceX, sourceY, sourceWidth: width, sourceHeight: height, width, height };
 }
 
 /** The proposed name of a saved crop: "Vexa裁剪_" and the milliseconds since 1970. */

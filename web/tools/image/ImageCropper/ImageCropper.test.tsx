@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { WHOLE_JPEG } from '../../../testing/hostReplies';
 import { chooseInPicker, heldBack, heldPicture, stubObjectUrls } from '../../../testing/imageViews';
 import ImageCropper from './ImageCropper';
 
@@ -207,5 +208,63 @@ describe('ImageCropper', () => {
     await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
     // The crop of the new picture only: the first box, at its resolution.
     expect(worker.renderSceneBytes.mock.calls.map(([scene, pictureIds]) => [pictureIds, scene.region.width])).toEqual([[[8], 200]]);
+  });
+
+  describe('in the program\'s window', () => {
+    type HostCall = { command: string; args: unknown; headers?: Record<string, string> };
+    let calls: HostCall[];
+
+    /** The host: the photo judged whole, the crop answered by `crop`, every other call with null. */
+    function fakeHost(crop: () => unknown) {
+      calls = [];
+      globalThis.HostBridge = async (command, args, options) => {
+        calls.push({ command, args, headers: options?.headers });
+        if (command === 'convert_photo' && options?.headers?.format === 'check') return { damaged: false };
+        if (command === 'convert_photo') return crop();
+        return null;
+      };
+    }
+
+    afterEach(() => {
+      globalThis.HostBridge = undefined;
+    });
+
+    async function saveJpegCrop() {
+      render(<ImageCropper />);
+      worker.holdPicture.mockResolvedValueOnce(heldPicture(4000, 3000, 7));
+      pick(new File([WHOLE_JPEG], 'photo.jpg', { type: 'image/jpeg' }));
+      await screen.findByAltText('Source');
+      fireEvent.load(layOut(800, 600));
+      // The first box (300, 200, 200, 200) moved by (0.125, 0.125) displayed pixels: from (1500.625, 1000.625) in the photo.
+      fireEvent.mouseDown(screen.getByTestId('crop-box'), { clientX: 400, clientY: 300 });
+      fireEvent.mouseMove(area(), { clientX: 400.125, clientY: 300.125 });
+      fireEvent.mouseUp(area());
+      fireEvent.click(screen.getByText('下载结果'));
+      await waitFor(() => expect(saveImage).toHaveBeenCalledOnce());
+      return saveImage.mock.calls[0][0] as { data: Promise<unknown> };
+    }
+
+    const WHOLE_REGION = { sourceX: 1501, sourceY: 1001, sourceWidth: 1000, sourceHeight: 1000, width: 1000, height: 1000 };
+    const HELD = { held: 'f00d', size: 1234 };
+
+    it.each([
+      ['kept by the host, which writes it', () => HELD, HELD, false],
+      ['left to the page by the host', () => Promise.reject({ kind: 'left', reason: 'CMYK' }), CROP_BYTES, true],
+      ['not made by the host for a fault', () => Promise.reject('convert_photo: libdeflate failed'), CROP_BYTES, true],
+      ['replaced on the host by a newer crop', () => Promise.reject({ kind: 'replaced', reason: 'replaced' }), null, false],
+    ])('saves a JPEG\'s crop in whole pixels %s', async (_, crop, saved, inWorker) => {
+      vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      fakeHost(crop);
+      const { data } = await saveJpegCrop();
+      expect(await data).toEqual(saved);
+      const cropCall = calls.find((call) => call.headers?.format === 'png');
+      // The same pixels either way: the box's start rounded, its size with the fractions dropped.
+      expect(cropCall?.headers).toEqual({ format: 'png', crop: '1501,1001,1000,1000', job: 'crop' });
+      expect(cropCall?.args).toEqual(WHOLE_JPEG);
+      expect(worker.renderSceneBytes.mock.calls).toEqual(inWorker ? [[{ kind: 'crop', size: { width: 4000, height: 3000 }, region: WHOLE_REGION }, [7], 'image/png', 1]] : []);
+      // A kept file is let go of once the save has ended.
+      await waitFor(() => expect(calls.some((call) => call.command === 'drop_held_file')).toBe(saved === HELD));
+      if (saved === HELD) expect(calls.at(-1)).toMatchObject({ command: 'drop_held_file', args: { held: 'f00d' } });
+    });
   });
 });

@@ -1,11 +1,13 @@
 import { type ReactElement, useRef, useState } from 'react';
 import { saveImage } from '../../../shell/HelperSave';
+import { type HeldFile, hostDropHeldFile, hostPresent, isHeldFile } from '../../../shell/host';
 import { Crop } from '../../../shell/icons';
 import { ImageIcon } from '../../../shell/icons/shared/image';
 import { ToolCardHead } from '../../common/ToolCardHead';
-import { type CropBox, type CropHandle, naturalRegion, type Size } from '../CropBox';
+import { type CropBox, type CropHandle, type NaturalRegion, naturalRegion, type Size } from '../CropBox';
 import { CropBoxOverlay, useCropDrag } from '../CropBoxOverlay';
 import { renderSceneBytes, useImageWorkers } from '../encodeImage';
+import { cropOnHost } from '../hostConversion';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
 import { PickAndSaveButtons } from '../PickAndSaveButtons';
@@ -13,15 +15,33 @@ import { PICTURE_LOADING, PictureBusy } from '../PictureBusy';
 import { UploadZone } from '../UploadZone';
 import { useInnerSize } from '../useInnerSize';
 import { useObjectUrl } from '../useObjectUrl';
-import { useHeldPictureLoader } from '../usePictureLoader';
+import { type PickedPicture, useHeldPictureLoader } from '../usePictureLoader';
 import { useShownPicture } from '../useShownPicture';
-import { cropFileName, firstCropBox, LOADING_BOX, moveCropBox, resizeCropBox } from './ImageCropper.logic';
+import { cropFileName, firstCropBox, LOADING_BOX, moveCropBox, resizeCropBox, wholePixelRegion } from './ImageCropper.logic';
 
 function cropperRule(start: CropBox, handle: CropHandle | null, dx: number, dy: number, displayed: Size): CropBox {
   return handle ? resizeCropBox(start, handle, dx, dy, displayed) : moveCropBox(start, dx, dy, displayed);
 }
 
 const NO_SIZE: Size = { width: 0, height: 0 };
+
+/** The host's name for the cropper's crops: a newer one replaces one still under way. */
+const CROP_JOB = 'crop';
+
+/**
+ * The PNG of `region` of `picture`: in the program's window, of a JPEG, made and kept by the host (which
+ * then writes it); otherwise, or when the host leaves it or fails, drawn and written in the encoder's
+ * worker from the picture it holds. Null when a newer crop replaced it on the host.
+ */
+async function croppedPng(picture: PickedPicture, region: NaturalRegion): Promise<ArrayBuffer | Blob | HeldFile | null> {
+  const inWorker = () => renderSceneBytes({ kind: 'crop', size: picture.size, region }, [picture.pictureId], 'image/png', 1);
+  if (!hostPresent()) return inWorker();
+  const made = await cropOnHost(picture.file, { x: region.sourceX, y: region.sourceY, width: region.width, height: region.height }, CROP_JOB);
+  if (made.kind === 'held') return made.file;
+  if (made.kind === 'replaced') return null;
+  if (made.kind === 'failed') console.error('The host did not crop the photo:', made.reason);
+  return inWorker();
+}
 
 /**
  * The longer side of the copy shown to crop on, in CSS pixels: the work area is at most about this wide.
@@ -59,18 +79,22 @@ export default function ImageCropper(): ReactElement {
   const areaRef = useRef<HTMLDivElement>(null);
   const room = useInnerSize(areaRef, picture);
 
-  // The part the box frames, at the picture's own resolution, drawn and written as PNG in the worker and
-  // handed on as bytes: the page's thread never holds the picture or the crop. The save dialog opens at
-  // once; the crop is written once made.
+  // The part the box frames, at the picture's own resolution in whole pixels, made as PNG by the host or
+  // in the worker (`croppedPng`): the page's thread never holds the picture or the crop. The save dialog
+  // opens at once and the crop is made meanwhile, from the picture and box of the press; it is written
+  // once made, and a file the host kept for it is let go of once the save has ended.
   const handleSave = () => {
     if (!picture || !shown.loaded || saving || picker.loading) return;
     const shownRegion = shown.shownRegion(box);
     const region = naturalRegion(shownRegion.box, shownRegion.displayed, picture.size);
     if (!region) return;
     setSaving(true);
-    const data = renderSceneBytes({ kind: 'crop', size: picture.size, region }, [picture.pictureId], 'image/png', 1);
+    const data = croppedPng(picture, wholePixelRegion(region, picture.size));
     void data.finally(() => setSaving(false));
-    void saveImage({ data, fileName: cropFileName(Date.now()), mimeType: 'image/png' });
+    const saved = saveImage({ data, fileName: cropFileName(Date.now()), mimeType: 'image/png' });
+    void Promise.all([saved, data.catch(() => null)]).then(([, made]) => {
+      if (isHeldFile(made)) hostDropHeldFile(made);
+    });
   };
 
   // As high as the tool area (the window less the shell's header and padding, see ImageCompress), so that
