@@ -1,13 +1,16 @@
-// The hand-made JPEGs of the photo load benchmark, written byte by byte: grey (one component), every
-// coefficient zero, a quantisation table of ones, and Huffman tables of one or two short codes, so that a
-// file that declares 8192 × 8192 (67 million pixels, the most the host converts) takes a few hundred bytes
-// to a megabyte and a half.
+// The hand-made photos of the photo load benchmark. The JPEGs are written byte by byte: grey (one
+// component), every coefficient zero, a quantisation table of ones, and Huffman tables of one or two short
+// codes, so that a file that declares 8192 × 8192 (67 million pixels, the most the host converts) takes a
+// few hundred bytes to a megabyte and a half.
 //   blankBaseline(8192, 8192)     a whole baseline photo: each block's DC difference 0 and its end at once,
 //                                 two bits a block (256 KiB for 8192 × 8192)
 //   manyScans(8192, 8192, 2000)   a progressive photo: a DC scan of one bit a block, then AC scans that end
 //                                 every block at once in a few runs of ends of block, each after its table: about
 //                                 95 bytes each
 //   headerOnly(8192, 8192)        a baseline header and 16 bytes of data (156 bytes): cut short
+// The PNGs (blankPng) are blank pictures deflated as far as zlib goes, whole or cut to a few hundred bytes.
+import { deflateSync } from 'node:zlib';
+
 const marker = (code: number, payload: number[]) => [0xff, code, (payload.length + 2) >> 8, (payload.length + 2) & 255, ...payload];
 
 const SOI = [0xff, 0xd8];
@@ -120,4 +123,41 @@ export function manyScans(width: number, height: number, scans: number): Uint8Ar
   }
   parts.push(EOI);
   return Uint8Array.from(parts.flat());
+}
+
+// The PNG chunks' CRC-32 (ISO 3309), of the chunk's type and data.
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+const crc32 = (bytes: Uint8Array) => {
+  let c = 0xffffffff;
+  for (const byte of bytes) c = CRC_TABLE[(c ^ byte) & 255] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+};
+const u32 = (value: number) => [value >>> 24, (value >>> 16) & 255, (value >>> 8) & 255, value & 255];
+
+function chunk(type: string, data: Uint8Array): number[] {
+  const typed = Uint8Array.from([...Buffer.from(type, 'latin1'), ...data]);
+  return [...u32(data.length), ...typed, ...u32(crc32(typed))];
+}
+
+/**
+ * A PNG of `width` × `height`, `depth` bits a sample of colour type `colour` (0 grey, 2 RGB, 6 RGBA), every
+ * sample zero, its rows unfiltered and deflated as far as zlib goes (about 1,000 to 1): 8192 × 8192 in
+ * one bit of grey takes 8 KB, in 16-bit RGBA half a megabyte. With `dataBytes`, only that many bytes of
+ * the deflated data are kept: a file of a few hundred bytes that declares the same picture.
+ */
+export function blankPng(width: number, height: number, depth: number, colour: 0 | 2 | 6, dataBytes?: number): Uint8Array {
+  const channels = { 0: 1, 2: 3, 6: 4 }[colour];
+  const rowBytes = 1 + Math.ceil((width * channels * depth) / 8);
+  const deflated = deflateSync(new Uint8Array(rowBytes * height), { level: 9 });
+  const header = Uint8Array.from([...u32(width), ...u32(height), depth, colour, 0, 0, 0]);
+  return Uint8Array.from([
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a,
+    ...chunk('IHDR', header),
+    ...chunk('IDAT', deflated.subarray(0, dataBytes ?? deflated.length)),
+    ...chunk('IEND', new Uint8Array()),
+  ]);
 }

@@ -8,7 +8,7 @@
 // Run with run.sh here; prints one line per case and round, then a Markdown table.
 import { join } from 'node:path';
 import { above, type Measure, measureInTollen, median, mib, ms, worst } from '../bridge-memory/tollenMeasure';
-import { blankBaseline, headerOnly, manyScans } from './handMadePhotos';
+import { blankBaseline, blankPng, headerOnly, manyScans } from './handMadePhotos';
 
 interface Case {
   // What the table calls it.
@@ -54,6 +54,31 @@ const CASES: Record<string, Case> = {
   },
   'header-only': { title: '156-byte JPEG, 8 at once', photo: () => headerOnly(SIDE, SIDE), calls: times(8, JPEG) },
   'wide-webp': { title: '20000 × 3000 JPEG to WebP', photo: () => headerOnly(20_000, 3000), calls: [WEBP] },
+  'png-cut': {
+    title: '257-byte PNG (8192 × 8192 RGBA), 8 at once',
+    photo: () => blankPng(SIDE, SIDE, 8, 6, 200),
+    calls: times(8, JPEG),
+  },
+  'png-grey-webp': {
+    title: '8 KB PNG (8192 × 8192, 1-bit grey), 4 WebPs at once',
+    photo: () => blankPng(SIDE, SIDE, 1, 0),
+    calls: times(4, WEBP),
+  },
+  'png-grey-jpeg': {
+    title: 'the same, 4 JPEGs at once',
+    photo: () => blankPng(SIDE, SIDE, 1, 0),
+    calls: times(4, JPEG),
+  },
+  'png-rgba-png': {
+    title: '261 KB PNG (8192 × 8192 RGBA), 8 PNGs at once',
+    photo: () => blankPng(SIDE, SIDE, 8, 6),
+    calls: times(8, { format: 'png' }),
+  },
+  'png-rgba-bmp': {
+    title: 'the same, 8 BMPs at once',
+    photo: () => blankPng(SIDE, SIDE, 8, 6),
+    calls: times(8, { format: 'bmp' }),
+  },
 };
 type CaseName = keyof typeof CASES;
 
