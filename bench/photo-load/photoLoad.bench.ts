@@ -52,6 +52,11 @@ const CASES: Record<string, Case> = {
     photo: () => blankBaseline(SIDE, SIDE),
     calls: times(8, { format: 'check' }),
   },
+  'grey-crop': {
+    title: 'grey JPEG, 8 crops of the whole to PNG at once',
+    photo: () => blankBaseline(SIDE, SIDE),
+    calls: times(8, { format: 'png', crop: `0,0,${SIDE},${SIDE}` }),
+  },
   'header-only': { title: '156-byte JPEG, 8 at once', photo: () => headerOnly(SIDE, SIDE), calls: times(8, JPEG) },
   'wide-webp': { title: '20000 × 3000 JPEG to WebP', photo: () => headerOnly(20_000, 3000), calls: [WEBP] },
   'png-cut': {
@@ -73,6 +78,11 @@ const CASES: Record<string, Case> = {
     title: '261 KB PNG (8192 × 8192 RGBA), 8 PNGs at once',
     photo: () => blankPng(SIDE, SIDE, 8, 6),
     calls: times(8, { format: 'png' }),
+  },
+  'png-rgba-crop': {
+    title: 'the same, 8 crops of one row to PNG at once',
+    photo: () => blankPng(SIDE, SIDE, 8, 6),
+    calls: times(8, { format: 'png', crop: `0,0,${SIDE},1` }),
   },
   'png-rgba-bmp': {
     title: 'the same, 8 BMPs at once',
