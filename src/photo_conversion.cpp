@@ -46,6 +46,7 @@ constexpr int copy_quality = 92;
 
 constexpr std::string_view stopped_reason = "stopped before its end";
 constexpr std::string_view out_of_memory_reason = "not enough memory";
+constexpr std::string_view jpeg_preview_reason = "not a JPEG, the one kind of photo previewed here";
 constexpr std::string_view webp_side_reason = "wider or taller than the 16383 pixels a WebP holds";
 
 PhotoRefusal refusal(PhotoRefusal::Kind kind, std::string reason) {
@@ -189,12 +190,26 @@ std::span<const std::uint8_t> payload_of(const jpeg_saved_marker_ptr marker) {
     return {marker->data, marker->data_length};
 }
 
-// What a decode may take on: the most pixels a side (with the reason given past it), and when to stop.
+// What a decode may take on: the most pixels a side (with the reason given past it), and when to stop;
+// with a side shown, it decodes at libjpeg's cheapest scale for it (`shown_scale`).
 struct DecodeLimits {
     std::uint32_t max_side = std::numeric_limits<std::uint32_t>::max();
     std::string_view side_refusal;
     std::stop_token stop;
+    std::uint32_t shown_side = 0;  // none: whole
 };
+
+// The scale libjpeg decodes a `width` × `height` photo at to show it at `side`: 1 / the result, the smallest
+// of an eighth, a quarter and a half whose longer side is not below `side` (libjpeg rounds sides up), else 1.
+std::uint32_t shown_scale(std::uint64_t width, std::uint64_t height, std::uint32_t side) {
+    const auto longer = std::max(width, height);
+    for (const std::uint32_t denominator : {8U, 4U, 2U}) {
+        if ((longer + denominator - 1) / denominator >= side) {
+            return denominator;
+        }
+    }
+    return 1;
+}
 
 DecodeLimits stopping_at(std::stop_token stop) {
     DecodeLimits limits;
@@ -274,10 +289,16 @@ struct DecodeState {
         state.profile.assign(owned.get(), owned.get() + profile_size);
     }
     info.out_color_space = JCS_EXT_RGB;
+    if (state.limits.shown_side != 0) {
+        info.scale_num = 1;
+        info.scale_denom = shown_scale(info.image_width, info.image_height, state.limits.shown_side);
+    }
     jpeg_start_decompress(&info);
     auto& decoded = state.decoded;
     decoded.width = info.output_width;
     decoded.height = info.output_height;
+    decoded.full_width = info.image_width;
+    decoded.full_height = info.image_height;
     const std::size_t stride = std::size_t{decoded.width} * channels;
     decoded.rgb.resize(stride * decoded.height);
     while (info.output_scanline < info.output_height) {
@@ -820,6 +841,8 @@ std::uint64_t encoding_bytes(const PhotoWeight& weight, PhotoTarget target, std:
             return std::max(decoding,
                             photo + png_encoding_bytes(pixels, weight.height, weight.channels) + working);
         case PhotoTarget::check:
+        case PhotoTarget::preview:
+            // A JPEG's alone, judged in `work_bytes`.
             break;
     }
     return decoding;
@@ -840,6 +863,15 @@ std::uint64_t work_bytes(const jpeg_decompress_struct& info, PhotoTarget target,
     std::uint64_t segments = 0;
     for (auto* marker = info.marker_list; marker != nullptr; marker = marker->next) {
         segments += (std::uint64_t{marker->original_length} + sizeof(jpeg_marker_struct)) * 3;
+    }
+    if (target == PhotoTarget::preview) {
+        // Decoded at its scale; then, beside it, the copy that fits the side and its JPEG.
+        const std::uint64_t scale = shown_scale(width, info.image_height, copy_side);
+        const std::uint64_t scaled =
+            ((width + scale - 1) / scale) * ((info.image_height + scale - 1) / scale);
+        const std::uint64_t copy_pixels = std::min(scaled, std::uint64_t{copy_side} * copy_side);
+        return coefficient_bytes(info) + scaled * channels + segments + copy_pixels * channels +
+               jpeg_output_bytes(copy_pixels) + working;
     }
     return encoding_bytes({.width = width,
                            .height = info.image_height,
@@ -872,6 +904,22 @@ std::expected<shell::Bytes, PhotoRefusal> packed_with_copies(std::span<const std
         return std::unexpected(made.error());
     }
     return packed_files({made->file, made->file_copy, made->original_copy});
+}
+
+// `jpeg_photo_preview`'s size and file, packed as the command answers them.
+std::expected<shell::Bytes, PhotoRefusal> packed_preview(std::span<const std::uint8_t> jpeg,
+                                                         std::uint32_t side, const std::stop_token& stop) {
+    const auto made = jpeg_photo_preview(jpeg, side, stop);
+    if (!made) {
+        return std::unexpected(made.error());
+    }
+    std::array<std::uint8_t, 8> size{};
+    for (std::size_t index = 0; index < 4; ++index) {
+        const auto shift = 8 * (3 - index);
+        size.at(index) = static_cast<std::uint8_t>((made->width >> shift) & 0xFFU);
+        size.at(4 + index) = static_cast<std::uint8_t>((made->height >> shift) & 0xFFU);
+    }
+    return packed_files({size, made->file});
 }
 
 // The canvas's quality (0 to 1) as libjpeg's and libwebp's (1 to 100).
@@ -948,6 +996,9 @@ PhotoTarget target_of(std::string_view format, bool with_copies) {
     if (format == "check") {
         return PhotoTarget::check;
     }
+    if (format == "preview") {
+        return PhotoTarget::preview;
+    }
     if (format == "bmp") {
         return PhotoTarget::bmp;
     }
@@ -976,16 +1027,20 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
         return shell::CommandReply::error(photo.error());
     }
     const auto format = arguments.optional_header("format").value_or("jpeg");
-    if (format != "jpeg" && format != "bmp" && format != "webp" && format != "png" && format != "check") {
+    if (format != "jpeg" && format != "bmp" && format != "webp" && format != "png" && format != "check" &&
+        format != "preview") {
         return shell::CommandReply::error(arguments.error(
-            "format", R"(not "jpeg", "bmp", "webp", "png" or "check": )" + std::string(format)));
+            "format", R"(not "jpeg", "bmp", "webp", "png", "check" or "preview": )" + std::string(format)));
     }
     const auto side = copy_side(arguments);
     if (!side) {
         return shell::CommandReply::error(side.error());
     }
-    if (format != "jpeg" && *side) {
+    if (format != "jpeg" && format != "preview" && *side) {
         return shell::CommandReply::error(arguments.error("copy-side", "only a JPEG is made with copies"));
+    }
+    if (format == "preview" && !*side) {
+        return shell::CommandReply::error(arguments.error("copy-side", "a preview needs the side it fits"));
     }
     const auto crop = crop_region(arguments);
     if (!crop || (format != "png" && *crop)) {
@@ -1024,6 +1079,11 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
         }
         const auto size = file->size();
         return held_file_reply(held.hold(std::move(*file)), size);
+    }
+    if (format == "preview") {
+        auto preview = packed_preview(**photo, **side, stop);
+        return preview ? shell::CommandReply::bytes(std::move(*preview))
+                       : refused(request.name, preview.error());
     }
     const auto quality = percent_quality(arguments);
     if (!quality) {
@@ -1122,6 +1182,31 @@ std::expected<PhotoWithCopies, PhotoRefusal> reencode_jpeg_photo_with_copies(
         });
 }
 
+std::expected<PhotoPreview, PhotoRefusal> jpeg_photo_preview(std::span<const std::uint8_t> jpeg,
+                                                             std::uint32_t side, std::stop_token stop) {
+    if (!is_jpeg(jpeg)) {
+        return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, std::string(jpeg_preview_reason)));
+    }
+    DecodeLimits limits = stopping_at(stop);
+    limits.shown_side = std::max(side, 1U);
+    return decoded_photo_as(jpeg, limits, [&](Decoded photo) -> std::expected<PhotoPreview, PhotoRefusal> {
+        // Scaled down as stored, and only the copy turned: turning reads the larger picture across its rows,
+        // which took longer than its decoding.
+        const int orientation = std::exchange(photo.orientation, 1);
+        auto copy = shrunk(UprightView(photo), limits.shown_side);
+        copy.orientation = orientation;
+        auto file = encode_jpeg(UprightView(copy), copy_quality, stop);
+        if (!file) {
+            return std::unexpected(file.error());
+        }
+        // The photo's own size, from its header: the decoded one is scaled.
+        const bool turned = orientation >= 5;
+        return PhotoPreview{.width = turned ? photo.full_height : photo.full_width,
+                            .height = turned ? photo.full_width : photo.full_height,
+                            .file = std::move(*file)};
+    });
+}
+
 std::expected<shell::Bytes, PhotoRefusal> jpeg_photo_as_bmp(std::span<const std::uint8_t> jpeg,
                                                             std::stop_token stop) {
     return decoded_photo_as(jpeg, stopping_at(std::move(stop)),
@@ -1180,6 +1265,9 @@ std::expected<shell::Bytes, PhotoRefusal> photo_crop_as_png(std::span<const std:
 
 std::expected<std::uint64_t, PhotoRefusal> photo_work_bytes(std::span<const std::uint8_t> jpeg,
                                                             PhotoTarget target, std::uint32_t copy_side) {
+    if (target == PhotoTarget::preview && !is_jpeg(jpeg)) {
+        return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, std::string(jpeg_preview_reason)));
+    }
     if (is_png(jpeg)) {
         const auto header = read_png_header(jpeg);
         if (!header) {

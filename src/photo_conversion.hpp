@@ -115,12 +115,31 @@ struct PhotoRegion {
                                                                           const PhotoRegion& region,
                                                                           std::stop_token stop = {});
 
-// What a conversion makes of a photo (or `check`: `jpeg_photo_damaged` judges it).
-enum class PhotoTarget : std::uint8_t { jpeg, jpeg_with_copies, webp, bmp, png, check };
+// A photo's preview: the photo as `reencode_jpeg_photo` shows it (refused as it refuses), scaled down to fit
+// a side, and the photo's own size upright.
+struct PhotoPreview {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    shell::Bytes file;  // a JPEG at 92
+};
 
-// The most memory converting `jpeg` into `target` (with copies fitting `copy_side` × `copy_side`) takes,
-// judged from its header before anything large is allocated for it; or the refusal the conversion would
-// give by its header (not a JPEG, its colour space, pixels or sides, a warning of the decoder).
+// `jpeg` as shown at `side` × `side` (never enlarged): decoded at the smallest of libjpeg's cheap scales (an
+// eighth, a quarter, a half, whole) that is not below that side, which costs a fraction of a whole decode
+// (a 12-megapixel photo decoded at a quarter: about a sixth of the time and a sixteenth of the pixels),
+// its colours taken to sRGB and turned upright as `reencode_jpeg_photo` does, then scaled down to fit as
+// the copies are. Every coded byte is still read, so a damaged photo is refused as the conversion refuses it.
+// Any other photo (a PNG among them) is left to the page.
+[[nodiscard]] std::expected<PhotoPreview, PhotoRefusal> jpeg_photo_preview(std::span<const std::uint8_t> jpeg,
+                                                                           std::uint32_t side,
+                                                                           std::stop_token stop = {});
+
+// What a conversion makes of a photo (or `check`: `jpeg_photo_damaged` judges it).
+enum class PhotoTarget : std::uint8_t { jpeg, jpeg_with_copies, webp, bmp, png, check, preview };
+
+// The most memory converting `jpeg` into `target` (with copies or a preview fitting `copy_side` ×
+// `copy_side`) takes, judged from its header before anything large is allocated for it; or the refusal the
+// conversion would give by its header (not a JPEG, its colour space, pixels or sides, a warning of the
+// decoder).
 [[nodiscard]] std::expected<std::uint64_t, PhotoRefusal> photo_work_bytes(std::span<const std::uint8_t> jpeg,
                                                                           PhotoTarget target,
                                                                           std::uint32_t copy_side = 0);
@@ -142,7 +161,9 @@ struct OwnPageEnvironment;
 // photo's copy. With the header "format" "webp" (no copies), the photo as a WebP at that quality
 // (`jpeg_photo_as_webp`). With the header "format" "bmp" (no quality or copies), the photo becomes a BMP
 // (`jpeg_photo_as_bmp`) kept for the calling page, answered as a held file. With the header "format"
-// "check" (nothing else), the photo is only judged: answered as {"damaged": `jpeg_photo_damaged`}. A photo
+// "check" (nothing else), the photo is only judged: answered as {"damaged": `jpeg_photo_damaged`}. With the
+// header "format" "preview" and "copy-side" (no quality), `jpeg_photo_preview` at that side, packed: the
+// photo's upright width and height in four bytes each (most significant first), then the preview. A photo
 // not converted is answered with its refusal, "left" or "damaged"; a bad argument or an encoder's failure
 // with an error. With the header "format" "png" (no quality or copies), the photo becomes a PNG
 // (`photo_as_png`) kept as the BMP is; with the header "crop" as well, "x,y,width,height" in whole

@@ -45,6 +45,9 @@ struct Decoded {
     int orientation = 1;
     Pixels rgb;
     std::size_t channels = 3;
+    // The size its header gives, which a JPEG decoded at a scale (for a preview) is smaller than.
+    std::uint32_t full_width = 0;
+    std::uint32_t full_height = 0;
 };
 
 }  // namespace tollen::host

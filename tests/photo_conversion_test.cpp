@@ -533,6 +533,100 @@ TEST(PhotoConversion, CopiesAverageThePixelsTheyCoverAndShowTheFilesLoss) {
     EXPECT_GE(distance(coarse->file_copy), 12);
 }
 
+// 1024 × 512: the four colours of `quarters`, shaded by a gentle slope, as a photo's fields of colour are.
+Picture shaded_quarters() {
+    Picture picture{.width = 1024, .height = 512, .rgb = {}};
+    for (unsigned y = 0; y < picture.height; ++y) {
+        for (unsigned x = 0; x < picture.width; ++x) {
+            const auto& colour = y < 256 ? (x < 512 ? red : green) : (x < 512 ? blue : yellow);
+            for (const int channel : colour) {
+                picture.rgb.push_back(static_cast<std::uint8_t>(channel - static_cast<int>((x + y) / 64)));
+            }
+        }
+    }
+    return picture;
+}
+
+// `picture` scaled down to `width` × `height`, each pixel the mean of those it covers.
+Picture box_shrunk(const Picture& picture, unsigned width, unsigned height) {
+    std::vector<std::uint64_t> sums(std::size_t{width} * height * 3);
+    std::vector<std::uint64_t> counts(std::size_t{width} * height);
+    for (unsigned y = 0; y < picture.height; ++y) {
+        for (unsigned x = 0; x < picture.width; ++x) {
+            const std::size_t at =
+                std::size_t{y * height / picture.height} * width + x * width / picture.width;
+            counts[at] += 1;
+            for (std::size_t channel = 0; channel < 3; ++channel) {
+                sums[at * 3 + channel] += static_cast<std::uint64_t>(picture.at(x, y)[channel]);
+            }
+        }
+    }
+    Picture shrunk{.width = width, .height = height, .rgb = std::vector<std::uint8_t>(sums.size())};
+    for (std::size_t at = 0; at < sums.size(); ++at) {
+        shrunk.rgb[at] = static_cast<std::uint8_t>(sums[at] / std::max<std::uint64_t>(1, counts[at / 3]));
+    }
+    return shrunk;
+}
+
+TEST(PhotoPreview, ShowsWhatTheConversionShowsScaledDown) {
+    // Turned and with a profile that swaps red and blue: upright 512 × 1024, every step of the conversion.
+    const auto jpeg = encode(shaded_quarters(), {icc_marker(profile(false)), {JPEG_APP0 + 1, exif(6)}});
+    const auto full = decode(host::reencode_jpeg_photo(jpeg, 100).value());
+    ASSERT_EQ(full.width, 512U);
+    struct Case {
+        std::uint32_t side;
+        unsigned width;  // the preview's; its height is twice that
+    };
+    // An eighth exactly, a quarter scaled down further, a half, whole scaled down, and never enlarged. (The
+    // preview's own JPEG blurs colours a pixel or two past an edge: on a smaller picture that outweighs the
+    // rest.)
+    for (const auto& test_case :
+         {Case{128, 64}, Case{200, 100}, Case{500, 250}, Case{700, 350}, Case{2000, 512}}) {
+        SCOPED_TRACE("side " + std::to_string(test_case.side));
+        const auto preview = host::jpeg_photo_preview(jpeg, test_case.side);
+        ASSERT_TRUE(preview.has_value()) << preview.error().reason;
+        EXPECT_EQ(preview->width, 512U);
+        EXPECT_EQ(preview->height, 1024U);
+        const auto shown = decode(preview->file);
+        ASSERT_EQ(shown.width, test_case.width);
+        ASSERT_EQ(shown.height, test_case.width * 2);
+        const auto wanted = box_shrunk(full, shown.width, shown.height);
+        long total = 0;
+        for (std::size_t at = 0; at < shown.rgb.size(); ++at) {
+            total += std::abs(shown.rgb[at] - wanted.rgb[at]);
+        }
+        EXPECT_LE(total / static_cast<long>(shown.rgb.size()), 2)
+            << "the mean difference from the conversion";
+    }
+}
+
+TEST(PhotoPreview, RefusesWhatTheConversionRefuses) {
+    const auto whole = encode(grain());
+    struct Case {
+        const char* label;
+        Bytes file;
+        host::PhotoRefusal::Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {"cut inside its data", Bytes(whole.begin(), whole.end() - 200), host::PhotoRefusal::Kind::Damaged},
+        {"CMYK", encode(quarters(), {}, true), host::PhotoRefusal::Kind::LeftToPage},
+        {"over the pixel limit", declaring(encode(quarters()), 65000, 65000),
+         host::PhotoRefusal::Kind::LeftToPage},
+        {"neither a JPEG nor a PNG", Bytes{1, 2, 3}, host::PhotoRefusal::Kind::LeftToPage},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        const auto converted = host::reencode_jpeg_photo(test_case.file, 90);
+        ASSERT_FALSE(converted.has_value());
+        EXPECT_EQ(converted.error().kind, test_case.kind);
+        for (const std::uint32_t side : {16U, 4096U}) {
+            const auto preview = host::jpeg_photo_preview(test_case.file, side);
+            ASSERT_FALSE(preview.has_value());
+            EXPECT_EQ(preview.error().kind, test_case.kind) << preview.error().reason;
+        }
+    }
+}
+
 TEST(PhotoConversion, ReadsTheOrientationFromExif) {
     const std::string cut = exif(6);
     struct Case {
@@ -762,7 +856,7 @@ TEST(PhotoWorkBytes, RefusesByTheHeaderWhatTheConversionRefuses) {
         SCOPED_TRACE(test_case.label);
         for (const auto target :
              {host::PhotoTarget::jpeg, host::PhotoTarget::jpeg_with_copies, host::PhotoTarget::webp,
-              host::PhotoTarget::bmp, host::PhotoTarget::check}) {
+              host::PhotoTarget::bmp, host::PhotoTarget::check, host::PhotoTarget::preview}) {
             const auto work = host::photo_work_bytes(test_case.file, target, 64);
             ASSERT_FALSE(work.has_value());
             EXPECT_NE(work.error().reason.find(test_case.reason), std::string::npos) << work.error().reason;
@@ -781,12 +875,17 @@ std::size_t heap_in_use() {
 #endif
 }
 
-// The four ways a photo is converted, each by its name.
+// The ways a photo is converted, each by its name.
 struct Conversion {
     const char* label;
     host::PhotoTarget target;
     std::function<bool(const Bytes&, std::stop_token)> convert;  // true when converted
+    bool jpeg_only = false;                                      // a PNG is left to the page
 };
+
+bool is_png_file(const Bytes& photo) {
+    return photo.size() > 4 && photo[0] == 0x89 && photo[1] == 'P';
+}
 
 const std::vector<Conversion>& conversions() {
     static const std::vector<Conversion> all = {
@@ -816,6 +915,11 @@ const std::vector<Conversion>& conversions() {
              return host::photo_crop_as_png(photo, {.x = 1, .y = 2, .width = 30, .height = 29}, stop)
                  .has_value();
          }},
+        {"preview", host::PhotoTarget::preview,
+         [](const Bytes& jpeg, std::stop_token stop) {
+             return host::jpeg_photo_preview(jpeg, host::max_copy_side, stop).has_value();
+         },
+         true},
     };
     return all;
 }
@@ -842,6 +946,9 @@ TEST(PhotoConversion, LetsGoOfEverythingWhenAnAllocationFails) {
         quarters(), {.markers = {icc_marker(profile(true)), {JPEG_APP0 + 1, exif(6)}}, .progressive = true});
     for (const auto& [photo_label, photo] : {std::pair("JPEG", jpeg), std::pair("PNG", png_of(quarters()))}) {
         for (const auto& conversion : conversions()) {
+            if (conversion.jpeg_only && is_png_file(photo)) {
+                continue;
+            }
             SCOPED_TRACE(std::string(conversion.label) + " of a " + photo_label);
             std::int64_t blocks = 0;
             {
@@ -875,6 +982,9 @@ TEST(PhotoConversion, StopsWhenAskedTo) {
     const auto jpeg = encode_with(noise(640, 480), {.progressive = true});
     for (const auto& photo : {jpeg, png_of(noise(640, 480))}) {
         for (const auto& conversion : conversions()) {
+            if (conversion.jpeg_only && is_png_file(photo)) {
+                continue;
+            }
             SCOPED_TRACE(conversion.label);
             std::stop_source stop;
             stop.request_stop();
@@ -949,6 +1059,9 @@ TEST(PhotoWorkBytes, BoundsWhatAConversionTakes) {
          {encode_with(noise(2000, 1500), {.markers = markers, .full_colour = true, .progressive = true}),
           encode_with(noise(2000, 1500), {.markers = markers}), png_of(noise(2000, 1500))}) {
         for (const auto& conversion : conversions()) {
+            if (conversion.jpeg_only && is_png_file(jpeg)) {
+                continue;
+            }
             SCOPED_TRACE(conversion.label);
             const auto bound = host::photo_work_bytes(jpeg, conversion.target, host::max_copy_side);
             ASSERT_TRUE(bound.has_value()) << bound.error().reason;
@@ -966,6 +1079,26 @@ TEST(PhotoWorkBytes, BoundsWhatAConversionTakes) {
                       << " MiB\n";
         }
     }
+}
+
+TEST(PhotoPreview, DecodesNoMoreThanTheSideShownNeeds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow and quarantine are resident memory too";
+#endif
+    // 2000 × 1500 of noise: 9 MB decoded whole. Shown at 250 it is decoded at an eighth (250 × 188).
+    const auto jpeg = encode(noise(2000, 1500));
+    const auto bound = host::photo_work_bytes(jpeg, host::PhotoTarget::preview, 250);
+    ASSERT_TRUE(bound.has_value()) << bound.error().reason;
+    const auto peak = peak_memory_of([&] {
+        if (!host::jpeg_photo_preview(jpeg, 250).has_value()) {
+            std::abort();
+        }
+    });
+    if (!peak) {
+        GTEST_SKIP() << "the peak resident memory cannot be measured here";
+    }
+    EXPECT_LE(*peak, *bound);
+    EXPECT_LT(*peak, std::uint64_t{2000} * 1500 * 3) << "less than the photo decoded whole";
 }
 
 class PhotoCommandTest : public ::testing::Test {
@@ -1108,6 +1241,16 @@ TEST_F(PhotoCommandTest, AnswersTheFileAndBothCopiesWhenAskedForCopies) {
     EXPECT_EQ(parts[0], made.file);
     EXPECT_EQ(parts[1], made.file_copy);
     EXPECT_EQ(parts[2], made.original_copy);
+}
+
+TEST_F(PhotoCommandTest, AnswersThePreviewAfterThePhotosUprightSize) {
+    const auto jpeg = encode(quarters(), {{JPEG_APP0 + 1, exif(6)}});
+    const auto reply = call(own_request("convert_photo", jpeg, {{"format", "preview"}, {"copy-side", "16"}}));
+    ASSERT_FALSE(reply.is_error()) << reply.error_text();
+    const auto parts = unpacked(std::get<Bytes>(reply.payload));
+    ASSERT_EQ(parts.size(), 2U);
+    EXPECT_EQ(parts[0], (Bytes{0, 0, 0, 32, 0, 0, 0, 64}));
+    EXPECT_EQ(parts[1], host::jpeg_photo_preview(jpeg, 16).value().file);
 }
 
 TEST_F(PhotoCommandTest, KeepsABmpForItsPageUntilDroppedOrThePageIsReplaced) {
@@ -1349,6 +1492,31 @@ TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {
          "damaged",
          "warned"},
         {"a BMP of a damaged photo", cut, {{"format", "bmp"}}, false, "damaged", "warned"},
+        {"a preview from another page",
+         jpeg,
+         {{"format", "preview"}, {"copy-side", "32"}},
+         true,
+         "refused",
+         "own page"},
+        {"a preview without its side", jpeg, {{"format", "preview"}}, false, "fault", "`copy-side`"},
+        {"a preview past the most side",
+         jpeg,
+         {{"format", "preview"}, {"copy-side", "8193"}},
+         false,
+         "fault",
+         "`copy-side`"},
+        {"a preview of a photo left to the page",
+         Bytes{1, 2, 3},
+         {{"format", "preview"}, {"copy-side", "32"}},
+         false,
+         "left",
+         "not a JPEG"},
+        {"a preview of a damaged photo",
+         cut,
+         {{"format", "preview"}, {"copy-side", "32"}},
+         false,
+         "damaged",
+         "warned"},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.label);

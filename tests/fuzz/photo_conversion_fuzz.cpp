@@ -1,9 +1,10 @@
 // The photo conversion of the host's own command, on any bytes: a JPEG or PNG, a cut or mangled one, or
 // none. Checked: nothing but a refusal or a file of the format asked for comes out (a JPEG, a BMP of the
 // length its header gives, a WebP, a JPEG with two copies no larger than asked, a PNG that libpng reads
-// back at the size of the BMP), every way refuses what the others refuse (the WebP also a side past its
-// most), what is converted was judged by its header first and is never judged damaged, and the EXIF reader
-// gives an orientation from 1 to 8.
+// back at the size of the BMP, a JPEG's preview), every way refuses what the others refuse (the WebP also a
+// side past its most; the preview, decoded at a scale, may take what only lack of memory left), what is
+// converted was judged by its header first and is never judged damaged, and the EXIF reader gives an
+// orientation from 1 to 8.
 
 #include <algorithm>
 #include <cstdint>
@@ -90,6 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    decoded->rgb.size() == std::size_t{decoded->width} * decoded->height * decoded->channels),
               "a decoded PNG of its header's size");
         check(!damaged, "a PNG is never judged by the JPEG's decoder");
+    }
+    // Small enough that most photos are decoded at a scale, which must refuse as the whole decode does.
+    const auto preview = tollen::host::jpeg_photo_preview(input, 16);
+    check(tollen::host::is_png(input)
+              ? !preview
+              : preview.has_value() == converted.has_value() ||
+                    (!converted && converted.error().kind == tollen::host::PhotoRefusal::Kind::LeftToPage),
+          "the preview refused as the JPEG is, and of a JPEG alone");
+    if (preview) {
+        check(is_jpeg(preview->file), "a JPEG preview comes out");
+        check(preview->width > 0 && preview->height > 0, "the photo's size with its preview");
+        check_judged(input, PhotoTarget::preview);
     }
     return 0;
 }
