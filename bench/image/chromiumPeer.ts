@@ -1,9 +1,10 @@
-// The peer of the image benchmarks: what a user could pick instead of the program, a plain page in
-// headless Chromium that takes a picked picture, decodes it (createImageBitmap), draws it on a canvas
-// (white first for a format without transparency), encodes it with Chromium's own canvas encoder
-// (toBlob: JPEG, PNG, WebP) and downloads the file. Chromium's canvas writes no BMP, so for BMP the page
-// has a plain writer of its own: 24 bits, rows from the bottom, as the program's BMP. A crop job draws
-// only a region of the upright picture, as a cropping page does at its save button.
+// The peers of the image benchmarks: what a user could pick instead of the program, a plain page in
+// headless Chromium. The encoding benchmark's takes a picked picture, decodes it (createImageBitmap), draws
+// it on a canvas (white first for a format without transparency), encodes it with Chromium's own canvas
+// encoder (toBlob: JPEG, PNG, WebP) and downloads the file. Chromium's canvas writes no BMP, so for BMP the
+// page has a plain writer of its own: 24 bits, rows from the bottom, as the program's BMP. A crop job draws
+// only a region of the upright picture, as a cropping page does at its save button. The collage's
+// (`collagePeerRun`) decodes the picked photos and draws its preview.
 import { readFileSync, rmSync } from 'node:fs';
 import type { BrowserContext } from 'playwright-core';
 import type { PickedFile } from './windowPick';
@@ -108,6 +109,78 @@ export async function peerRun(context: BrowserContext, file: PickedFile, job: Pe
     const head = readFileSync(saved).subarray(0, 16);
     rmSync(saved, { force: true });
     return { ms, head };
+  } finally {
+    await page.close();
+  }
+}
+
+// The peer of the collage's first preview: a plain page that takes the picked photos, decodes each
+// (createImageBitmap, turned upright by its EXIF orientation as the window shows it) and draws them
+// stacked, as the collage's default layout places them, into a canvas of the preview's size.
+const COLLAGE_PEER_PAGE = `<!doctype html>
+<meta charset="utf-8">
+<title>Collage</title>
+<input type="file" id="pick" accept="image/*" multiple>
+<script>
+  document.getElementById('pick').addEventListener('change', async (event) => {
+    const { side, spacing } = window.job;
+    const bitmaps = await Promise.all([...event.target.files].map((file) => createImageBitmap(file, { imageOrientation: 'from-image' })));
+    const width = Math.max(...bitmaps.map((bitmap) => bitmap.width));
+    const height = bitmaps.reduce((sum, bitmap) => sum + bitmap.height, 0) + spacing * (bitmaps.length - 1);
+    const scale = Math.min(1, side / Math.max(width, height));
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.max(1, Math.round(width * scale));
+    canvas.height = Math.max(1, Math.round(height * scale));
+    const context = canvas.getContext('2d');
+    context.imageSmoothingQuality = 'high';
+    context.scale(scale, scale);
+    context.fillStyle = '#fff';
+    context.fillRect(0, 0, width, height);
+    let top = 0;
+    for (const bitmap of bitmaps) {
+      context.drawImage(bitmap, (width - bitmap.width) / 2, top);
+      top += bitmap.height + spacing;
+      bitmap.close();
+    }
+    document.body.append(canvas);
+    // Read back, so that the drawing is done, not only queued.
+    context.getImageData(0, 0, 1, 1);
+    window.drawn = performance.now();
+  });
+</script>`;
+
+/**
+ * One run of the collage's peer: `count` copies of `file` made Files in a fresh page first, then picked
+ * together; resolves with the time from the pick to the preview of `side` pixels drawn, in ms.
+ */
+export async function collagePeerRun(context: BrowserContext, file: PickedFile, count: number, side: number, spacing: number): Promise<number> {
+  const page = await context.newPage();
+  try {
+    await page.route(`${PEER_ORIGIN}/`, (route) => route.fulfill({ contentType: 'text/html', body: COLLAGE_PEER_PAGE }));
+    await page.goto(`${PEER_ORIGIN}/`);
+    await page.evaluate(
+      ([base64, name, type, copies, job]) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const staged = window as unknown as { staged: File[]; job: unknown };
+        staged.staged = Array.from({ length: copies }, (_, i) => new File([bytes], `${i}-${name}`, { type }));
+        staged.job = job;
+      },
+      [file.bytes.toString('base64'), file.name, file.type, count, { side, spacing }] as const,
+    );
+    // As in the window, where the pick waits for the page to be quiet after the Files are made.
+    await page.waitForTimeout(1000);
+    const picked = await page.evaluate(() => {
+      const input = document.getElementById('pick') as HTMLInputElement;
+      const transfer = new DataTransfer();
+      for (const staged of (window as unknown as { staged: File[] }).staged) transfer.items.add(staged);
+      input.files = transfer.files;
+      const start = performance.now();
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      return start;
+    });
+    await page.waitForFunction(() => (window as unknown as { drawn?: number }).drawn !== undefined, undefined, { timeout: 300_000, polling: 10 });
+    const drawn = await page.evaluate(() => (window as unknown as { drawn: number }).drawn);
+    return drawn - picked;
   } finally {
     await page.close();
   }

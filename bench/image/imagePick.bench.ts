@@ -6,7 +6,10 @@
 // longest task from the pick until the file is written (the crop, the ID photo); the time from the pick
 // of a bad file to the tool's refusal, and the longest task from that pick until the page is quiet.
 // Last, the collage's memory: nine photos added and removed again five times, the web process's
-// resident memory after each removal and after leaving the tool (3 s and 30 s after).
+// resident memory after each removal and after leaving the tool (3 s and 30 s after), and each time from
+// the pick of the nine to the first preview shown; against it, after each round, a plain page in headless
+// Chromium that decodes the nine (createImageBitmap) and draws them into a canvas of the preview's size
+// (`collagePeerRun`), timed from the pick to the drawing done.
 //
 //   bench/image/run.sh [rounds]
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -16,12 +19,17 @@ import { afterAll, beforeAll, it } from 'vitest';
 import { clickText } from '../../web/e2e/harness/actions';
 import { showWindowAt } from '../../web/e2e/harness/layout';
 import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage, webProcessesOf } from '../../web/e2e/harness/tollen';
-import { launchChromium } from '../../web/e2e/page/serve';
+import { type LaunchedChromium, launchChromium } from '../../web/e2e/page/serve';
+import { collagePeerRun } from './chromiumPeer';
 import { makePhoto, withOrientation } from './photo';
 import { HEARTBEAT, longest, openTool, PICK, settle, stageFiles } from './windowPick';
 
 const ROUNDS = Number(process.env.TOLLEN_BENCH_ROUNDS ?? 3);
 const MEMORY_ROUNDS = 5;
+// The collage's preview: the longer side of its canvas at the window's one device pixel to a CSS pixel
+// (PREVIEW_SIDE), and the spacing it starts with.
+const COLLAGE_PREVIEW_SIDE = 1024;
+const COLLAGE_SPACING = 10;
 
 let app: TollenApp;
 let files: Record<'jpeg' | 'png' | 'cut' | 'fake', { bytes: Buffer; name: string; type: string }>;
@@ -143,7 +151,7 @@ const memoryMiB = (pid: number) => {
  * The collage: nine photos added and all removed, `MEMORY_ROUNDS` times; the web process's memory after
  * each, and from each pick to the first preview of the nine.
  */
-async function memoryRounds(): Promise<{ before: number; after: number[]; firstPreview: number[] }> {
+async function memoryRounds(chromium: LaunchedChromium): Promise<{ before: number; after: number[]; firstPreview: number[]; peer: number[] }> {
   const { driver } = app;
   const [web] = webProcessesOf(app.pid);
   await openTool(driver, 'img-collage');
@@ -151,6 +159,7 @@ async function memoryRounds(): Promise<{ before: number; after: number[]; firstP
   const before = memoryMiB(web);
   const after: number[] = [];
   const firstPreview: number[] = [];
+  const peer: number[] = [];
   for (let round = 0; round < MEMORY_ROUNDS; round++) {
     await stageFiles(driver, files.jpeg, 9);
     const start = Date.now();
@@ -164,6 +173,7 @@ async function memoryRounds(): Promise<{ before: number; after: number[]; firstP
     // What the engine gives back it gives back once the page is quiet: a few seconds, then a collection.
     await driver.sleep(3000);
     after.push(memoryMiB(web));
+    peer.push(await collagePeerRun(chromium.context, files.jpeg, 9, COLLAGE_PREVIEW_SIDE, COLLAGE_SPACING));
   }
   // Left as a user leaves it, through the sidebar: a new document instead (the driver loading another
   // address) leaves the whole page the tool was on in the engine's back-forward cache, 90-100 MiB more.
@@ -173,7 +183,7 @@ async function memoryRounds(): Promise<{ before: number; after: number[]; firstP
   after.push(memoryMiB(web));
   await driver.sleep(27_000);
   after.push(memoryMiB(web));
-  return { before, after, firstPreview };
+  return { before, after, firstPreview, peer };
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -193,7 +203,8 @@ it('takes 12-megapixel photos into each image tool, saves them and refuses bad f
       for (const file of ['cut', 'fake'] as const) (refusals[`${tool.id} ${file}`] ??= []).push(await refusal(tool, file));
     }
   }
-  const { before, after: memory, firstPreview } = await memoryRounds();
+  const chromium = await launchChromium();
+  const { before, after: memory, firstPreview, peer } = await memoryRounds(chromium).finally(() => chromium.close());
   const lines = [
     `photos: 4000 × 3000 JPEG with EXIF orientation 6, ${(files.jpeg.bytes.length / 1024 / 1024).toFixed(1)} MiB; PNG ${(files.png.bytes.length / 1024 / 1024).toFixed(1)} MiB; ` +
       `the window at 800 × 600; ${ROUNDS} rounds; medians (worst in brackets)`,
@@ -214,7 +225,8 @@ it('takes 12-megapixel photos into each image tool, saves them and refuses bad f
   lines.push(
     '',
     `collage, nine photos added and removed ${MEMORY_ROUNDS} times: web process resident MiB with the tool open before ${before.toFixed(0)}, after each removal ${memory.slice(0, -2).map((m) => m.toFixed(0)).join(', ')}; after leaving the tool through the sidebar ${memory.at(-2)?.toFixed(0)}, 30 s later ${memory.at(-1)?.toFixed(0)}`,
-    `collage, pick of nine photos to the first preview: ${cell(firstPreview)} ms`,
+    `collage, pick of nine photos to the first preview: ${cell(firstPreview)} ms; Chromium's plain page, the nine decoded and drawn at the preview's size: ${cell(peer)} ms; ` +
+      `ratio of the medians ${(median(firstPreview) / median(peer)).toFixed(2)}`,
   );
   const report = lines.join('\n');
   console.log(report);

@@ -1,17 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { HostRefusal, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhoto, hostWriteHeldFile } from './host';
-
-type HostCall = { command: string; args?: unknown; headers?: Record<string, string> };
-
-/** The program's window, its every command answered by `answer` (a throw is its rejection); records the calls. */
-function fakeHost(answer: () => unknown): HostCall[] {
-  const calls: HostCall[] = [];
-  globalThis.HostBridge = async (command, args, options) => {
-    calls.push({ command, headers: options?.headers, ...(args instanceof Uint8Array ? {} : { args }) });
-    return answer();
-  };
-  return calls;
-}
+import { fakeHost, packedReply } from '../testing/hostReplies';
+import { HostRefusal, hostConvertPhoto, hostConvertPhotoWithCopies, hostHoldPhoto, hostPhotoPreview, hostWriteHeldFile } from './host';
 
 afterEach(() => {
   globalThis.HostBridge = undefined;
@@ -75,5 +64,20 @@ describe('the photo commands', () => {
       throw 'write_held_file: cannot write /p.png';
     });
     await expect(hostWriteHeldFile({ held: 'ab12', size: 9 }, '/p.png')).rejects.not.toBeInstanceOf(HostRefusal);
+  });
+});
+
+describe('hostPhotoPreview', () => {
+  it("reads the photo's upright size and the preview after it, and takes no other answer for one", async () => {
+    const size = new Uint8Array([0, 0, 0x0b, 0xb8, 0, 0, 0x0f, 0xa0]);
+    const preview = new Uint8Array([0xff, 0xd8, 0xff, 0xd9]);
+    const calls = fakeHost(() => packedReply(size, preview));
+    const made = await hostPhotoPreview(PHOTO, 1024, 'slot 1');
+    expect([made.width, made.height, Array.from(made.file)]).toEqual([3000, 4000, Array.from(preview)]);
+    expect(calls).toEqual([{ command: 'convert_photo', headers: { format: 'preview', 'copy-side': '1024', job: 'slot 1' } }]);
+    for (const answer of [packedReply(preview), packedReply(size.subarray(0, 4), preview), packedReply(size, preview, preview), 'bytes']) {
+      fakeHost(() => answer);
+      await expect(hostPhotoPreview(PHOTO, 1024)).rejects.toThrow('no preview');
+    }
   });
 });

@@ -193,6 +193,27 @@ export async function hostConvertPhotoWithCopies(photo: Uint8Array<ArrayBuffer>,
   return { file, fileCopy, originalCopy };
 }
 
+/** A photo's preview as the host makes it: the photo's size upright, and the preview, a small JPEG. */
+export interface PhotoPreview {
+  width: number;
+  height: number;
+  file: Uint8Array<ArrayBuffer>;
+}
+
+/**
+ * Has the host show the JPEG photo `photo` at `side` × `side` pixels (never enlarged): decoded at the
+ * smallest of its decoder's cheap scales not below that side, its colour profile and EXIF orientation
+ * applied as `hostConvertPhoto` applies them, and scaled down to fit; answered after the photo's own
+ * upright size (`unpackedFiles`). Rejects as `hostConvertPhoto` does.
+ */
+export async function hostPhotoPreview(photo: Uint8Array<ArrayBuffer>, side: number, job?: PhotoJob): Promise<PhotoPreview> {
+  const answer = await photoCommand(CONVERT_PHOTO_COMMAND, photo, withJob({ format: 'preview', 'copy-side': String(side) }, job));
+  const files = answer instanceof ArrayBuffer ? unpackedFiles(answer) : null;
+  if (files?.length !== 2 || files[0].byteLength !== 8) throw new Error('The host answered no preview');
+  const size = new DataView(files[0].buffer, files[0].byteOffset, 8);
+  return { width: size.getUint32(0), height: size.getUint32(4), file: files[1] };
+}
+
 /** A file the host made and keeps for the page: the host's id for it and its size in bytes. */
 export interface HeldFile {
   held: string;

@@ -14,3 +14,17 @@ export function packedReply(...files: Uint8Array[]): ArrayBuffer {
   }
   return reply.buffer;
 }
+
+/** A call the stand-in host took: the command and its headers. */
+export type HostCall = { command: string; args?: unknown; headers?: Record<string, string> };
+
+/** The program's window, its every command answered by `answer` (a throw is its rejection); records the calls. */
+export function fakeHost(answer: () => unknown): HostCall[] {
+  const calls: HostCall[] = [];
+  globalThis.HostBridge = async (command, args, options) => {
+    // A photo's bytes are left out.
+    calls.push({ command, headers: options?.headers, ...(args instanceof Uint8Array ? {} : { args }) });
+    return answer();
+  };
+  return calls;
+}

@@ -84,7 +84,9 @@ function laneWorker(lane: Lane): LaneWorker {
   lanes.set(lane, started);
   // A new scene worker holds nothing yet: it is given again every picture held before, to decode itself.
   if (lane === 'render') {
-    for (const [pictureId, file] of heldFiles) void postTo(started, { kind: 'hold', pictureId, file }).catch(() => undefined);
+    for (const [pictureId, file] of heldFiles) {
+      if (!shownOnly.has(pictureId)) void postTo(started, { kind: 'hold', pictureId, file }).catch(() => undefined);
+    }
   }
   return started;
 }
@@ -105,6 +107,8 @@ export function stopWorkers(): void {
   lanes.clear();
   heldFiles.clear();
   decoding.clear();
+  shownOnly.clear();
+  wholeDecodes.clear();
 }
 
 let users = 0;
@@ -129,6 +133,12 @@ type WorkerJob = WorkerEncodeRequest extends infer R ? (R extends unknown ? Omit
 const heldFiles = new Map<number, Blob>();
 /** The pictures being decoded for the scene worker, not given to it yet. */
 const decoding = new Set<number>();
+/**
+ * The held pictures decoded only small so far (`holdPictureShownAs`), and those of them being decoded whole
+ * for a scene drawn at full size.
+ */
+const shownOnly = new Set<number>();
+const wholeDecodes = new Map<number, Promise<void>>();
 let nextPictureId = 1;
 
 /**
@@ -336,6 +346,9 @@ export async function encodeFile(
   return reply.preview ? { blob, preview: pictureBlob(reply.preview) } : { blob };
 }
 
+/** A decoding worker's failure as the page tells it: any error but a refusal is a file it could not read. */
+const unreadable = (error: unknown) => (error instanceof PictureUnreadableError || !(error instanceof Error) ? error : new PictureUnreadableError(error.message));
+
 /** A picture the scene worker keeps decoded, as `holdPicture` gives it. */
 export interface HeldPicture {
   /** The number that names it in the worker, for `renderScene` and `releasePicture`. */
@@ -373,7 +386,7 @@ export async function holdPicture(file: Blob, copySide?: number, shownSide?: num
     if (reply.blank && decoding.has(pictureId)) reply = await decoded(true);
   } catch (error) {
     decoding.delete(pictureId);
-    throw error instanceof PictureUnreadableError || !(error instanceof Error) ? error : new PictureUnreadableError(error.message);
+    throw unreadable(error);
   }
   const { size, picture, copy: scaledCopy, preview } = reply;
   // Released or stopped while it was being decoded: it is given to no one.
@@ -391,9 +404,76 @@ export async function holdPicture(file: Blob, copySide?: number, shownSide?: num
   return { pictureId, size, copy: scaledCopy, shown: preview && pictureBlob(preview) };
 }
 
+/**
+ * `holdPicture` of `file`, whose picture of `size` (upright) another decoder has already made small as
+ * `preview` (a JPEG of the copy's size, from the host): a decoding worker decodes only `preview`, which is
+ * the copy, and makes the thumbnail from it. `file` is decoded whole only when a scene is drawn at full
+ * size from it (a save), in the decoding workers side by side, and moved to the scene worker then: nine
+ * phone photos decoded whole meanwhile slowed the preview and kept 120-190 MiB more in the scene worker,
+ * for a save that may never come. Rejects with `PictureUnreadableError` when `preview` does not decode.
+ * Needs `encodesFilesOffThread`.
+ */
+export async function holdPictureShownAs(file: Blob, size: Size, preview: Blob, shownSide?: number): Promise<HeldPicture> {
+  const whole = await workerCopy(file);
+  laneWorker('render');
+  const pictureId = nextPictureId++;
+  decoding.add(pictureId);
+  let reply: Extract<WorkerEncodeReply, { bytes: unknown }>;
+  try {
+    // A JPEG has no transparency: nothing to judge by its ink.
+    reply = await postTo(decodeLane(), { kind: 'decode', file: preview, shownSide: shownSide === undefined ? undefined : screenPixels(shownSide), blankToo: true });
+  } catch (error) {
+    decoding.delete(pictureId);
+    throw unreadable(error);
+  }
+  const wanted = decoding.delete(pictureId);
+  if (!wanted || !reply.picture) {
+    reply.picture?.close();
+    throw wanted ? new PictureUnreadableError('The worker gave no copy of the picture') : new Error('The picture was let go while it was decoded');
+  }
+  heldFiles.set(pictureId, whole);
+  shownOnly.add(pictureId);
+  return { pictureId, size, copy: reply.picture, shown: reply.preview && pictureBlob(reply.preview) };
+}
+
+/**
+ * Has every picture of `pictureIds` held only small decoded whole and moved to the scene worker; null when
+ * there is none, so that the scene is asked for at once.
+ */
+function decodedWhole(pictureIds: number[]): Promise<unknown> | null {
+  if (!pictureIds.some((pictureId) => shownOnly.has(pictureId))) return null;
+  return Promise.all(
+    pictureIds.map((pictureId) => {
+      const file = heldFiles.get(pictureId);
+      if (!file || !shownOnly.has(pictureId)) return undefined;
+      let whole = wholeDecodes.get(pictureId);
+      if (!whole) {
+        whole = postTo(decodeLane(), { kind: 'decode', file, blankToo: true })
+          .then(({ picture }) => {
+            if (!picture) throw new Error('The worker gave no picture');
+            // Let go of meanwhile: given to no one.
+            if (wholeDecodes.get(pictureId) !== whole) {
+              picture.close();
+              return;
+            }
+            shownOnly.delete(pictureId);
+            void postTo(laneWorker('render'), { kind: 'hold', pictureId, file: picture, blankToo: true }, [picture]).catch(() => undefined);
+          })
+          .finally(() => {
+            if (wholeDecodes.get(pictureId) === whole) wholeDecodes.delete(pictureId);
+          });
+        wholeDecodes.set(pictureId, whole);
+      }
+      return whole;
+    }),
+  );
+}
+
 /** Lets the scene worker drop a picture held for `renderScene`. */
 export function releasePicture(pictureId: number): void {
   decoding.delete(pictureId);
+  shownOnly.delete(pictureId);
+  wholeDecodes.delete(pictureId);
   if (!heldFiles.delete(pictureId)) return;
   void runInWorker({ kind: 'release', pictureIds: [pictureId] }, [], 'render').catch(() => undefined);
 }
@@ -414,6 +494,8 @@ export async function renderScene(scene: Scene, pictureIds: number[], type: Imag
  */
 export async function renderSceneBytes(scene: Scene, pictureIds: number[], type: ImageOutputType, quality: number): Promise<ArrayBuffer | Blob | null> {
   try {
+    const wholes = decodedWhole(pictureIds);
+    if (wholes) await wholes;
     const { bytes } = await runInWorker({ kind: 'render', scene, pictureIds, type, quality }, [], 'render');
     const head = new Uint8Array(bytes instanceof Blob ? await bytes.slice(0, 16).arrayBuffer() : bytes.slice(0, 16));
     return sniffImageType(head) === type ? bytes : null;

@@ -2,17 +2,19 @@ import {
   type HeldFile,
   HostRefusal,
   type PhotoJob,
+  type PhotoPreview,
   type PhotoRegion,
   hostConvertPhoto,
   hostConvertPhotoWithCopies,
   hostHoldPhoto,
   hostHoldPhotoCrop,
   hostPhotoDamaged,
+  hostPhotoPreview,
   hostPresent,
 } from '../../shell/host';
 import { readInSlices } from './blobSlices';
 import { cutShort } from './cutShort';
-import { type HeldPicture, holdPicture, nextTask, PictureRefusedError } from './encodeImage';
+import { type HeldPicture, holdPicture, holdPictureShownAs, nextTask, PictureRefusedError, screenPixels } from './encodeImage';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
 
 /**
@@ -99,6 +101,45 @@ export function holdJudgedPicture(file: Blob, copySide?: number, shownSide?: num
     if (damaged) throw new PictureRefusedError('The decoder finds the photo damaged');
     return holdPicture(file, copySide, shownSide);
   });
+}
+
+/**
+ * `holdJudgedPicture` for a picture shown only scaled down, to fit `copySide` CSS pixels of this screen
+ * (the collage's photos): where the page runs in the program's window and `file` is a JPEG larger than
+ * that, the host decodes it at about that size, a fraction of a whole decode (which the web view's decoder
+ * takes 2-3 × Chromium's time for), and judges it as it goes; the copy and the thumbnail are made from that
+ * (`holdPictureShownAs`), while the scene worker decodes the photo whole for a save. Its colour profile
+ * and orientation are applied as the web view applies them to the whole photo. A photo the host finds
+ * damaged is refused; anything else the host leaves to the page or fails at, and a photo no larger than
+ * its copy (whose copy is the photo itself), goes to the worker as in `holdPicture`.
+ */
+export function holdPreviewedPicture(file: Blob, copySide: number, shownSide?: number): Promise<HeldPicture> {
+  // Without a host, handed on at once, as before.
+  if (!hostPresent()) return holdPicture(file, copySide, shownSide);
+  return previewedOnHost(file, copySide, shownSide);
+}
+
+/** `holdPreviewedPicture` where there is a host. */
+async function previewedOnHost(file: Blob, copySide: number, shownSide?: number): Promise<HeldPicture> {
+  // The host previews a JPEG alone.
+  const photo = await photoForHost(file, ['image/jpeg']);
+  if (!photo) return holdPicture(file, copySide, shownSide);
+  const side = screenPixels(copySide);
+  let preview: PhotoPreview;
+  try {
+    preview = await hostPhotoPreview(photo, side);
+  } catch (error) {
+    const outcome = notMade(error);
+    if (outcome.kind === 'damaged') throw new PictureRefusedError(outcome.reason);
+    if (outcome.kind === 'failed') console.error('The host made no preview:', outcome.reason);
+    return holdPicture(file, copySide, shownSide);
+  }
+  if (Math.max(preview.width, preview.height) <= side) return holdPicture(file, copySide, shownSide);
+  if (!isOfType(preview.file, 'image/jpeg')) {
+    console.error('The host answered a preview that is not a JPEG');
+    return holdPicture(file, copySide, shownSide);
+  }
+  return holdPictureShownAs(file, { width: preview.width, height: preview.height }, new Blob([preview.file], { type: 'image/jpeg' }), shownSide);
 }
 
 /**

@@ -1,7 +1,8 @@
 import { render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SLICE_BYTES } from './blobSlices';
-import { encodeFile, holdPicture, PictureRefusedError, PictureUnreadableError, releasePicture, renderScene, stopWorkers, useImageWorkers } from './encodeImage';
+import { encodeFile, holdPicture, holdPictureShownAs, PictureRefusedError, PictureUnreadableError, releasePicture, renderScene, stopWorkers, useImageWorkers } from './encodeImage';
+import type { Scene } from './sceneDrawing';
 
 const pageDecoder = vi.hoisted(() => ({ decodesAsPicture: vi.fn() }));
 vi.mock('./loadImageFile', () => pageDecoder);
@@ -73,6 +74,18 @@ function decodeAll(count = Infinity): Map<Posted, ReturnType<typeof bitmap>> {
     }
   }
   return answered;
+}
+
+/** The first bytes of a PNG, as a worker's encoding of one starts. */
+const PNG_BYTES = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0, 0, 0, 0, 0]).buffer;
+
+/** A picture held from a preview, its preview's decode answered. */
+async function heldFromPreview(photo: Blob, preview: Blob) {
+  const held = holdPictureShownAs(photo, { width: 3000, height: 4000 }, preview);
+  const before = decoders().flatMap((worker) => worker.sent('decode')).length;
+  await decodesPosted(before + 1);
+  answerNewest({ bytes: new ArrayBuffer(0), size: { width: 768, height: 1024 }, picture: bitmap('copy') });
+  return held;
 }
 
 function Tool() {
@@ -204,6 +217,54 @@ describe('the workers of the image tools', () => {
     const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     restarted.answer(restarted.sent('render')[0], { error: 'no' });
     expect(await scene).toBeNull();
+    logged.mockRestore();
+  });
+
+  // A photo the host has made small already: only that is decoded for the copy and the thumbnail, and the
+  // photo is decoded whole only for a scene drawn at full size, so that a save draws the whole photo.
+  it('decode only the preview of a photo held from one, and the photo itself whole once a scene needs it', async () => {
+    const photo = new File(['the whole photo'], 'phone.jpg', { type: 'image/jpeg' });
+    const preview = new Blob(['the preview'], { type: 'image/jpeg' });
+    const held = holdPictureShownAs(photo, { width: 3000, height: 4000 }, preview, 64);
+    await decodesPosted(1);
+    const [request] = decoders()[0].sent('decode');
+    expect(request.message).toMatchObject({ file: preview, shownSide: 64 });
+    expect(request.message).not.toHaveProperty('copySide');
+    const copy = bitmap('decoded preview');
+    answerNewest({ bytes: new ArrayBuffer(0), size: { width: 768, height: 1024 }, picture: copy, preview: new ArrayBuffer(4) });
+    const { pictureId, size, copy: given, shown } = await held;
+    expect([size, given, shown?.size]).toEqual([{ width: 3000, height: 4000 }, copy, 4]);
+    expect(sceneWorker().posted).toEqual([]);
+
+    // Two scenes at once: the photo is decoded whole once, moved to the scene worker, then both are drawn.
+    const scene: Scene = { kind: 'collage', sizes: [size], layout: 'vertical', spacing: 0 };
+    const drawings = [renderScene(scene, [pictureId], 'image/png', 1), renderScene(scene, [pictureId], 'image/png', 1)];
+    await decodesPosted(2);
+    expect(decoders().flatMap((worker) => worker.sent('decode')).at(-1)!.message).toMatchObject({ file: photo, blankToo: true });
+    const whole = bitmap('whole photo');
+    answerNewest({ bytes: new ArrayBuffer(0), size, picture: whole });
+    await vi.waitFor(() => expect(sceneWorker().sent('render')).toHaveLength(2));
+    expect(sceneWorker().posted.map(({ message }) => [message.kind, message.pictureId, message.file])).toEqual([
+      ['hold', pictureId, whole],
+      ['render', undefined, undefined],
+      ['render', undefined, undefined],
+    ]);
+    for (const render of sceneWorker().sent('render')) sceneWorker().answer(render, { bytes: PNG_BYTES });
+    expect(await Promise.all(drawings)).toEqual([expect.any(Blob), expect.any(Blob)]);
+    await decodesPosted(2);
+
+    // Let go of while decoded whole: the picture is closed and given to no one.
+    const other = await heldFromPreview(photo, preview);
+    const late = renderScene(scene, [other.pictureId], 'image/png', 1);
+    await decodesPosted(4);
+    releasePicture(other.pictureId);
+    const dropped = bitmap('dropped photo');
+    answerNewest({ bytes: new ArrayBuffer(0), size, picture: dropped });
+    await vi.waitFor(() => expect(dropped.close).toHaveBeenCalled());
+    expect(sceneWorker().sent('hold')).toHaveLength(1);
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    sceneWorker().answer(sceneWorker().sent('render').at(-1)!, { error: 'Picture is not held' });
+    expect(await late).toBeNull();
     logged.mockRestore();
   });
 

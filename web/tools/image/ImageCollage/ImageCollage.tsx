@@ -7,7 +7,7 @@ import { ImageIcon } from '../../../shell/icons/shared/image';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { useLatest } from '../../common/useLatest';
 import { type HeldPicture, IMAGE_ENCODING_FAILED_MESSAGE, releasePicture, useImageWorkers } from '../encodeImage';
-import { holdJudgedPicture } from '../hostConversion';
+import { holdPreviewedPicture } from '../hostConversion';
 import { PICTURE_UNREADABLE, refusalMessage } from '../fileRefusals';
 import { ImageNotice } from '../ImageNotice';
 import { LocalProcessingBadge } from '../LocalProcessingBadge';
@@ -99,7 +99,7 @@ export default function ImageCollage(): ReactElement {
       // named. Workers decode them side by side and the scene worker keeps them; the page gets their sizes
       // and copies.
       const holds = files.map((file) =>
-        holdJudgedPicture(file, PREVIEW_SIDE, THUMBNAIL_SIDE).then((held) => {
+        holdPreviewedPicture(file, PREVIEW_SIDE, THUMBNAIL_SIDE).then((held) => {
           const entry = entryOf(nextId.current++, held);
           if (!entry) {
             releasePicture(held.pictureId);
