@@ -1159,7 +1159,14 @@ std::expected<shell::Bytes, PhotoRefusal> reencode_jpeg_photo(std::span<const st
 std::expected<PhotoWithCopies, PhotoRefusal> reencode_jpeg_photo_with_copies(
     std::span<const std::uint8_t> jpeg, int quality, std::uint32_t side, std::stop_token stop) {
     return decoded_photo_as(
-        jpeg, stopping_at(stop), [&](const Decoded& photo) -> std::expected<PhotoWithCopies, PhotoRefusal> {
+        jpeg, stopping_at(stop),
+        [&](const Decoded& photo) -> std::expected<PhotoWithCopies, PhotoRefusal> {
+            // The page shows a transparent picture's copy with its transparency; the copies made here are
+            // JPEGs, which would show it on white.
+            if (photo.channels == 4) {
+                return std::unexpected(
+                    refusal(PhotoRefusal::Kind::LeftToPage, "transparent: its copy keeps the transparency"));
+            }
             const UprightView upright(photo);
             auto file = encode_jpeg(upright, std::clamp(quality, 1, 100), stop);
             if (!file) {
@@ -1179,7 +1186,8 @@ std::expected<PhotoWithCopies, PhotoRefusal> reencode_jpeg_photo_with_copies(
             return PhotoWithCopies{.file = std::move(*file),
                                    .file_copy = std::move(*file_copy),
                                    .original_copy = std::move(*original_copy)};
-        });
+        },
+        Alpha::kept);
 }
 
 std::expected<PhotoPreview, PhotoRefusal> jpeg_photo_preview(std::span<const std::uint8_t> jpeg,

@@ -78,7 +78,8 @@ struct PhotoWithCopies {
 };
 
 // `reencode_jpeg_photo` with copies of the file and of the photo scaled down to fit `side` × `side` (never
-// enlarged), each pixel the mean of those it covers, encoded at 92.
+// enlarged), each pixel the mean of those it covers, encoded at 92. A picture with transparency is left to
+// the page, whose copy of it keeps the transparency.
 [[nodiscard]] std::expected<PhotoWithCopies, PhotoRefusal> reencode_jpeg_photo_with_copies(
     std::span<const std::uint8_t> jpeg, int quality, std::uint32_t side, std::stop_token stop = {});
 

@@ -925,8 +925,9 @@ const std::vector<Conversion>& conversions() {
 }
 
 // `picture` as an interlaced RGBA PNG, half its pixels half transparent: every step of its decoding and
-// of laying it on white taken.
-Bytes png_of(const Picture& picture) {
+// of laying it on white taken; or, not `transparent`, every pixel opaque (a transparent picture's copies
+// are the page's to make).
+Bytes png_of(const Picture& picture, bool transparent = true) {
     test::PngSpec spec{.width = picture.width,
                        .height = picture.height,
                        .colour = PNG_COLOR_TYPE_RGB_ALPHA,
@@ -934,7 +935,7 @@ Bytes png_of(const Picture& picture) {
     for (std::size_t index = 0; index * 3 < picture.rgb.size(); ++index) {
         spec.rows.insert(spec.rows.end(), picture.rgb.begin() + static_cast<std::ptrdiff_t>(index * 3),
                          picture.rgb.begin() + static_cast<std::ptrdiff_t>(index * 3 + 3));
-        spec.rows.push_back(index % 2 == 0 ? 0xFF : static_cast<std::uint8_t>(index));
+        spec.rows.push_back(index % 2 == 0 || !transparent ? 0xFF : static_cast<std::uint8_t>(index));
     }
     return test::write_png(spec);
 }
@@ -944,8 +945,10 @@ TEST(PhotoConversion, LetsGoOfEverythingWhenAnAllocationFails) {
     // and a PNG with alpha, interlaced.
     const auto jpeg = encode_with(
         quarters(), {.markers = {icc_marker(profile(true)), {JPEG_APP0 + 1, exif(6)}}, .progressive = true});
-    for (const auto& [photo_label, photo] : {std::pair("JPEG", jpeg), std::pair("PNG", png_of(quarters()))}) {
-        for (const auto& conversion : conversions()) {
+    for (const auto& conversion : conversions()) {
+        const bool copies = conversion.target == host::PhotoTarget::jpeg_with_copies;
+        for (const auto& [photo_label, photo] :
+             {std::pair("JPEG", jpeg), std::pair("PNG", png_of(quarters(), !copies))}) {
             if (conversion.jpeg_only && is_png_file(photo)) {
                 continue;
             }
@@ -980,8 +983,9 @@ TEST(PhotoConversion, LetsGoOfEverythingWhenAnAllocationFails) {
 
 TEST(PhotoConversion, StopsWhenAskedTo) {
     const auto jpeg = encode_with(noise(640, 480), {.progressive = true});
-    for (const auto& photo : {jpeg, png_of(noise(640, 480))}) {
-        for (const auto& conversion : conversions()) {
+    for (const auto& conversion : conversions()) {
+        const bool copies = conversion.target == host::PhotoTarget::jpeg_with_copies;
+        for (const auto& photo : {jpeg, png_of(noise(640, 480), !copies)}) {
             if (conversion.jpeg_only && is_png_file(photo)) {
                 continue;
             }
@@ -1055,10 +1059,12 @@ TEST(PhotoWorkBytes, BoundsWhatAConversionTakes) {
     // colour at full resolution (libjpeg's largest buffer, the decoding's peak), and baseline (the
     // encoding's peak), each with a colour profile; and as an interlaced PNG with alpha.
     const std::vector<Marker> markers = {{JPEG_APP0 + 1, exif(6)}, icc_marker(profile(true))};
-    for (const auto& jpeg :
-         {encode_with(noise(2000, 1500), {.markers = markers, .full_colour = true, .progressive = true}),
-          encode_with(noise(2000, 1500), {.markers = markers}), png_of(noise(2000, 1500))}) {
-        for (const auto& conversion : conversions()) {
+    const auto progressive =
+        encode_with(noise(2000, 1500), {.markers = markers, .full_colour = true, .progressive = true});
+    const auto baseline = encode_with(noise(2000, 1500), {.markers = markers});
+    for (const auto& conversion : conversions()) {
+        const bool copies = conversion.target == host::PhotoTarget::jpeg_with_copies;
+        for (const auto& jpeg : {progressive, baseline, png_of(noise(2000, 1500), !copies)}) {
             if (conversion.jpeg_only && is_png_file(jpeg)) {
                 continue;
             }

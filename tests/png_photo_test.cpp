@@ -246,6 +246,23 @@ TEST(PngPhoto, LaysAlphaOnWhiteForJpegAndBmpAndKeepsItInWebpAndPng) {
     EXPECT_EQ(rgba.get()[7], 0);
 }
 
+TEST(PngPhoto, LeavesCopiesOfATransparentPictureToThePageButNotOfAnOpaqueOne) {
+    // The page shows the photo's copy beside the file's; a JPEG copy would show the transparency on white.
+    const auto transparent =
+        host::reencode_jpeg_photo_with_copies(test::write_png(half_transparent()), 80, 8);
+    ASSERT_FALSE(transparent.has_value());
+    EXPECT_EQ(transparent.error().kind, host::PhotoRefusal::Kind::LeftToPage);
+    // Alpha that is 255 everywhere shows nothing through: the host makes the copies.
+    const auto opaque =
+        host::reencode_jpeg_photo_with_copies(test::write_png({.width = 2,
+                                                               .height = 1,
+                                                               .colour = PNG_COLOR_TYPE_RGB_ALPHA,
+                                                               .rows = {200, 10, 20, 255, 0, 255, 0, 255}}),
+                                              80, 8);
+    ASSERT_TRUE(opaque.has_value()) << opaque.error().reason;
+    EXPECT_FALSE(opaque->original_copy.empty());
+}
+
 // A PNG of `width` × `height` declared, its data a few bytes.
 Bytes declaring(std::uint32_t width, std::uint32_t height) {
     auto png = test::write_png(varied(PNG_COLOR_TYPE_RGB, 8, 4, 4));
