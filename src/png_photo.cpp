@@ -2,18 +2,25 @@
 
 #include <libdeflate.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,10 +35,15 @@ constexpr std::uint64_t max_inflate_ratio = 1032;
 // The web view's decoder corrects a picture whose gamma differs from the screen's 2.2 by more than 5 %.
 constexpr double screen_gamma = 2.2;
 constexpr double gamma_tolerance = 0.05;
-// The level of libdeflate's 1 (fastest) to 12 (smallest): for a 12-megapixel photo 2 % larger than at
-// level 6 in two thirds of the time.
+// The level of zlib's 1 (fastest) to 9 (smallest) each run of rows is deflated at.
 constexpr int deflate_level = 2;
 constexpr std::uint8_t filter_up = 2;
+// The filtered bytes of one run of rows when the picture's size sets their number, and what a thread
+// deflates between two looks at its stop token.
+constexpr std::size_t segment_bytes = std::size_t{2} << 20U;
+constexpr std::size_t deflate_piece = std::size_t{1} << 20U;
+// What a run's deflated bytes grow by should deflate's bound for them fall short.
+constexpr std::size_t deflated_growth = std::size_t{64} << 10U;
 
 PhotoRefusal refusal(PhotoRefusal::Kind kind, std::string reason) {
     return PhotoRefusal{.kind = kind, .reason = std::move(reason)};
@@ -258,16 +270,185 @@ void drop_opaque_alpha(Decoded& decoded) {
     decoded.channels = 3;
 }
 
-// libdeflate's memory, from the program's heap without exceptions; set once, before its first use.
-void use_program_heap_for_libdeflate() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        libdeflate_set_memory_allocator([](std::size_t size) { return ::operator new(size, std::nothrow); },
-                                        [](void* block) { ::operator delete(block, std::nothrow); });
-    });
+// One of zlib's deflate streams, raw (no zlib header or check), let go of however its use ends. Its
+// memory comes from the program's heap without exceptions; a failed allocation throws std::bad_alloc.
+class RawDeflater {
+public:
+    RawDeflater() {
+        stream_.zalloc = [](voidpf /*opaque*/, uInt items, uInt size) -> voidpf {
+            return ::operator new (std::size_t{items} * size, std::nothrow);
+        };
+        stream_.zfree = [](voidpf /*opaque*/, voidpf block) { ::operator delete(block, std::nothrow); };
+        constexpr int raw_window_bits = -15;
+        constexpr int memory_level = 8;
+        if (deflateInit2(&stream_, deflate_level, Z_DEFLATED, raw_window_bits, memory_level,
+                         Z_DEFAULT_STRATEGY) != Z_OK) {
+            throw std::bad_alloc();
+        }
+    }
+    RawDeflater(const RawDeflater&) = delete;
+    RawDeflater& operator=(const RawDeflater&) = delete;
+    ~RawDeflater() { deflateEnd(&stream_); }
+
+    z_stream& stream() { return stream_; }
+
+private:
+    z_stream stream_{};
+};
+
+// A run of filtered rows and what it is deflated into: a raw deflate stream that ends on a byte boundary
+// (the last run's with the final block), and the Adler-32 of its rows.
+struct Segment {
+    std::span<const std::uint8_t> rows;
+    Pixels deflated;
+    uLong adler = 1;
+};
+
+// `segment`'s rows deflated; false when `stop` was asked to stop before their end.
+bool deflate_segment(Segment& segment, bool last, const std::stop_token& stop) {
+    RawDeflater deflater;
+    auto& stream = deflater.stream();
+    segment.deflated.resize(deflateBound(&stream, segment.rows.size()) + 16);
+    auto left = segment.rows;
+    for (;;) {
+        if (stop.stop_requested()) {
+            return false;
+        }
+        const auto piece = left.first(std::min(left.size(), deflate_piece));
+        left = left.subspan(piece.size());
+        segment.adler = adler32_z(segment.adler, piece.data(), piece.size());
+        const int flush = !left.empty() ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH;
+        stream.next_in = const_cast<Bytef*>(piece.data());  // zlib's input is not const; it only reads it
+        stream.avail_in = static_cast<uInt>(piece.size());
+        // Until zlib has room left over: all of the piece taken, and the flush or the end written whole.
+        for (;;) {
+            if (stream.total_out == segment.deflated.size()) {
+                segment.deflated.resize(segment.deflated.size() + deflated_growth);
+            }
+            stream.next_out = segment.deflated.data() + stream.total_out;
+            stream.avail_out = static_cast<uInt>(
+                std::min<std::size_t>(segment.deflated.size() - stream.total_out, UINT_MAX));
+            const int result = deflate(&stream, flush);
+            if (stream.avail_out != 0 && (flush != Z_FINISH || result != Z_OK)) {
+                break;
+            }
+        }
+        if (left.empty()) {
+            break;
+        }
+    }
+    segment.deflated.resize(stream.total_out);
+    return true;
 }
 
-using Compressor = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
+// The runs of rows, handed to the deflating threads as their rows are filtered.
+class SegmentQueue {
+public:
+    // One more run has its rows all filtered.
+    void filtered() {
+        {
+            const std::lock_guard lock(mutex_);
+            ++filtered_;
+        }
+        changed_.notify_all();
+    }
+
+    // No more runs will be filtered: all have been, or the encoding ends early.
+    void close() {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // The next run filtered and not yet taken, waited for; nullopt once there will be none.
+    std::optional<std::size_t> take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return next_ < filtered_ || closed_ || failure_; });
+        if (next_ < filtered_ && !failure_) {
+            return next_++;
+        }
+        return std::nullopt;
+    }
+
+    // What ended a thread's deflating: memory run out. The others take no more.
+    void fail(std::exception_ptr failure) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!failure_) {
+                failure_ = std::move(failure);
+            }
+        }
+        changed_.notify_all();
+    }
+
+    [[nodiscard]] std::exception_ptr failure() {
+        const std::lock_guard lock(mutex_);
+        return failure_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t filtered_ = 0;
+    std::size_t next_ = 0;
+    bool closed_ = false;
+    std::exception_ptr failure_;
+};
+
+// Deflates the runs `queue` hands out until it hands out no more; false once one was stopped.
+bool deflate_taken(SegmentQueue& queue, std::vector<Segment>& segments, const std::stop_token& stop) {
+    bool whole = true;
+    while (const auto index = queue.take()) {
+        try {
+            whole = deflate_segment(segments[*index], *index + 1 == segments.size(), stop) && whole;
+        } catch (const std::bad_alloc&) {
+            queue.fail(std::current_exception());
+        }
+    }
+    return whole;
+}
+
+// The threads that deflate beside the caller's; closing the queue and joined however the encoding ends.
+class Deflaters {
+public:
+    Deflaters(SegmentQueue& queue, std::vector<Segment>& segments, const std::stop_token& stop,
+              std::size_t count)
+        : queue_(queue) {
+        threads_.reserve(count);
+        for (std::size_t index = 0; index < count; ++index) {
+            try {
+                threads_.emplace_back([&queue, &segments, stop, this] {
+                    if (!deflate_taken(queue, segments, stop)) {
+                        stopped_.store(true);
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;  // fewer threads, the caller's among them, deflate it
+            }
+        }
+    }
+    Deflaters(const Deflaters&) = delete;
+    Deflaters& operator=(const Deflaters&) = delete;
+    ~Deflaters() { join(); }
+
+    // Waits for the threads, once the queue is closed; whether one of them was stopped.
+    bool join() {
+        queue_.close();
+        for (auto& thread : threads_) {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+        return stopped_.load();
+    }
+
+private:
+    SegmentQueue& queue_;
+    std::atomic<bool> stopped_ = false;
+    std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
@@ -387,7 +568,7 @@ std::expected<Decoded, PhotoRefusal> decode_png(std::span<const std::uint8_t> pn
 
 std::expected<shell::Bytes, PhotoRefusal> encode_png(std::uint32_t width, std::uint32_t height,
                                                      std::size_t channels, const PngRows& rows,
-                                                     const std::stop_token& stop) {
+                                                     const std::stop_token& stop, std::size_t segments) {
     const auto stopped = [] {
         return std::unexpected(refusal(PhotoRefusal::Kind::Stopped, "stopped before its end"));
     };
@@ -395,46 +576,91 @@ std::expected<shell::Bytes, PhotoRefusal> encode_png(std::uint32_t width, std::u
     // prediction, the page writer's, in a tenth of the time.
     const std::size_t stride = std::size_t{width} * channels;
     Pixels filtered((stride + 1) * height);
+    // The runs of rows, each deflated on its own, so that several threads deflate the picture at once and
+    // the first begin while later rows are still being given.
+    const std::size_t wanted =
+        segments != 0 ? segments : (filtered.size() + segment_bytes - 1) / segment_bytes;
+    const std::size_t count = std::clamp<std::size_t>(wanted, 1, std::max<std::uint32_t>(height, 1));
+    std::vector<Segment> runs(count);
+    const auto first_row = [&](std::size_t run) {
+        return static_cast<std::uint32_t>(std::uint64_t{height} * run / count);
+    };
+    for (std::size_t run = 0; run < count; ++run) {
+        runs[run].rows = std::span<const std::uint8_t>(filtered).subspan(
+            (stride + 1) * first_row(run), (stride + 1) * (first_row(run + 1) - first_row(run)));
+    }
+    SegmentQueue queue;
     std::vector<std::uint8_t> above(stride);
     std::vector<std::uint8_t> row(stride);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        if (stop.stop_requested()) {
-            return stopped();
+    bool whole = true;
+    {
+        Deflaters deflaters(queue, runs, stop, std::min(count, max_png_threads) - 1);
+        std::size_t run = 0;
+        for (std::uint32_t y = 0; y < height; ++y) {
+            if (stop.stop_requested()) {
+                return stopped();
+            }
+            rows(y, row.data());
+            auto* line = filtered.data() + (stride + 1) * y;
+            line[0] = filter_up;
+            for (std::size_t x = 0; x < stride; ++x) {
+                line[x + 1] = static_cast<std::uint8_t>(row[x] - above[x]);
+            }
+            std::swap(row, above);
+            for (; run < count && first_row(run + 1) == y + 1; ++run) {
+                queue.filtered();
+            }
         }
-        rows(y, row.data());
-        auto* line = filtered.data() + (stride + 1) * y;
-        line[0] = filter_up;
-        for (std::size_t x = 0; x < stride; ++x) {
-            line[x + 1] = static_cast<std::uint8_t>(row[x] - above[x]);
+        for (; run < count; ++run) {
+            queue.filtered();  // a picture of no rows: its one run, of nothing
         }
-        std::swap(row, above);
+        queue.close();
+        whole = deflate_taken(queue, runs, stop);
+        whole = !deflaters.join() && whole;
     }
-    use_program_heap_for_libdeflate();
-    const Compressor compressor(libdeflate_alloc_compressor(deflate_level), &libdeflate_free_compressor);
-    if (!compressor) {
-        throw std::bad_alloc();
+    if (const auto failure = queue.failure()) {
+        std::rethrow_exception(failure);
     }
-    const auto bound = libdeflate_zlib_compress_bound(compressor.get(), filtered.size());
-    Pixels deflated(bound);
-    const auto deflated_size = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
-                                                        deflated.data(), deflated.size());
-    if (deflated_size == 0 || deflated_size > 0x7FFFFFFF) {
-        return std::unexpected(refusal(PhotoRefusal::Kind::Failed, "libdeflate: the picture did not fit"));
-    }
-    filtered = {};
-    if (stop.stop_requested()) {
+    if (!whole || stop.stop_requested()) {
         return stopped();
     }
+    // One zlib stream of the runs: its header (deflate with a 32 KiB window, no dictionary, the check bits
+    // making it a multiple of 31), the runs in order, and the Adler-32 of all the rows.
+    constexpr std::array<std::uint8_t, 2> zlib_header = {0x78, 0x5E};
+    uLong adler = 1;
+    std::size_t data_size = zlib_header.size() + 4;
+    for (const auto& each : runs) {
+        adler = adler32_combine(adler, each.adler, static_cast<z_off_t>(each.rows.size()));
+        data_size += each.deflated.size();
+    }
+    filtered = {};
+    if (data_size > 0x7FFFFFFF) {
+        return std::unexpected(refusal(PhotoRefusal::Kind::Failed, "deflate: the picture did not fit"));
+    }
+    std::array<std::uint8_t, 4> check{};
+    put_u32(check.data(), static_cast<std::uint32_t>(adler));
+    std::vector<std::span<const std::uint8_t>> data = {zlib_header};
+    for (const auto& each : runs) {
+        data.emplace_back(each.deflated);
+    }
+    data.emplace_back(check);
     // The signature, the header, the data and the end, each chunk with its CRC.
     constexpr std::size_t header_chunk = chunk_frame + 13;
     shell::Bytes file;
-    file.reserve(signature.size() + header_chunk + chunk_frame + deflated_size + chunk_frame);
-    const auto put_chunk = [&file](std::string_view type, std::span<const std::uint8_t> data) {
+    file.reserve(signature.size() + header_chunk + chunk_frame + data_size + chunk_frame);
+    const auto put_chunk = [&file](std::string_view type,
+                                   std::span<const std::span<const std::uint8_t>> pieces) {
         const auto start = file.size();
+        std::size_t length = 0;
+        for (const auto piece : pieces) {
+            length += piece.size();
+        }
         file.resize(start + 8);
-        put_u32(file.data() + start, static_cast<std::uint32_t>(data.size()));
+        put_u32(file.data() + start, static_cast<std::uint32_t>(length));
         std::memcpy(file.data() + start + 4, type.data(), 4);
-        file.insert(file.end(), data.begin(), data.end());
+        for (const auto piece : pieces) {
+            file.insert(file.end(), piece.begin(), piece.end());
+        }
         const auto crc = chunk_crc(std::span(file).subspan(start + 4));
         file.resize(file.size() + 4);
         put_u32(file.data() + file.size() - 4, crc);
@@ -445,19 +671,21 @@ std::expected<shell::Bytes, PhotoRefusal> encode_png(std::uint32_t width, std::u
     put_u32(fields.data() + 4, height);
     fields[8] = 8;                      // bits a sample
     fields[9] = channels == 4 ? 6 : 2;  // RGBA or RGB
-    put_chunk("IHDR", fields);          // deflate, adaptive filters, no interlace: all 0
-    put_chunk("IDAT", std::span(deflated).first(deflated_size));
+    const std::array<std::span<const std::uint8_t>, 1> header_data = {fields};
+    put_chunk("IHDR", header_data);  // deflate, adaptive filters, no interlace: all 0
+    put_chunk("IDAT", data);
     put_chunk("IEND", {});
     return file;
 }
 
 std::uint64_t png_encoding_bytes(std::uint64_t pixels, std::uint64_t height, std::size_t channels) {
-    // The filtered rows; beside them libdeflate's bound of its output and its compressor (under 1 MiB at its
-    // low levels); then the output beside the file made of it. The filtered rows' memory, let go of before
-    // the file is made, may stay with the heap: all three are counted.
+    // The filtered rows; beside them the runs deflated (deflate's bound of each and what it may grow by)
+    // and the threads' deflate streams (under 300 KiB each, their stacks besides); then the runs beside the
+    // file made of them. The filtered rows' memory, let go of before the file is made, may stay with the
+    // heap: all three are counted.
     const std::uint64_t filtered = pixels * channels + height;
-    const std::uint64_t deflated = filtered + filtered / 64 + (std::uint64_t{1} << 16U);
-    return filtered + deflated + deflated + (std::uint64_t{2} << 20U);
+    const std::uint64_t deflated = filtered + filtered / 64 + max_png_segments * deflated_growth;
+    return filtered + deflated + deflated + (std::uint64_t{4} << 20U);
 }
 
 }  // namespace tollen::host

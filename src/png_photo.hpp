@@ -60,12 +60,21 @@ struct PngHeader {
 using PngRows = std::function<void(std::uint32_t y, std::uint8_t* row)>;
 
 // A `width` × `height` picture whose rows `rows` gives, `channels` (3, RGB, or 4, RGBA) bytes a pixel,
-// written as an 8-bit PNG of that colour type. Stops, refused, once `stop` is asked to stop, at the next
-// row; the deflating, a few hundred milliseconds for a 12-megapixel photo, is one piece. Throws
-// std::bad_alloc when memory runs out, having let go of what it took.
+// written as an 8-bit PNG of that colour type. The filtered rows are deflated in `segments` runs of rows
+// (0: by the picture's size, at most `max_png_segments`; more than its rows: one a row), each its own
+// deflate stream ended on a byte boundary, on up to `max_png_threads` threads (this one among them), the
+// first while later rows are still being given; they are joined before it returns. `rows` is called on
+// this thread only, in order. Stops, refused, once `stop` is asked to stop, at the next row or the next
+// megabyte a thread deflates. Throws std::bad_alloc when memory runs out, having let go of what it took.
 [[nodiscard]] std::expected<shell::Bytes, PhotoRefusal> encode_png(std::uint32_t width, std::uint32_t height,
                                                                    std::size_t channels, const PngRows& rows,
-                                                                   const std::stop_token& stop = {});
+                                                                   const std::stop_token& stop = {},
+                                                                   std::size_t segments = 0);
+
+// The most threads `encode_png` deflates on, its caller's among them, and the most runs of rows it makes
+// of a picture by itself.
+constexpr std::size_t max_png_threads = 4;
+constexpr std::size_t max_png_segments = 16;
 
 // The most memory `encode_png` takes for `pixels` pixels of `channels` bytes, beside the picture it reads.
 [[nodiscard]] std::uint64_t png_encoding_bytes(std::uint64_t pixels, std::uint64_t height,

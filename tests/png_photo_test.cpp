@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <webp/decode.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -180,6 +182,19 @@ TEST(PngPhoto, DecodesEveryKindAsThePagesReaderDoes) {
     }
 }
 
+// Whether `back`, a PNG read back, holds the pixels of `spec` as the page's reader gives them.
+void expect_pixels_of(const PngSpec& spec, const test::ReadBack& back) {
+    ASSERT_EQ(back.width, spec.width);
+    ASSERT_EQ(back.height, spec.height);
+    for (std::uint32_t y = 0; y < spec.height; ++y) {
+        for (std::uint32_t x = 0; x < spec.width; ++x) {
+            const auto* pixel = back.rgba.data() + (std::size_t{y} * spec.width + x) * 4;
+            ASSERT_EQ((std::array<int, 4>{pixel[0], pixel[1], pixel[2], pixel[3]}), page_pixel(spec, x, y))
+                << "at " << x << ", " << y;
+        }
+    }
+}
+
 TEST(PngPhoto, WritesWhatAnotherDecoderReadsBackPixelForPixel) {
     for (const auto& [label, spec] : {KindCase{"opaque", varied(PNG_COLOR_TYPE_RGB, 8, 301, 7)},
                                       KindCase{"with alpha", varied(PNG_COLOR_TYPE_RGB_ALPHA, 8, 5, 203)}}) {
@@ -194,19 +209,91 @@ TEST(PngPhoto, WritesWhatAnotherDecoderReadsBackPixelForPixel) {
         const auto back = test::read_png_rgba(*written);
         ASSERT_TRUE(back.read);
         EXPECT_EQ(back.colour_type, channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA);
-        ASSERT_EQ(back.width, spec.width);
-        ASSERT_EQ(back.height, spec.height);
-        for (std::uint32_t y = 0; y < spec.height; ++y) {
-            for (std::uint32_t x = 0; x < spec.width; ++x) {
-                const auto* pixel = back.rgba.data() + (std::size_t{y} * spec.width + x) * 4;
-                ASSERT_EQ((std::array<int, 4>{pixel[0], pixel[1], pixel[2], pixel[3]}),
-                          page_pixel(spec, x, y))
-                    << "at " << x << ", " << y;
-            }
-        }
+        expect_pixels_of(spec, back);
         // The file holds nothing but its header, its data and its end, as the page's writer writes it.
         EXPECT_EQ(test::png_chunk_at(*written, "IEND") + 12, written->size());
         EXPECT_EQ(test::png_chunk_at(*written, "IDAT"), 8U + 25U);
+    }
+}
+
+// The picture's data, inflated by zlib as one stream (its Adler-32 checked): the rows each with its filter
+// byte, or nothing when zlib refuses it.
+std::optional<std::vector<std::uint8_t>> inflated_data(const Bytes& png, std::size_t filtered_size) {
+    const auto data = test::png_chunk_data(png, "IDAT");
+    std::vector<std::uint8_t> rows(filtered_size + 1);
+    uLongf size = rows.size();
+    if (uncompress(rows.data(), &size, data.data(), data.size()) != Z_OK) {
+        return std::nullopt;
+    }
+    rows.resize(size);
+    return rows;
+}
+
+TEST(PngPhoto, DeflatesRunsOfRowsIntoOneStreamThatDecodesPixelForPixel) {
+    // Noise (which deflate may store as it is) and smooth colour (which it codes), in one run, a few, one
+    // a row, more runs asked for than there are rows, and as many as the picture's size makes.
+    auto smooth = varied(PNG_COLOR_TYPE_RGB, 8, 640, 480);
+    for (std::size_t index = 0; index < smooth.rows.size(); ++index) {
+        smooth.rows[index] = static_cast<std::uint8_t>(index / 3 % 640 / 4 + index / (640 * 3) / 3);
+    }
+    struct RunsCase {
+        const char* label;
+        PngSpec spec;
+        std::size_t segments;
+    };
+    for (const auto& [label, spec, segments] :
+         {RunsCase{"one pixel, one run", varied(PNG_COLOR_TYPE_RGB, 8, 1, 1), 1},
+          RunsCase{"one pixel, runs asked for past its one row", varied(PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, 1),
+                   8},
+          RunsCase{"one row", varied(PNG_COLOR_TYPE_RGB, 8, 301, 1), 4},
+          RunsCase{"one column, a run a row", varied(PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, 203), 203},
+          RunsCase{"noise, one run", varied(PNG_COLOR_TYPE_RGB, 8, 301, 7), 1},
+          RunsCase{"noise, three runs of unequal rows", varied(PNG_COLOR_TYPE_RGB, 8, 301, 7), 3},
+          RunsCase{"noise with alpha, more runs than rows", varied(PNG_COLOR_TYPE_RGB_ALPHA, 8, 5, 203),
+                   1000},
+          RunsCase{"smooth, one run", smooth, 1}, RunsCase{"smooth, seven runs", smooth, 7},
+          RunsCase{"smooth, by its size", smooth, 0}}) {
+        SCOPED_TRACE(label);
+        const std::size_t channels = spec.colour == PNG_COLOR_TYPE_RGB ? 3 : 4;
+        const std::size_t stride = spec.width * channels;
+        const auto written = host::encode_png(
+            spec.width, spec.height, channels,
+            [&](std::uint32_t y, std::uint8_t* row) {
+                std::memcpy(row, spec.rows.data() + stride * y, stride);
+            },
+            {}, segments);
+        ASSERT_TRUE(written.has_value()) << written.error().reason;
+        const auto filtered = inflated_data(*written, (stride + 1) * spec.height);
+        ASSERT_TRUE(filtered.has_value()) << "zlib refuses the joined stream";
+        EXPECT_EQ(filtered->size(), (stride + 1) * spec.height);
+        const auto back = test::read_png_rgba(*written);
+        ASSERT_TRUE(back.read);
+        expect_pixels_of(spec, back);
+    }
+}
+
+TEST(PngPhoto, StopsWritingWhereverTheStopComes) {
+    // Asked while the first rows are given, half-way, and at the last row, when only the deflating threads
+    // are left to see it; each ends with nothing written and no row given after the one that asked.
+    const auto spec = varied(PNG_COLOR_TYPE_RGB, 8, 600, 400);
+    const std::size_t stride = std::size_t{spec.width} * 3;
+    for (const std::uint32_t asking : {0U, 200U, 399U}) {
+        SCOPED_TRACE(asking);
+        std::stop_source stop;
+        std::uint32_t last_given = 0;
+        const auto written = host::encode_png(
+            spec.width, spec.height, 3,
+            [&](std::uint32_t y, std::uint8_t* row) {
+                std::memcpy(row, spec.rows.data() + stride * y, stride);
+                last_given = y;
+                if (y == asking) {
+                    stop.request_stop();
+                }
+            },
+            stop.get_token(), 16);
+        ASSERT_FALSE(written.has_value());
+        EXPECT_EQ(written.error().kind, host::PhotoRefusal::Kind::Stopped);
+        EXPECT_EQ(last_given, asking);
     }
 }
 
