@@ -465,6 +465,7 @@ public:
 
     [[nodiscard]] std::uint32_t width() const { return turned_ ? photo_.height : photo_.width; }
     [[nodiscard]] std::uint32_t height() const { return turned_ ? photo_.width : photo_.height; }
+    [[nodiscard]] std::size_t pixel_size() const { return photo_.channels; }
 
     // The shown row `y` (from the top) into `row`, width() pixels of the photo's channels.
     void row(std::uint32_t y, std::uint8_t* row) const {
@@ -480,6 +481,42 @@ public:
             const auto [source_x, source_y] = source_of(x, y, last_x, last_y);
             std::memcpy(row + std::size_t{x} * pixel,
                         photo_.rgb.data() + stride * source_y + std::size_t{source_x} * pixel, pixel);
+        }
+    }
+
+    // Whether its rows are the photo's columns.
+    [[nodiscard]] bool turned() const { return turned_; }
+
+    // The shown rows `y` to `y` + `count` into `rows`, one after another, as `row` gives each. The rows of a
+    // turned photo are its columns: they are read in tiles, a run of `count` pixels of each stored row
+    // for all of them at once, rather than a pixel a stored row for each.
+    void rows(std::uint32_t y, std::uint32_t count, std::uint8_t* into) const {
+        const auto pixel = photo_.channels;
+        const std::size_t shown_stride = std::size_t{width()} * pixel;
+        if (!turned_) {
+            for (std::uint32_t index = 0; index < count; ++index) {
+                row(y + index, into + shown_stride * index);
+            }
+            return;
+        }
+        if (count == 0) {
+            return;
+        }
+        const auto stride = std::size_t{photo_.width} * pixel;
+        const auto last_x = photo_.width - 1;
+        const auto last_y = photo_.height - 1;
+        // Along a shown row the stored row changes; down the shown rows, the stored column, one to the right
+        // (5 and 6) or to the left (7 and 8).
+        const bool leftward = photo_.orientation == 7 || photo_.orientation == 8;
+        const std::ptrdiff_t step =
+            leftward ? -static_cast<std::ptrdiff_t>(pixel) : static_cast<std::ptrdiff_t>(pixel);
+        for (std::uint32_t x = 0; x < width(); ++x) {
+            const auto [source_x, source_y] = source_of(x, y, last_x, last_y);
+            const auto* from = photo_.rgb.data() + stride * source_y + std::size_t{source_x} * pixel;
+            auto* to = into + std::size_t{x} * pixel;
+            for (std::uint32_t index = 0; index < count; ++index, from += step, to += shown_stride) {
+                std::memcpy(to, from, pixel);
+            }
         }
     }
 
@@ -510,6 +547,35 @@ private:
 
     const Decoded& photo_;
     bool turned_;
+};
+
+// The shown rows of `view` one at a time, in order, made a strip of rows at once (tiled, for a turned
+// photo); the strip is a few hundred KiB for a 12-megapixel photo.
+class UprightRows {
+public:
+    explicit UprightRows(const UprightView& view)
+        : view_(view),
+          strip_rows_(view.turned() ? strip_height : 1),
+          strip_(std::size_t{view.width()} * view.pixel_size() * strip_rows_) {}
+
+    // The shown row `y`, whole: valid until the next call.
+    const std::uint8_t* row(std::uint32_t y) {
+        if (y < first_ || y >= first_ + filled_) {
+            first_ = y;
+            filled_ = std::min(strip_rows_, view_.height() - y);
+            view_.rows(first_, filled_, strip_.data());
+        }
+        return strip_.data() + std::size_t{y - first_} * view_.width() * view_.pixel_size();
+    }
+
+private:
+    static constexpr std::uint32_t strip_height = 16;
+
+    const UprightView& view_;
+    std::uint32_t strip_rows_;
+    Pixels strip_;
+    std::uint32_t first_ = 0;
+    std::uint32_t filled_ = 0;
 };
 
 // `view` scaled down to fit `side` × `side` (never enlarged, as the page's copies are), each pixel the
@@ -1237,9 +1303,14 @@ std::expected<shell::Bytes, PhotoRefusal> photo_as_png(std::span<const std::uint
         photo, stopping_at(stop),
         [&](const Decoded& decoded) {
             const UprightView view(decoded);
+            UprightRows shown(view);
+            const std::size_t stride = std::size_t{view.width()} * decoded.channels;
             return encode_png(
                 view.width(), view.height(), decoded.channels,
-                [&view](std::uint32_t y, std::uint8_t* row) { view.row(y, row); }, stop);
+                [&shown, stride](std::uint32_t y, std::uint8_t* row) {
+                    std::memcpy(row, shown.row(y), stride);
+                },
+                stop);
         },
         Alpha::kept);
 }
@@ -1258,12 +1329,11 @@ std::expected<shell::Bytes, PhotoRefusal> photo_crop_as_png(std::span<const std:
             }
             // Each shown row whole, then its part: the rows of a turned photo are its columns.
             const auto pixel = decoded.channels;
-            std::vector<std::uint8_t> whole(std::size_t{view.width()} * pixel);
+            UprightRows shown(view);
             return encode_png(
                 region.width, region.height, pixel,
                 [&](std::uint32_t y, std::uint8_t* row) {
-                    view.row(region.y + y, whole.data());
-                    std::memcpy(row, whole.data() + std::size_t{region.x} * pixel,
+                    std::memcpy(row, shown.row(region.y + y) + std::size_t{region.x} * pixel,
                                 std::size_t{region.width} * pixel);
                 },
                 stop);

@@ -1665,6 +1665,40 @@ TEST_F(PhotoCommandTest, ANewerConversionOfAPagesJobReplacesTheOlder) {
 }
 
 // The part of a picture read back as RGBA, as the page's canvas cuts it from the picture it shows.
+TEST(PhotoAsPng, TurnsInStripsWhatTheBmpTurnsRowByRow) {
+    // The PNG's rows are turned a strip of them at once, the BMP's one at a time: equal pixels in every
+    // orientation, for sizes that are no whole number of strips, a single pixel, one row and one column.
+    const std::vector<Picture> pictures = {odd_sized(), noise(5, 53), noise(100, 3),
+                                           noise(1, 1), noise(19, 1), noise(1, 35)};
+    for (const auto& picture : pictures) {
+        for (const int orientation : {1, 2, 3, 4, 5, 6, 7, 8}) {
+            SCOPED_TRACE(std::to_string(picture.width) + " × " + std::to_string(picture.height) +
+                         ", orientation " + std::to_string(orientation));
+            const auto jpeg = encode(picture, {{JPEG_APP0 + 1, exif(orientation)}});
+            const auto bmp = host::jpeg_photo_as_bmp(jpeg);
+            const auto png = host::photo_as_png(jpeg);
+            ASSERT_TRUE(bmp.has_value()) << bmp.error().reason;
+            ASSERT_TRUE(png.has_value()) << png.error().reason;
+            const auto shown = test::read_png_rgba(*png);
+            ASSERT_TRUE(shown.read);
+            const std::uint32_t width = field(*bmp, 18, 4);
+            const std::uint32_t height = field(*bmp, 22, 4);
+            ASSERT_EQ(shown.width, width);
+            ASSERT_EQ(shown.height, height);
+            const std::size_t row_size = (std::size_t{width} * 3 + 3) / 4 * 4;
+            for (std::uint32_t y = 0; y < height; ++y) {
+                const auto* row = bmp->data() + 54 + (height - 1 - y) * row_size;
+                for (std::uint32_t x = 0; x < width; ++x) {
+                    const auto* bgr = row + std::size_t{x} * 3;
+                    const auto* rgba = shown.rgba.data() + (std::size_t{y} * width + x) * 4;
+                    ASSERT_EQ((Rgb{rgba[0], rgba[1], rgba[2]}), (Rgb{bgr[2], bgr[1], bgr[0]}))
+                        << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 std::vector<std::uint8_t> part_of(const test::ReadBack& whole, const host::PhotoRegion& region) {
     std::vector<std::uint8_t> part;
     for (std::uint32_t y = region.y; y < region.y + region.height; ++y) {
