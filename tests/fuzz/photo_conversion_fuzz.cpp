@@ -65,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(webp.error().reason.find("16383") != std::string::npos, "a WebP refused only for its side");
     }
     const auto with_copies = tollen::host::reencode_jpeg_photo_with_copies(input, 90, 16);
-    check(with_copies.has_value() == converted.has_value(), "the copies refused as the JPEG is");
+    // A transparent picture's copies are the page's to make (its copy keeps the transparency).
+    const bool left_transparent = converted && !with_copies &&
+                                  with_copies.error().kind == tollen::host::PhotoRefusal::Kind::LeftToPage &&
+                                  with_copies.error().reason.starts_with("transparent");
+    check(with_copies.has_value() == converted.has_value() || left_transparent,
+          "the copies refused as the JPEG is");
     if (with_copies) {
         check(with_copies->file == *converted, "the file as without copies");
         check(is_jpeg(with_copies->file_copy) && is_jpeg(with_copies->original_copy), "JPEG copies come out");
