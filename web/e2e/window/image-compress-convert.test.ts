@@ -15,7 +15,7 @@ import {
   withColourProfile,
   withExifOrientation,
 } from '../harness/imageFiles';
-import { encodePng } from '../harness/png';
+import { decodePng, encodePng } from '../harness/png';
 import { chooseOption, clickText, pickFiles } from '../harness/actions';
 import { onScreen, showWindowAt } from '../harness/layout';
 import { downloadsMatching, launchTollen, type TollenApp, waitFor, waitForDownload, waitForPage } from '../harness/tollen';
@@ -94,14 +94,15 @@ describe('image compression and conversion in the real window', () => {
     }
   });
 
+  // A PNG or BMP the host makes stays in the host and is downloaded with a button.
   it.each([
-    ['image/jpeg', 'JPG / JPEG', 'jpg', 'jpeg'],
-    ['image/png', 'PNG', 'png', 'png'],
-    ['image/webp', 'WEBP', 'webp', 'webp'],
-    ['image/bmp', 'BMP', 'bmp', 'bmp'],
-  ] as const)('converts a PNG to %s and downloads a file that holds it', async (value, label, ext, format) => {
+    ['image/jpeg', 'JPG / JPEG', 'jpg', 'jpeg', 'a'],
+    ['image/png', 'PNG', 'png', 'png', 'button'],
+    ['image/webp', 'WEBP', 'webp', 'webp', 'a'],
+    ['image/bmp', 'BMP', 'bmp', 'bmp', 'button'],
+  ] as const)('converts a PNG to %s and downloads a file that holds it', async (value, label, ext, format, control) => {
     await openTool(app.driver, 'img-convert');
-    const bytes = await convertAndDownload({ name: 'sample.png', type: 'image/png', bytes: sample }, { value, label, ext });
+    const bytes = await convertAndDownload({ name: 'sample.png', type: 'image/png', bytes: sample }, { value, label, ext }, control);
     expect(formatOf(bytes)).toBe(format);
     expect(pictureSize(bytes)).toEqual({ width: WIDTH, height: HEIGHT });
     if (format === 'bmp') {
@@ -113,10 +114,10 @@ describe('image compression and conversion in the real window', () => {
   });
 
   it.each([
-    ['image/jpeg', 'JPG / JPEG', 'jpg'],
-    ['image/webp', 'WEBP', 'webp'],
-    ['image/png', 'PNG', 'png'],
-  ] as const)('turns a photo upright by its own orientation when converting to %s', async (value, label, ext) => {
+    ['image/jpeg', 'JPG / JPEG', 'jpg', 'a'],
+    ['image/webp', 'WEBP', 'webp', 'a'],
+    ['image/png', 'PNG', 'png', 'button'],
+  ] as const)('turns a photo upright by its own orientation when converting to %s', async (value, label, ext, control) => {
     await openTool(app.driver, 'img-convert');
     const base64 = (await app.driver.executeAsyncScript(
       `const done = arguments[0];
@@ -127,7 +128,7 @@ describe('image compression and conversion in the real window', () => {
        canvas.toBlob((blob) => blob.arrayBuffer().then((b) => done(btoa(String.fromCharCode(...new Uint8Array(b))))), 'image/jpeg', 0.9);`,
     )) as string;
     const photo = withExifOrientation(Buffer.from(base64, 'base64'), 6);
-    const bytes = await convertAndDownload({ name: 'phone.jpg', type: 'image/jpeg', bytes: photo }, { value, label, ext });
+    const bytes = await convertAndDownload({ name: 'phone.jpg', type: 'image/jpeg', bytes: photo }, { value, label, ext }, control);
     expect(pictureSize(bytes)).toEqual({ width: HEIGHT, height: WIDTH });
   });
 
@@ -455,22 +456,43 @@ describe('image compression and conversion in the real window', () => {
     }
   });
 
-  // How long the page's thread is held meanwhile is measured by bench/image, not asserted here.
-  it.each([
-    ['image/webp', 'WEBP'],
-    ['image/png', 'PNG'],
-  ] as const)('converts a 12-megapixel picture to %s of its full size, which the web view reads back', async (value, label) => {
-    const width = 4000;
-    const height = 3000;
+  // A 12-megapixel picture: each pixel's colour follows from where it is.
+  const LARGE = { width: 4000, height: 3000 };
+  function largePicture(): Uint8Array {
+    const { width, height } = LARGE;
     const rgba = new Uint8Array(width * height * 4);
     for (let y = 0; y < height; y++) {
       for (let x = 0; x < width; x++) rgba.set([(x * 255) / width, (y * 255) / height, ((x + y) * 127) / (width + height), 255], (y * width + x) * 4);
     }
+    return rgba;
+  }
+
+  it('converts a 12-megapixel picture to a PNG the host keeps, downloaded whole with every pixel', async () => {
+    const rgba = largePicture();
     await openTool(app.driver, 'img-convert');
-    await pick(app.driver, 'large.png', 'image/png', encodePng(width, height, rgba));
-    await chooseTarget(app.driver, value);
+    const bytes = await convertAndDownload(
+      { name: 'large.png', type: 'image/png', bytes: encodePng(LARGE.width, LARGE.height, rgba) },
+      { value: 'image/png', label: 'PNG', ext: 'png' },
+      'button',
+    );
+    const decoded = decodePng(bytes);
+    expect([decoded.width, decoded.height]).toEqual([LARGE.width, LARGE.height]);
+    // Opaque, so written as RGB; every pixel as picked.
+    expect(decoded.channels).toBe(3);
+    for (let index = 0; index < LARGE.width * LARGE.height; index += 997) {
+      const got = Array.from(decoded.data.subarray(index * 3, index * 3 + 3));
+      expect(got, `pixel ${index}`).toEqual(Array.from(rgba.subarray(index * 4, index * 4 + 3)));
+    }
+  });
+
+  // How long the page's thread is held meanwhile is measured by bench/image, not asserted here.
+  it('converts a 12-megapixel picture to a WebP of its full size, which the web view reads back', async () => {
+    const { width, height } = LARGE;
+    await openTool(app.driver, 'img-convert');
+    await pick(app.driver, 'large.png', 'image/png', encodePng(width, height, largePicture()));
+    await chooseTarget(app.driver, 'image/webp');
     await clickText(app.driver, 'button', '开始转换');
-    await waitFor(async () => (await app.driver.findElements(By.xpath(`//a[normalize-space(.)='下载 ${label}']`))).length > 0, 'the result');
+    await waitFor(async () => (await app.driver.findElements(By.xpath(`//a[normalize-space(.)='下载 WEBP']`))).length > 0, 'the result');
     const read = (await app.driver.executeAsyncScript(
       `const done = arguments[0];
        fetch(document.querySelector('a[download]').href).then((r) => r.blob()).then(async (blob) => {
@@ -480,9 +502,8 @@ describe('image compression and conversion in the real window', () => {
        }, (error) => done({ error: String(error) }));`,
     )) as { head: number[]; width: number; height: number };
     const head = Buffer.from(read.head);
-    expect(formatOf(head)).toBe(value === 'image/png' ? 'png' : 'webp');
-    if (value === 'image/png') expect([head.readUInt32BE(16), head.readUInt32BE(20)]).toEqual([width, height]);
-    else expect([head.readUInt16LE(26) & 0x3fff, head.readUInt16LE(28) & 0x3fff]).toEqual([width, height]);
+    expect(formatOf(head)).toBe('webp');
+    expect([head.readUInt16LE(26) & 0x3fff, head.readUInt16LE(28) & 0x3fff]).toEqual([width, height]);
     expect([read.width, read.height]).toEqual([width, height]);
   });
 });
