@@ -20,12 +20,11 @@ import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'no
 import { join } from 'node:path';
 import { afterAll, beforeAll, it } from 'vitest';
 import { clickText } from '../../web/e2e/harness/actions';
-import { showWindowAt } from '../../web/e2e/harness/layout';
-import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
+import { answerDialog, findWindows, type TollenApp, waitFor } from '../../web/e2e/harness/tollen';
 import { launchChromium, type LaunchedChromium } from '../../web/e2e/page/serve';
 import { peerRun } from './chromiumPeer';
 import { makePhoto, withOrientation } from './photo';
-import { openTool, PICK, type PickedFile, settle, stageFiles } from './windowPick';
+import { launchForPicks, openTool, PICK, type PickedFile, settle, stageFiles } from './windowPick';
 
 const ROUNDS = Number(process.env.TOLLEN_BENCH_ROUNDS ?? 5);
 const UPRIGHT = { width: 3000, height: 4000 };
@@ -37,10 +36,7 @@ let photo: PickedFile;
 beforeAll(async () => {
   chromium = await launchChromium();
   photo = { bytes: withOrientation(await makePhoto(chromium.context, 4000, 3000), 6), name: 'phone.jpg', type: 'image/jpeg' };
-  app = await launchTollen();
-  await waitForPage(app.driver);
-  await app.driver.manage().setTimeouts({ script: 600_000 });
-  await showWindowAt(app, 800, 600);
+  app = await launchForPicks();
 });
 
 afterAll(async () => {

@@ -11,12 +11,12 @@
 import { readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, it } from 'vitest';
-import { launchTollen, type TollenApp, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
+import { type TollenApp, waitFor } from '../../web/e2e/harness/tollen';
 import { launchChromium, type LaunchedChromium } from '../../web/e2e/page/serve';
 import { peerRun } from './chromiumPeer';
 import { type EncodeJob, jobsFor, WINDOW_RUN } from './imageEncodeRun';
 import { makePhoto } from './photo';
-import { HEARTBEAT, longest, openTool, type PickedFile, settle, stageFiles } from './windowPick';
+import { HEARTBEAT, launchForPicks, longest, openTool, type PickedFile, settle, stageFiles } from './windowPick';
 
 const ROUNDS = Number(process.env.TOLLEN_BENCH_ROUNDS ?? 5);
 const WITH_HEARTBEAT = process.env.TOLLEN_BENCH_HEARTBEAT === '1';
@@ -33,9 +33,7 @@ beforeAll(async () => {
     { bytes: await makePhoto(chromium.context, 4000, 3000), name: 'photo.jpg', type: 'image/jpeg' },
     { bytes: await makePhoto(chromium.context, 4000, 3000, 'image/png'), name: 'photo.png', type: 'image/png' },
   ];
-  app = await launchTollen();
-  await waitForPage(app.driver);
-  await app.driver.manage().setTimeouts({ script: 600_000 });
+  app = await launchForPicks(false);
 });
 
 afterAll(async () => {

@@ -17,12 +17,11 @@ import { basename, dirname, join } from 'node:path';
 import type { WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, it } from 'vitest';
 import { clickText } from '../../web/e2e/harness/actions';
-import { showWindowAt } from '../../web/e2e/harness/layout';
-import { answerDialog, findWindows, launchTollen, type TollenApp, waitFor, waitForPage, webProcessesOf } from '../../web/e2e/harness/tollen';
+import { answerDialog, findWindows, type TollenApp, waitFor, webProcessesOf } from '../../web/e2e/harness/tollen';
 import { type LaunchedChromium, launchChromium } from '../../web/e2e/page/serve';
 import { collagePeerRun } from './chromiumPeer';
 import { makePhoto, withOrientation } from './photo';
-import { HEARTBEAT, longest, openTool, PICK, settle, stageFiles } from './windowPick';
+import { HEARTBEAT, launchForPicks, longest, openTool, PICK, settle, stageFiles } from './windowPick';
 
 const ROUNDS = Number(process.env.TOLLEN_BENCH_ROUNDS ?? 3);
 const MEMORY_ROUNDS = 5;
@@ -45,11 +44,7 @@ beforeAll(async () => {
     cut: { bytes: jpeg.subarray(0, Math.floor(jpeg.length / 2)), name: 'cut.jpg', type: 'image/jpeg' },
     fake: { bytes: Buffer.from('not a picture at all\n'.repeat(1000)), name: 'fake.jpg', type: 'image/jpeg' },
   };
-  app = await launchTollen();
-  await waitForPage(app.driver);
-  // Making a 27 MiB file in the page from its text takes a while on a busy machine.
-  await app.driver.manage().setTimeouts({ script: 600_000 });
-  await showWindowAt(app, 800, 600);
+  app = await launchForPicks();
 });
 
 afterAll(async () => {

@@ -1,7 +1,8 @@
 // What the image benchmarks in the real window share: files made in the page and picked in a tool's file
 // input, a wait for the page's thread to go quiet first, and a heartbeat that keeps the longest task.
 import type { WebDriver } from 'selenium-webdriver';
-import { waitFor } from '../../web/e2e/harness/tollen';
+import { showWindowAt } from '../../web/e2e/harness/layout';
+import { launchTollen, type TollenApp, waitFor, waitForPage } from '../../web/e2e/harness/tollen';
 
 /** A heartbeat of message tasks keeping in `bench.longest` its longest gap while `bench.beating`. */
 export const HEARTBEAT_OF_BENCH = `
@@ -79,4 +80,16 @@ export const PICK = `
 export async function openTool(driver: WebDriver, tool: string): Promise<void> {
   await driver.get(`tollen://localhost/index.html?tool=${tool}`);
   await waitFor(async () => driver.executeScript('return !!document.querySelector(\'[data-testid="image-picker-input"]\')'), 'the tool');
+}
+
+/**
+ * The program started for a benchmark, its page ready: scripts may run for minutes (making a 27 MiB file in
+ * the page from its text takes a while on a busy machine), and with `at800` the window is 800 × 600.
+ */
+export async function launchForPicks(at800 = true): Promise<TollenApp> {
+  const app = await launchTollen();
+  await waitForPage(app.driver);
+  await app.driver.manage().setTimeouts({ script: 600_000 });
+  if (at800) await showWindowAt(app, 800, 600);
+  return app;
 }
