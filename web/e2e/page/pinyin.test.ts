@@ -1,6 +1,6 @@
 // The two pinyin tools' main paths on the production build in headless Chromium, and where the pinyin
-// library's reading tables travel: in the text-to-pinyin tool's module, which neither the start nor the
-// other tools wait for.
+// library's reading tables travel: in a module of their own, which neither the start, nor the other
+// tools, nor the text-to-pinyin tool's view wait for; that view converts once they have come.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -17,7 +17,7 @@ const scriptsServedSince = (start: number) =>
 const holdsLibrary = (path: string) => readFileSync(join(distFolder(), path), 'utf8').includes(LIBRARY_MARKER);
 
 describe('text to pinyin', () => {
-  it('keeps the pinyin library out of the start and of the other tools: only its own tool waits for it', async () => {
+  it('keeps the pinyin library out of the start and of every view: only the conversion waits for it', async () => {
     const start = session.site.requests.length;
     const page = await session.chromium.context.newPage();
     await page.setViewportSize({ width: 1280, height: 800 });
@@ -35,10 +35,14 @@ describe('text to pinyin', () => {
     await page.getByText('查询结果 (hao)').waitFor();
     expect(scriptsServedSince(start).filter(holdsLibrary)).toEqual([]);
 
-    release();
+    // Its own view is drawn and takes text, saying that it is working, until the library has come.
     await page.locator('aside').getByRole('button', { name: '文字拼音' }).click();
     await page.getByPlaceholder('请输入中文汉字...').fill('银行');
+    await page.getByRole('status').getByText('处理中...').waitFor();
+    expect(await page.getByTestId('pinyin-result').textContent()).toBe('等待输入...');
+    release();
     await expect.poll(() => page.getByTestId('pinyin-result').textContent()).toBe('y\u00edn h\u00e1ng');
+    expect(await page.getByRole('status').count()).toBe(0);
     expect(scriptsServedSince(start).filter(holdsLibrary)).toHaveLength(1);
     await page.close();
   });

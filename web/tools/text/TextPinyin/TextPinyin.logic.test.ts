@@ -59,7 +59,7 @@ describe('toPinyin', () => {
     ['银行', 'symbol', 'space', `y\u00edn h\u00e1ng`],
     ['行', 'symbol', 'space', `x\u00edng`],
   ])('%s as %s with %s spacing', (text, toneStyle, spacing, expected) => {
-    expect(toPinyin(text, toneStyle, spacing)).toBe(expected);
+    expect(toPinyin(pinyin, text, toneStyle, spacing)).toBe(expected);
   });
 
   it.each<[string, ToneStyle, Spacing, string]>([
@@ -76,19 +76,19 @@ describe('toPinyin', () => {
     ['  ', 'symbol', 'none', '  '],
     [`你${emoji}好`, 'symbol', 'space', `n${i3} ${emoji} h${a3}o`],
   ])('keeps other characters as items: %j as %s with %s spacing', (text, toneStyle, spacing, expected) => {
-    expect(toPinyin(text, toneStyle, spacing)).toBe(expected);
+    expect(toPinyin(pinyin, text, toneStyle, spacing)).toBe(expected);
   });
 
   it('passes the text untrimmed with exactly the four options', () => {
-    toPinyin('  中 \n', 'num', 'none');
+    toPinyin(pinyin, '  中 \n', 'num', 'none');
     expect(convert).toHaveBeenCalledTimes(1);
     expect(convert.mock.calls[0]).toEqual(['  中 \n', { toneType: 'num', type: 'string', separator: '', v: true }]);
-    toPinyin('中', 'symbol', 'space');
+    toPinyin(pinyin, '中', 'symbol', 'space');
     expect(convert.mock.calls[1]).toEqual(['中', { toneType: 'symbol', type: 'string', separator: ' ', v: true }]);
   });
 
   it('gives an empty result for an empty text without calling the converter', () => {
-    expect(toPinyin('', 'symbol', 'space')).toBe('');
+    expect(toPinyin(pinyin, '', 'symbol', 'space')).toBe('');
     expect(convert).not.toHaveBeenCalled();
   });
 
@@ -98,7 +98,7 @@ describe('toPinyin', () => {
       throw failure;
     });
     const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    expect(toPinyin('中国', 'symbol', 'space')).toBe(CONVERSION_FAILED);
+    expect(toPinyin(pinyin, '中国', 'symbol', 'space')).toBe(CONVERSION_FAILED);
     expect(CONVERSION_FAILED).toBe('转换出错，请检查输入');
     expect(log).toHaveBeenCalledWith(failure);
   });
@@ -137,17 +137,17 @@ describe('PinyinConverter', () => {
   // by 23 or 24 letters reads yín xíng, followed by 22 or 25 yín háng): there pieces and the whole differ.
   it.each([1, 2, 3])('converts a long text to exactly the pinyin of the whole text (text %i)', (seed) => {
     const text = randomText(seed, 12_000);
-    const converter = new PinyinConverter();
+    const converter = new PinyinConverter(pinyin);
     for (const toneStyle of STYLES) {
       for (const spacing of SPACINGS) {
-        expect(converter.convert(text, toneStyle, spacing)).toBe(toPinyin(text, toneStyle, spacing));
+        expect(converter.convert(text, toneStyle, spacing)).toBe(toPinyin(pinyin, text, toneStyle, spacing));
       }
     }
   });
 
   it('converts again only the pieces an edit touched, and everything after an option change', () => {
     const text = randomText(4, 40_000);
-    const converter = new PinyinConverter();
+    const converter = new PinyinConverter(pinyin);
     converter.convert(text, 'symbol', 'space');
     const wholeCalls = convert.mock.calls.length;
     expect(wholeCalls).toBe(new Set(pinyinPieces(text)).size);
@@ -156,17 +156,17 @@ describe('PinyinConverter', () => {
     const edited = `${text.slice(0, 20_000)}好${text.slice(20_000)}`;
     const result = converter.convert(edited, 'symbol', 'space');
     expect(convert.mock.calls.length).toBeLessThanOrEqual(2);
-    expect(result).toBe(new PinyinConverter().convert(edited, 'symbol', 'space'));
+    expect(result).toBe(new PinyinConverter(pinyin).convert(edited, 'symbol', 'space'));
 
     convert.mockClear();
-    expect(converter.convert(edited, 'num', 'space')).toBe(new PinyinConverter().convert(edited, 'num', 'space'));
+    expect(converter.convert(edited, 'num', 'space')).toBe(new PinyinConverter(pinyin).convert(edited, 'num', 'space'));
     convert.mockClear();
     converter.convert(edited, 'num', 'none');
     expect(convert.mock.calls.length).toBe(new Set(pinyinPieces(edited)).size);
   });
 
   it('gives a short text to the converter whole, and the empty text not at all', () => {
-    const converter = new PinyinConverter();
+    const converter = new PinyinConverter(pinyin);
     expect(converter.convert('  中 \n', 'num', 'none')).toBe(' zhong1 \n'.replace(/^/, ' '));
     expect(convert.mock.calls).toEqual([['  中 \n', { toneType: 'num', type: 'string', separator: '', v: true }]]);
     expect(converter.convert('', 'num', 'none')).toBe('');
@@ -175,7 +175,7 @@ describe('PinyinConverter', () => {
 
   it('logs a failure and gives the failure message, keeping what it had converted', () => {
     const text = randomText(5, 20_000);
-    const converter = new PinyinConverter();
+    const converter = new PinyinConverter(pinyin);
     const expected = converter.convert(text, 'symbol', 'space');
     const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     convert.mockImplementationOnce(() => {

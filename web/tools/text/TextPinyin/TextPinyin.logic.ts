@@ -1,8 +1,12 @@
-import { pinyin } from 'pinyin-pro';
-
 /** Tone style, passed to the converter unchanged as its `toneType`. */
 export type ToneStyle = 'symbol' | 'num' | 'none';
 export type Spacing = 'space' | 'none';
+
+/**
+ * The converter's call as this tool makes it: pinyin-pro's `pinyin`, which holds its dictionary and is
+ * loaded apart from the view (`loadPinyin`), so it is passed in.
+ */
+export type PinyinOf = (text: string, options: { toneType: ToneStyle; type: 'string'; separator: string; v: true }) => string;
 
 /** The tone styles in button order. */
 export const TONE_STYLES: ReadonlyArray<{ value: ToneStyle; caption: string }> = [
@@ -21,24 +25,24 @@ export const SPACINGS: ReadonlyArray<{ value: Spacing; caption: string }> = [
 export const CONVERSION_FAILED = '转换出错，请检查输入';
 
 /**
- * The pinyin of `text`: one syllable per Chinese character (the reading chosen in the context of its
+ * The pinyin of `text` by `pinyinOf`: one syllable per Chinese character (the reading chosen in the context of its
  * word), every other character an item of its own, items joined by one blank or by nothing. ü is written
  * v unless it carries the tone mark itself. The text is converted exactly as given, untrimmed; an empty
  * text gives an empty result without calling the converter. A converter failure is logged to the
  * console and gives `CONVERSION_FAILED`.
  */
-export function toPinyin(text: string, toneStyle: ToneStyle, spacing: Spacing): string {
+export function toPinyin(pinyinOf: PinyinOf, text: string, toneStyle: ToneStyle, spacing: Spacing): string {
   try {
-    return convertWithLibrary(text, toneStyle, spacing);
+    return convertWithLibrary(pinyinOf, text, toneStyle, spacing);
   } catch (error) {
     console.error(error);
     return CONVERSION_FAILED;
   }
 }
 
-function convertWithLibrary(text: string, toneStyle: ToneStyle, spacing: Spacing): string {
+function convertWithLibrary(pinyinOf: PinyinOf, text: string, toneStyle: ToneStyle, spacing: Spacing): string {
   if (text === '') return '';
-  return pinyin(text, { toneType: toneStyle, type: 'string', separator: separatorOf(spacing), v: true });
+  return pinyinOf(text, { toneType: toneStyle, type: 'string', separator: separatorOf(spacing), v: true });
 }
 
 function separatorOf(spacing: Spacing): string {
@@ -92,6 +96,8 @@ export function pinyinPieces(text: string): string[] {
  * a piece at a time also bounds the converter's working memory, which grows with the text it is given.
  */
 export class PinyinConverter {
+  constructor(private readonly pinyinOf: PinyinOf) {}
+
   private converted = new Map<string, string>();
   private convertedAs = '';
 
@@ -114,7 +120,7 @@ export class PinyinConverter {
       for (const piece of pinyinPieces(text)) {
         let result = known.get(piece) ?? kept.get(piece);
         if (result === undefined) {
-          result = convertWithLibrary(piece, toneStyle, spacing);
+          result = convertWithLibrary(this.pinyinOf, piece, toneStyle, spacing);
           yield;
         }
         kept.set(piece, result);

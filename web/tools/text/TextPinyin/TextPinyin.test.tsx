@@ -2,15 +2,28 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { pinyin } from 'pinyin-pro';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeClipboard, letPasteIn, pasteInto } from '../../../testing/clipboard';
+import { loadedPinyin, loadPinyin } from './pinyinDictionary';
 import TextPinyin from './TextPinyin';
-import { toPinyin } from './TextPinyin.logic';
+import { toPinyin, type PinyinOf } from './TextPinyin.logic';
 
 vi.mock('pinyin-pro', async (importOriginal) => {
   const actual = await importOriginal<typeof import('pinyin-pro')>();
   return { ...actual, pinyin: vi.fn(actual.pinyin) };
 });
 
+// The real loader, held back or failed in the tests of the view before its converter has come.
+vi.mock('./pinyinDictionary', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./pinyinDictionary')>();
+  return { loadPinyin: vi.fn(actual.loadPinyin), loadedPinyin: vi.fn(actual.loadedPinyin) };
+});
+
 const convert = vi.mocked(pinyin);
+
+/** Renders the tool and lets its converter come, as it has by the time a user types. */
+async function renderTool() {
+  render(<TextPinyin />);
+  await act(() => loadPinyin());
+}
 
 const ZHONG_GUO = 'zh\u014dng gu\u00f3'; // zhōng guó
 const ZHONG_GUO_LINES = 'zh\u014dng \n gu\u00f3';
@@ -36,8 +49,8 @@ describe('TextPinyin', () => {
     vi.restoreAllMocks();
   });
 
-  it('opens empty and waiting, with the first option of each row chosen and copying disabled', () => {
-    render(<TextPinyin />);
+  it('opens empty and waiting, with the first option of each row chosen and copying disabled', async () => {
+    await renderTool();
     expect(input().value).toBe('');
     expect(input()).not.toHaveFocus();
     expect(input()).not.toHaveAttribute('maxlength');
@@ -50,8 +63,8 @@ describe('TextPinyin', () => {
     expect(convert).not.toHaveBeenCalled();
   });
 
-  it('converts live on every edit and every change of tone style or spacing', () => {
-    render(<TextPinyin />);
+  it('converts live on every edit and every change of tone style or spacing', async () => {
+    await renderTool();
     const seen: string[] = [];
     type('中国');
     seen.push(resultArea().textContent!);
@@ -70,8 +83,8 @@ describe('TextPinyin', () => {
     expect(chosen('拼音间距')).toEqual(['空格隔开']);
   });
 
-  it('converts a long text once typing pauses, and shows only the result of the latest text', () => {
-    render(<TextPinyin />);
+  it('converts a long text once typing pauses, and shows only the result of the latest text', async () => {
+    await renderTool();
     type('中国');
     const first = '中国，hello\n'.repeat(12_000);
     const second = `${first}好`;
@@ -82,18 +95,18 @@ describe('TextPinyin', () => {
     act(() => vi.advanceTimersByTime(250));
     expect(resultArea()).toHaveTextContent(ZHONG_GUO);
     act(() => vi.runAllTimers());
-    expect(resultArea().textContent).toBe(toPinyin(second, 'symbol', 'space'));
+    expect(resultArea().textContent).toBe(toPinyin(pinyin, second, 'symbol', 'space'));
 
     // An option converts the long text again at once, without waiting for a pause.
     fireEvent.click(button('紧凑无缝'));
     act(() => vi.runAllTimers());
-    expect(resultArea().textContent).toBe(toPinyin(second, 'symbol', 'none'));
+    expect(resultArea().textContent).toBe(toPinyin(pinyin, second, 'symbol', 'none'));
     type('');
     expect(resultArea()).toHaveTextContent('等待输入...');
   });
 
-  it('says that it is working from the start of a large paste until the long text is converted', () => {
-    render(<TextPinyin />);
+  it('says that it is working from the start of a large paste until the long text is converted', async () => {
+    await renderTool();
     const working = () => screen.queryByRole('status')?.textContent ?? null;
     const pasted = '中国，hello\r\n'.repeat(12_000);
     // Said before the text goes in, so that it is drawn before the seconds that takes.
@@ -108,7 +121,7 @@ describe('TextPinyin', () => {
     expect(resultArea()).toHaveTextContent('等待输入...');
 
     act(() => vi.runAllTimers());
-    expect(resultArea().textContent).toBe(toPinyin(taken, 'symbol', 'space'));
+    expect(resultArea().textContent).toBe(toPinyin(pinyin, taken, 'symbol', 'space'));
     expect(working()).toBeNull();
 
     // A change of option converts the long text again, working meanwhile; a short text is converted at once.
@@ -121,8 +134,8 @@ describe('TextPinyin', () => {
     expect(resultArea()).toHaveTextContent('zhong1 guo2');
   });
 
-  it('does not convert again when the chosen option is pressed', () => {
-    render(<TextPinyin />);
+  it('does not convert again when the chosen option is pressed', async () => {
+    await renderTool();
     type('中国');
     expect(convert).toHaveBeenCalledTimes(1);
     fireEvent.click(button('带声调 (h\u00e0n)'));
@@ -131,8 +144,8 @@ describe('TextPinyin', () => {
     expect(resultArea()).toHaveTextContent(ZHONG_GUO);
   });
 
-  it('clears the text but keeps the chosen options', () => {
-    render(<TextPinyin />);
+  it('clears the text but keeps the chosen options', async () => {
+    await renderTool();
     fireEvent.click(button('数字声调 (han4)'));
     type('中国');
     fireEvent.click(button('清空输入'));
@@ -144,9 +157,9 @@ describe('TextPinyin', () => {
     expect(resultArea()).toHaveTextContent('zhong1');
   });
 
-  it('treats a blank as a result: no placeholder, copying enabled', () => {
+  it('treats a blank as a result: no placeholder, copying enabled', async () => {
     const clipboard = installFakeClipboard();
-    render(<TextPinyin />);
+    await renderTool();
     type(' ');
     expect(resultArea().textContent).toBe(' ');
     expect(copyButton()).toBeEnabled();
@@ -154,9 +167,9 @@ describe('TextPinyin', () => {
     expect(clipboard.writeText).toHaveBeenCalledWith(' ');
   });
 
-  it('copies the result exactly as held and shows the check for 2,000 ms from the first press', () => {
+  it('copies the result exactly as held and shows the check for 2,000 ms from the first press', async () => {
     const clipboard = installFakeClipboard();
-    render(<TextPinyin />);
+    await renderTool();
     type('中\n国');
     expect(resultArea().textContent).toBe(ZHONG_GUO_LINES);
     fireEvent.click(copyButton());
@@ -171,9 +184,9 @@ describe('TextPinyin', () => {
     expect(copyIcon()).toBe('lucide-copy');
   });
 
-  it('keeps the check on a disabled button when the text is cleared right after copying', () => {
+  it('keeps the check on a disabled button when the text is cleared right after copying', async () => {
     installFakeClipboard();
-    render(<TextPinyin />);
+    await renderTool();
     type('中国');
     fireEvent.click(copyButton());
     fireEvent.click(button('清空输入'));
@@ -183,22 +196,22 @@ describe('TextPinyin', () => {
     expect(copyIcon()).toBe('lucide-copy');
   });
 
-  it('shows the copied state even when the clipboard write fails', () => {
+  it('shows the copied state even when the clipboard write fails', async () => {
     const clipboard = installFakeClipboard();
     clipboard.writeText.mockRejectedValueOnce(new Error('denied'));
-    render(<TextPinyin />);
+    await renderTool();
     type('中国');
     fireEvent.click(copyButton());
     expect(copyIcon()).toBe('lucide-check');
   });
 
-  it('shows and copies the failure message when conversion throws, and converts again on the next change', () => {
+  it('shows and copies the failure message when conversion throws, and converts again on the next change', async () => {
     const clipboard = installFakeClipboard();
     const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     convert.mockImplementationOnce(() => {
       throw new Error('broken');
     });
-    render(<TextPinyin />);
+    await renderTool();
     type('中国');
     expect(resultArea()).toHaveTextContent('转换出错，请检查输入');
     expect(log).toHaveBeenCalledTimes(1);
@@ -206,5 +219,80 @@ describe('TextPinyin', () => {
     expect(clipboard.writeText).toHaveBeenCalledWith('转换出错，请检查输入');
     fireEvent.click(button('紧凑无缝'));
     expect(resultArea()).toHaveTextContent('zh\u014dnggu\u00f3');
+  });
+});
+
+describe('TextPinyin before its converter has come', () => {
+  const working = () => screen.queryByRole('status')?.textContent ?? null;
+  /** Renders the tool with its converter on its way; `arrive` brings it. */
+  const renderWaiting = () => {
+    let arrive: (pinyinOf: PinyinOf) => void = () => undefined;
+    vi.mocked(loadedPinyin).mockReturnValueOnce(undefined);
+    vi.mocked(loadPinyin).mockReturnValueOnce(new Promise((resolve) => (arrive = resolve)));
+    render(<TextPinyin />);
+    return { arrive: (pinyinOf: PinyinOf) => act(async () => arrive(pinyinOf)) };
+  };
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    convert.mockClear();
+    vi.mocked(loadPinyin).mockClear();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it('takes text and options meanwhile, says that it is working, and converts the newest when it comes', async () => {
+    const { arrive } = renderWaiting();
+    expect(resultArea()).toHaveTextContent('等待输入...');
+    expect(working()).toBeNull();
+    type('中');
+    type('中国');
+    fireEvent.click(button('数字声调 (han4)'));
+    expect(working()).toBe('处理中...');
+    expect(resultArea()).toHaveTextContent('等待输入...');
+    expect(copyButton()).toBeDisabled();
+    expect(loadPinyin).toHaveBeenCalledTimes(1);
+
+    await arrive(convert);
+    expect(resultArea().textContent).toBe('zhong1 guo2');
+    expect(working()).toBeNull();
+    expect(convert).toHaveBeenCalledTimes(1);
+    type('中');
+    expect(resultArea().textContent).toBe('zhong1');
+  });
+
+  it('converts a large paste taken in meanwhile in slices once the converter comes', async () => {
+    const { arrive } = renderWaiting();
+    const pasted = '中国，hello\n'.repeat(12_000);
+    pasteInto(input(), pasted);
+    letPasteIn();
+    act(() => vi.runAllTimers());
+    expect(input().value).toBe(pasted);
+    expect(working()).toBe('处理中...');
+    expect(resultArea()).toHaveTextContent('等待输入...');
+
+    await arrive(convert);
+    expect(working()).toBe('处理中...');
+    act(() => vi.runAllTimers());
+    expect(resultArea().textContent).toBe(toPinyin(pinyin, pasted, 'symbol', 'space'));
+    expect(working()).toBeNull();
+  });
+
+  it('logs a failed load and loads again on the next change', async () => {
+    const failure = new Error('module not found');
+    const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    vi.mocked(loadedPinyin).mockReturnValueOnce(undefined);
+    vi.mocked(loadPinyin).mockRejectedValueOnce(failure);
+    render(<TextPinyin />);
+    await act(async () => undefined);
+    expect(log).toHaveBeenCalledWith(failure);
+
+    type('中国');
+    await act(() => loadPinyin());
+    expect(loadPinyin).toHaveBeenCalledTimes(3);
+    expect(resultArea().textContent).toBe(ZHONG_GUO);
+    expect(working()).toBeNull();
   });
 });

@@ -6,6 +6,7 @@ import { BusySign } from '../../common/BusySign';
 import { LARGE_PASTE_LENGTH, TextPanel } from '../../common/TextPanel';
 import { ToolCardHead } from '../../common/ToolCardHead';
 import { runInSlices } from '../../common/runInSlices';
+import { loadedPinyin, loadPinyin } from './pinyinDictionary';
 import { displayBlocks, PinyinConverter, SPACINGS, TONE_STYLES, type Spacing, type ToneStyle } from './TextPinyin.logic';
 
 // From this length on the result follows the text: it is converted in slices between key presses, once
@@ -63,7 +64,11 @@ const ResultText = memo(function ResultText({ text }: { text: string }): ReactEl
   );
 });
 
-/** Chinese text to pinyin, converted live as the text, tone style or spacing changes. */
+/**
+ * Chinese text to pinyin, converted live as the text, tone style or spacing changes. The converter comes
+ * after the view (`loadPinyin`): what is typed or chosen before it is there is converted when it comes,
+ * and the result card says that it is working meanwhile.
+ */
 export default function TextPinyin(): ReactElement {
   const [chineseText, setChineseText] = useState('');
   const [toneStyle, setToneStyle] = useState<ToneStyle>('symbol');
@@ -72,27 +77,66 @@ export default function TextPinyin(): ReactElement {
   // A large paste being taken in, or a conversion running in slices.
   const [working, setWorking] = useState(false);
   const { copied, copy } = useCopyFeedback();
-  const [converter] = useState(() => new PinyinConverter());
+  const [converter, setConverter] = useState(() => {
+    const pinyinOf = loadedPinyin();
+    return pinyinOf && new PinyinConverter(pinyinOf);
+  });
   const stopConversion = useRef<(() => void) | undefined>(undefined);
-  useEffect(() => () => stopConversion.current?.(), []);
+  const converterLoad = useRef<Promise<void> | undefined>(undefined);
+  const mounted = useRef(true);
+  // The text and options of the latest change, for the converter to convert when it comes.
+  const latestInput = useRef<{ text: string; style: ToneStyle; choice: Spacing }>({ text: '', style: 'symbol', choice: 'space' });
 
-  const convert = (text: string, style: ToneStyle, choice: Spacing, afterTyping: boolean) => {
+  const convertWith = (using: PinyinConverter, text: string, style: ToneStyle, choice: Spacing, afterTyping: boolean) => {
     stopConversion.current?.();
     stopConversion.current = undefined;
     if (text.length < FOLLOW_FROM_LENGTH) {
-      setPinyinText(converter.convert(text, style, choice));
+      setPinyinText(using.convert(text, style, choice));
       setWorking(false);
       return;
     }
     setWorking(true);
     stopConversion.current = runInSlices(
-      converter.convertStepwise(text, style, choice),
+      using.convertStepwise(text, style, choice),
       (result) => {
         setPinyinText(result);
         setWorking(false);
       },
       afterTyping ? TYPING_PAUSE_MS : 0,
     );
+  };
+  // Loads the converter unless it is loaded or on its way, then converts the newest input with it; a
+  // failed load is tried again on the next change.
+  const loadConverter = () => {
+    converterLoad.current ??= loadPinyin().then(
+      (pinyinOf) => {
+        if (!mounted.current) return;
+        const made = new PinyinConverter(pinyinOf);
+        setConverter(made);
+        const { text, style, choice } = latestInput.current;
+        convertWith(made, text, style, choice, false);
+      },
+      (error: unknown) => {
+        converterLoad.current = undefined;
+        console.error(error);
+      },
+    );
+  };
+  useEffect(() => {
+    mounted.current = true;
+    if (!converter) loadConverter();
+    return () => {
+      mounted.current = false;
+      stopConversion.current?.();
+    };
+    // Once, after the view is first on screen.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const convert = (text: string, style: ToneStyle, choice: Spacing, afterTyping: boolean) => {
+    latestInput.current = { text, style, choice };
+    if (converter) convertWith(converter, text, style, choice, afterTyping);
+    else loadConverter();
   };
   const changeText = (text: string) => {
     setChineseText(text);
@@ -108,7 +152,8 @@ export default function TextPinyin(): ReactElement {
     setSpacing(choice);
     convert(chineseText, toneStyle, choice, false);
   };
-
+  // Something to convert, and no converter yet to do it.
+  const awaitingConverter = !converter && chineseText !== '';
   return (
     // As a row (from 1,024 px) as high as the tool area, so that the result fills the right-hand column.
     <div className="mx-auto flex h-full max-w-5xl flex-col gap-6 p-4 lg:h-[calc(100vh-8rem)] lg:flex-row">
@@ -152,7 +197,7 @@ export default function TextPinyin(): ReactElement {
         <div className="relative flex flex-1 flex-col rounded-2xl border border-slate-100 bg-white p-6 shadow-sm">
           <div className="mb-4 flex items-center gap-3">
             <h3 className="text-sm font-bold text-slate-700">转换结果</h3>
-            {working && (
+            {(working || awaitingConverter) && (
               <BusySign className="text-emerald-600" />
             )}
           </div>
