@@ -10,6 +10,9 @@
  * case: a user quicker than the idle time). TOLLEN_NO_MARKS=1 measures a build whose page sets no start
  * marks (one from before the preloading): it clicks 3 s after the page has loaded.
  *
+ * TOLLEN_TOOLS names the tools to open, by their sidebar names separated by commas (all by default), for
+ * a change that concerns a few of them.
+ *
  * TOLLEN_FIRST_CLICK=1 gives every tool a start of its own and clicks it in the first frame after the
  * sidebar entry has been drawn, while the idle preloading is under way; then back to the overview and
  * the second open. Beside the times it prints, per tool and start, where the first open went: when after
@@ -29,6 +32,7 @@ const starts = Number(process.env.TOLLEN_STARTS ?? 5);
 const firstClick = process.env.TOLLEN_FIRST_CLICK === '1';
 const waitForPreload = process.env.TOLLEN_NO_WAIT !== '1' && !firstClick;
 const withMarks = process.env.TOLLEN_NO_MARKS !== '1';
+const chosenTools = process.env.TOLLEN_TOOLS?.split(',').map((name) => name.trim());
 
 /** Where a first open went, as seen inside the page (see TOLLEN_FIRST_CLICK). */
 interface OpenProfile {
@@ -116,6 +120,15 @@ async function startProgram(): Promise<{ app: TollenApp; drawn: number | null; p
 
 const TOOL_NAMES = "return [...document.querySelectorAll('aside nav .space-y-1 > button > span.flex-1')].map((s) => s.textContent)";
 
+/** The sidebar's tools in its order, those of TOLLEN_TOOLS only where it is set. */
+async function toolsToOpen(app: TollenApp): Promise<string[]> {
+  const names = await app.driver.executeScript<string[]>(TOOL_NAMES);
+  if (!chosenTools) return names;
+  const unknown = chosenTools.filter((name) => !names.includes(name));
+  if (unknown.length) throw new Error(`TOLLEN_TOOLS names no tool of the sidebar: ${unknown.join(', ')}`);
+  return names.filter((name) => chosenTools.includes(name));
+}
+
 type Open = [number, boolean, OpenProfile];
 
 /** Opens `tool`, back to the overview, opens it again, back: the first and the second open. */
@@ -170,7 +183,7 @@ test('tool switching', async () => {
   };
   if (firstClick) {
     const { app } = await startProgram();
-    tools = await app.driver.executeScript<string[]>(TOOL_NAMES).finally(() => app.stop());
+    tools = await toolsToOpen(app).finally(() => app.stop());
     for (let start = 0; start < starts; start++) {
       for (const tool of tools) {
         const app = await startBare();
@@ -187,7 +200,7 @@ test('tool switching', async () => {
       if (drawn !== null) marks.drawn.push(drawn);
       if (preloaded !== null) marks.preloaded.push(preloaded);
       try {
-        tools = await app.driver.executeScript<string[]>(TOOL_NAMES);
+        tools = await toolsToOpen(app);
         for (const tool of tools) record(tool, await openTwice(app, tool, false));
       } finally {
         await app.stop();
