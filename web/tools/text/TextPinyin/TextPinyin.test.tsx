@@ -19,9 +19,15 @@ vi.mock('./pinyinDictionary', async (importOriginal) => {
 
 const convert = vi.mocked(pinyin);
 
-/** Renders the tool and lets its converter come, as it has by the time a user types. */
+/** Lets the page draw `count` frames. */
+const drawFrames = (count: number) => {
+  for (let frame = 0; frame < count; frame += 1) act(() => vi.advanceTimersToNextFrame());
+};
+
+/** Renders the tool, draws it and lets its converter come, as it has by the time a user types. */
 async function renderTool() {
   render(<TextPinyin />);
+  drawFrames(2);
   await act(() => loadPinyin());
 }
 
@@ -243,8 +249,11 @@ describe('TextPinyin before its converter has come', () => {
     vi.restoreAllMocks();
   });
 
-  it('takes text and options meanwhile, says that it is working, and converts the newest when it comes', async () => {
+  it('asks for the converter once it is drawn, says that it is working on what is typed, and converts the newest', async () => {
     const { arrive } = renderWaiting();
+    expect(loadPinyin).not.toHaveBeenCalled();
+    drawFrames(2);
+    expect(loadPinyin).toHaveBeenCalledTimes(1);
     expect(resultArea()).toHaveTextContent('等待输入...');
     expect(working()).toBeNull();
     type('中');
@@ -263,11 +272,12 @@ describe('TextPinyin before its converter has come', () => {
     expect(resultArea().textContent).toBe('zhong1');
   });
 
-  it('converts a large paste taken in meanwhile in slices once the converter comes', async () => {
+  it('converts a large paste taken in before its first frame in slices once the converter comes', async () => {
     const { arrive } = renderWaiting();
     const pasted = '中国，hello\n'.repeat(12_000);
     pasteInto(input(), pasted);
     letPasteIn();
+    expect(loadPinyin).toHaveBeenCalledTimes(1);
     act(() => vi.runAllTimers());
     expect(input().value).toBe(pasted);
     expect(working()).toBe('处理中...');
@@ -286,6 +296,7 @@ describe('TextPinyin before its converter has come', () => {
     vi.mocked(loadedPinyin).mockReturnValueOnce(undefined);
     vi.mocked(loadPinyin).mockRejectedValueOnce(failure);
     render(<TextPinyin />);
+    drawFrames(2);
     await act(async () => undefined);
     expect(log).toHaveBeenCalledWith(failure);
 

@@ -1,6 +1,7 @@
 import { memo, useEffect, useRef, useState, type ReactElement } from 'react';
 import { useCopyFeedback } from '../../../shell/CopyFeedback';
 import { Languages, X } from '../../../shell/icons';
+import { afterNextFrame } from '../../../shell/preload';
 import { CopyButton } from '../../common/CopyButton';
 import { BusySign } from '../../common/BusySign';
 import { LARGE_PASTE_LENGTH, TextPanel } from '../../common/TextPanel';
@@ -66,8 +67,8 @@ const ResultText = memo(function ResultText({ text }: { text: string }): ReactEl
 
 /**
  * Chinese text to pinyin, converted live as the text, tone style or spacing changes. The converter comes
- * after the view (`loadPinyin`): what is typed or chosen before it is there is converted when it comes,
- * and the result card says that it is working meanwhile.
+ * after the view is drawn (`loadPinyin`): what is typed or chosen before it is there is converted when it
+ * comes, and the result card says that it is working meanwhile.
  */
 export default function TextPinyin(): ReactElement {
   const [chineseText, setChineseText] = useState('');
@@ -124,12 +125,17 @@ export default function TextPinyin(): ReactElement {
   };
   useEffect(() => {
     mounted.current = true;
-    if (!converter) loadConverter();
+    // Once the view is drawn: the converter's module takes a while to run, and run before the view's first
+    // frame it held that frame back (a change before then loads it at once).
+    if (!converter)
+      afterNextFrame(() => {
+        if (mounted.current) loadConverter();
+      });
     return () => {
       mounted.current = false;
       stopConversion.current?.();
     };
-    // Once, after the view is first on screen.
+    // Once, when the view is first on screen.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
