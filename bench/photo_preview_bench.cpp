@@ -1,13 +1,17 @@
 // The host's preview of a 12-megapixel phone photo (4000 × 3000, turned by its EXIF orientation) at the
 // collage's copy side, 1024, against what the other photo commands pay for the same photo: the whole
 // conversion to a JPEG and the judging at an eighth. One thread each; the photo commands run two at once.
+// Then nine previews, as a collage's pick of nine photos asks for them, on 1 to 8 workers together: the
+// time until the last is made.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/photo_conversion.hpp"
@@ -64,6 +68,7 @@ const std::vector<std::uint8_t>& phone_photo() {
 
 void BM_Preview(benchmark::State& state) {
     const auto side = static_cast<std::uint32_t>(state.range(0));
+    static_cast<void>(phone_photo());  // made once, outside the time taken
     for (auto _ : state) {
         auto preview = tollen::host::jpeg_photo_preview(phone_photo(), side);
         if (!preview) {
@@ -74,6 +79,31 @@ void BM_Preview(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Preview)->Arg(1024)->Arg(256)->Unit(benchmark::kMillisecond);
+
+void BM_NinePreviews(benchmark::State& state) {
+    constexpr int photos = 9;
+    const auto workers = static_cast<int>(state.range(0));
+    static_cast<void>(phone_photo());  // made once, outside the time taken
+    for (auto _ : state) {
+        std::atomic<int> next = 0;
+        std::atomic<bool> failed = false;
+        {
+            std::vector<std::jthread> threads;
+            for (int index = 0; index < workers; ++index) {
+                threads.emplace_back([&] {
+                    while (next.fetch_add(1) < photos) {
+                        failed = failed || !tollen::host::jpeg_photo_preview(phone_photo(), 1024).has_value();
+                    }
+                });
+            }
+        }
+        if (failed) {
+            state.SkipWithError("a preview was refused");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_NinePreviews)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WholeConversion(benchmark::State& state) {
     for (auto _ : state) {

@@ -1390,8 +1390,12 @@ void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& env
         }
         stop = *started;
     }
-    environment.photos.workers.spawn([taken = std::move(request), &held = environment.held,
-                                      &photos = environment.photos, job = std::move(job), stop]() mutable {
+    // A preview runs beside the conversions, on workers of its own, within the same budget.
+    const auto* format = request.header("format");
+    auto& workers = format != nullptr && *format == "preview" ? environment.photos.preview_workers
+                                                              : environment.photos.workers;
+    workers.spawn([taken = std::move(request), &held = environment.held, &photos = environment.photos,
+                   job = std::move(job), stop]() mutable {
         taken.answer(convert(taken, held, photos.budget, stop));
         if (!job.empty()) {
             photos.jobs.end(job, stop);

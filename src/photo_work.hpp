@@ -25,6 +25,11 @@ inline constexpr std::uint64_t photo_budget_bytes = std::uint64_t{640} << 20U;
 // How many photos are converted at once, at most.
 inline constexpr std::size_t photo_workers = 2;
 
+// How many previews are made at once, at most, beside the conversions. A preview decodes a photo at a
+// fraction of its size and takes a few MiB of the budget: nine phone photos picked together waited in
+// five turns behind two workers, where four take them in three.
+inline constexpr std::size_t photo_preview_workers = 4;
+
 // The bytes the conversions under way hold by their estimates. Safe to use from any thread.
 class PhotoBudget {
 public:
@@ -79,13 +84,20 @@ private:
     std::map<std::string, std::stop_source> latest_;
 };
 
-// The conversions' own workers and their budget.
+// The conversions' own workers, the previews' beside them, and the budget they share.
 struct PhotoWork {
     explicit PhotoWork(std::uint64_t budget_bytes = photo_budget_bytes) : budget(budget_bytes) {}
+
+    // Ends both pools as `TaskRuntime::stop` does.
+    void stop() {
+        workers.stop();
+        preview_workers.stop();
+    }
 
     PhotoBudget budget;
     PhotoJobs jobs;
     shell::TaskRuntime workers{photo_workers};
+    shell::TaskRuntime preview_workers{photo_preview_workers};
 };
 
 }  // namespace tollen::host

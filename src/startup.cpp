@@ -146,7 +146,7 @@ int run_with(const StartupSeams& seams) {
     }
     const auto status = shell->run();
     // Before the shell goes: a conversion's answer goes out through it.
-    photos.workers.stop();
+    photos.stop();
     if (!status) {
         std::cerr << "fatal error while setting up the window: " << status.error().message << '\n';
         return context::failed_start_status;

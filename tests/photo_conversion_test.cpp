@@ -1587,6 +1587,34 @@ TEST_F(PhotoCommandTest, ConvertsWithinTheBudgetOnWorkersOfItsOwn) {
     EXPECT_EQ(photos.budget.taken(), 0U);
 }
 
+TEST_F(PhotoCommandTest, PreviewsBesideConversionsThatWaitForTheirShare) {
+    const auto jpeg = encode(quarters());
+    const shell::CommandHeaders preview = {{"format", "preview"}, {"copy-side", "16"}};
+    const auto preview_bytes = host::photo_work_bytes(jpeg, host::PhotoTarget::preview, 16).value();
+    ASSERT_LT(preview_bytes, host::photo_work_bytes(jpeg, host::PhotoTarget::jpeg).value());
+    test::ReplyCapture converted;
+    {
+        // Room for one preview and no conversion: both conversion workers wait for their share.
+        auto taken = photos.budget.take(photos.budget.total() - preview_bytes);
+        ASSERT_TRUE(taken.has_value());
+        for (std::size_t index = 0; index < host::photo_workers; ++index) {
+            auto request = test::page_request("convert_photo", jpeg, converted, {{"quality", "0.8"}});
+            request.page = page;
+            router.route(std::move(request));
+        }
+        // More previews than either pool has workers, one after another, each within what is left.
+        for (std::size_t index = 0; index <= host::photo_preview_workers; ++index) {
+            capture = test::ReplyCapture();
+            const auto reply = call(own_request("convert_photo", jpeg, preview));
+            ASSERT_FALSE(reply.is_error()) << reply.error_text();
+            EXPECT_EQ(unpacked(std::get<Bytes>(reply.payload)).size(), 2U);
+        }
+        EXPECT_EQ(converted.count(), 0U) << "a conversion ran beyond the budget";
+    }
+    ASSERT_EQ(converted.wait_for(host::photo_workers), host::photo_workers);
+    EXPECT_EQ(photos.budget.taken(), 0U);
+}
+
 TEST_F(PhotoCommandTest, LeavesAPhotoOverTheWholeBudgetToThePageAndGivesBackEveryShare) {
     // 4000 x 4000 declared: 48 MB decoded, more than the 32 MiB here.
     expect_refused("convert_photo", declaring(encode(quarters()), 4000, 4000), {{"quality", "0.8"}}, false,
@@ -1604,6 +1632,7 @@ TEST_F(PhotoCommandTest, LeavesAPhotoOverTheWholeBudgetToThePageAndGivesBackEver
         {"damaged", Bytes(jpeg.begin(), jpeg.end() - 40), {{"format", "webp"}, {"quality", "0.8"}}},
         {"a bad quality", jpeg, {{"quality", "2"}}},
         {"checked", jpeg, {{"format", "check"}}},
+        {"previewed", jpeg, {{"format", "preview"}, {"copy-side", "16"}}},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.label);
