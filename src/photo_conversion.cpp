@@ -592,20 +592,28 @@ Decoded shrunk(const UprightView& view, std::uint32_t side) {
         static_cast<std::uint32_t>(std::max<long>(1, std::lround(static_cast<double>(height) * scale)));
     copy.rgb.resize(std::size_t{copy.width} * copy.height * channels);
     // One row of the copy at a time: the photo's rows come in order, and each copy row takes a run of them.
+    // The copy column of each photo column, and how many photo columns each copy column takes, are worked
+    // out once: a division for every pixel took a third of a phone photo's preview.
+    std::vector<std::uint32_t> column_of(width);
+    std::vector<std::uint64_t> columns_in(copy.width);
+    for (std::uint64_t x = 0; x < width; ++x) {
+        column_of[x] = static_cast<std::uint32_t>(x * copy.width / width);
+        columns_in[column_of[x]] += 1;
+    }
     std::vector<std::uint64_t> sums(std::size_t{copy.width} * channels);
-    std::vector<std::uint64_t> counts(copy.width);
     std::vector<std::uint8_t> row(width * channels);
+    std::uint64_t rows_in = 0;
     const auto flush = [&](std::uint64_t copy_y) {
         auto* target = copy.rgb.data() + copy_y * copy.width * channels;
         for (std::size_t x = 0; x < copy.width; ++x) {
+            const std::uint64_t count = std::max<std::uint64_t>(1, columns_in[x] * rows_in);
             for (std::size_t channel = 0; channel < channels; ++channel) {
                 const auto at = x * channels + channel;
-                target[at] = static_cast<std::uint8_t>((sums[at] + counts[x] / 2) /
-                                                       std::max<std::uint64_t>(1, counts[x]));
+                target[at] = static_cast<std::uint8_t>((sums[at] + count / 2) / count);
             }
         }
         std::ranges::fill(sums, 0);
-        std::ranges::fill(counts, 0);
+        rows_in = 0;
     };
     std::uint64_t current = 0;
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -615,12 +623,13 @@ Decoded shrunk(const UprightView& view, std::uint32_t side) {
             current = copy_y;
         }
         view.row(y, row.data());
-        for (std::uint64_t x = 0; x < width; ++x) {
-            const std::uint64_t copy_x = x * copy.width / width;
-            counts[copy_x] += 1;
-            for (std::size_t channel = 0; channel < channels; ++channel) {
-                sums[copy_x * channels + channel] += row[x * channels + channel];
-            }
+        rows_in += 1;
+        const auto* pixel = row.data();
+        for (std::uint64_t x = 0; x < width; ++x, pixel += channels) {
+            auto* sum = sums.data() + std::size_t{column_of[x]} * channels;
+            sum[0] += pixel[0];
+            sum[1] += pixel[1];
+            sum[2] += pixel[2];
         }
     }
     flush(current);
