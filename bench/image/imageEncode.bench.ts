@@ -5,7 +5,8 @@
 // interleave the window and the peer job by job. Prints medians and the ratio of the medians.
 // TOLLEN_BENCH_HEARTBEAT=1 also takes, in the window, the longest task on the page's thread from the pick
 // to the saved file, which must stay under 200 ms whatever the job; the heartbeat that takes it keeps the
-// page's thread busy, so those runs are no fair race with the peer.
+// page's thread busy, so those runs are no fair race with the peer. TOLLEN_BENCH_ONLY=<text> runs only the
+// jobs whose "<photo> <job>" holds that text ("photo.png", "convert to BMP").
 //
 //   bench/image/run.sh 5 imageEncode
 import { readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -94,6 +95,7 @@ it('compresses and converts a 12-megapixel JPEG and PNG, pick to saved file, bes
     for (const photo of photos) {
       for (const job of jobsFor(photo.type as 'image/jpeg' | 'image/png')) {
         const key = `${photo.name} ${job.name}`;
+        if (process.env.TOLLEN_BENCH_ONLY && !key.includes(process.env.TOLLEN_BENCH_ONLY)) continue;
         const ours = await inWindow(photo, job);
         (window[key] ??= []).push(ours.ms);
         if (ours.longestTaskMs !== undefined) (tasks[key] ??= []).push(ours.longestTaskMs);
