@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/grainy_photo.hpp"
 #include "src/photo_conversion.hpp"
 #include "src/png_photo.hpp"
 
@@ -39,30 +40,14 @@ Bytes with_orientation(const Bytes& jpeg, std::uint8_t orientation) {
     return out;
 }
 
-// A row `y` of smooth colour fields with fine grain, `width` RGB pixels; `seed` carries the grain on.
-void grainy_row(std::uint32_t width, std::uint32_t y, std::uint32_t& seed, std::uint8_t* row) {
-    const auto grain = [&seed] {
-        seed = (seed * 1103515245U + 12345U) & 0x7FFFFFFFU;
-        return static_cast<int>(seed % 17U) - 8;
-    };
-    const auto clamp = [](double value) {
-        return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
-    };
-    for (std::size_t x = 0; x < width; ++x) {
-        row[x * 3] =
-            clamp(128 + 100 * std::sin(static_cast<double>(x) / 300.0) * std::cos(y / 500.0) + grain());
-        row[x * 3 + 1] = clamp(120 + 90 * std::sin(static_cast<double>(x + y) / 400.0) + grain());
-        row[x * 3 + 2] = clamp(110 + 80 * std::cos(static_cast<double>(x) / 700.0 - y / 350.0) + grain());
-    }
-}
-
 const Bytes& phone_photo() {
     static const Bytes photo = [] {
         constexpr std::uint32_t width = 4000;
         constexpr std::uint32_t height = 3000;
         std::uint32_t seed = 12345;
-        const auto png = tollen::host::encode_png(
-            width, height, 3, [&](std::uint32_t y, std::uint8_t* row) { grainy_row(width, y, seed, row); });
+        const auto png = tollen::host::encode_png(width, height, 3, [&](std::uint32_t y, std::uint8_t* row) {
+            tollen::bench::grainy_row(width, y, seed, row);
+        });
         const auto jpeg = tollen::host::reencode_jpeg_photo(png.value(), 92);
         return with_orientation(jpeg.value(), 6);
     }();
@@ -78,7 +63,7 @@ const std::vector<std::uint8_t>& crop_pixels() {
         std::vector<std::uint8_t> rgb(std::size_t{crop_width} * crop_height * 3);
         std::uint32_t seed = 12345;
         for (std::uint32_t y = 0; y < crop_height; ++y) {
-            grainy_row(crop_width, y, seed, rgb.data() + std::size_t{crop_width} * 3 * y);
+            tollen::bench::grainy_row(crop_width, y, seed, rgb.data() + std::size_t{crop_width} * 3 * y);
         }
         return rgb;
     }();

@@ -270,6 +270,203 @@ void drop_opaque_alpha(Decoded& decoded) {
     decoded.channels = 3;
 }
 
+// The picture data of `png`, whose chunks `read_png_header` has judged: the IDAT chunk's own data when
+// there is one, else all of them joined into `joined`; none when they are not one run of chunks.
+std::optional<std::span<const std::uint8_t>> picture_data(std::span<const std::uint8_t> png, Pixels& joined) {
+    std::vector<std::span<const std::uint8_t>> parts;
+    bool run_ended = false;
+    for (std::size_t at = signature.size();;) {
+        const std::uint32_t length = read_u32(png, at);
+        const std::string_view type(reinterpret_cast<const char*>(png.data() + at + 4), 4);
+        if (type == "IEND") {
+            break;
+        }
+        if (type == "IDAT") {
+            if (run_ended) {
+                return std::nullopt;
+            }
+            parts.push_back(png.subspan(at + 8, length));
+        } else if (!parts.empty()) {
+            run_ended = true;
+        }
+        at += chunk_frame + length;
+    }
+    if (parts.size() == 1) {
+        return parts.front();
+    }
+    std::size_t size = 0;
+    for (const auto part : parts) {
+        size += part.size();
+    }
+    joined.resize(size);
+    std::size_t at = 0;
+    for (const auto part : parts) {
+        std::memcpy(joined.data() + at, part.data(), part.size());
+        at += part.size();
+    }
+    return std::span<const std::uint8_t>(joined);
+}
+
+// A pixel's samples widened, so that Paeth's predictor works on all of them at once.
+using Lanes = std::int16_t __attribute__((vector_size(8)));  // NOLINT(readability-identifier-naming)
+
+template <std::size_t Bpp>
+Lanes lanes_at(const std::uint8_t* at) {
+    Lanes lanes{};
+    for (std::size_t index = 0; index < Bpp; ++index) {
+        lanes[index] = at[index];
+    }
+    return lanes;
+}
+
+template <std::size_t Bpp>
+void put_lanes(std::uint8_t* at, Lanes lanes) {
+    for (std::size_t index = 0; index < Bpp; ++index) {
+        at[index] = static_cast<std::uint8_t>(lanes[index]);
+    }
+}
+
+Lanes absolute(Lanes lanes) {
+    return lanes < 0 ? -lanes : lanes;
+}
+
+// The filter `filter` of one row undone: `raw` its filtered bytes, `above` the row above unfiltered (zeros
+// above the first), into `out`, which may lie before `raw` in the same memory: each byte of `raw` is read
+// before `out` is written over it. False for a filter PNG has not.
+template <std::size_t Bpp>
+bool unfilter_row(std::uint8_t filter, const std::uint8_t* raw, const std::uint8_t* above, std::uint8_t* out,
+                  std::size_t stride) {
+    constexpr std::uint8_t none = 0;
+    constexpr std::uint8_t sub = 1;
+    constexpr std::uint8_t up = 2;
+    constexpr std::uint8_t average = 3;
+    constexpr std::uint8_t paeth = 4;
+    switch (filter) {
+        case none:
+            std::memmove(out, raw, stride);
+            return true;
+        case sub:
+            std::memmove(out, raw, std::min(stride, Bpp));
+            for (std::size_t x = Bpp; x < stride; ++x) {
+                out[x] = static_cast<std::uint8_t>(raw[x] + out[x - Bpp]);
+            }
+            return true;
+        case up:
+            for (std::size_t x = 0; x < stride; ++x) {
+                out[x] = static_cast<std::uint8_t>(raw[x] + above[x]);
+            }
+            return true;
+        case average:
+            for (std::size_t x = 0; x < stride; ++x) {
+                const unsigned left = x >= Bpp ? out[x - Bpp] : 0U;
+                out[x] = static_cast<std::uint8_t>(raw[x] + ((left + above[x]) >> 1U));
+            }
+            return true;
+        case paeth: {
+            // The neighbour nearest to left + above − above-left: left, above, above-left on a tie, in order.
+            Lanes left{};
+            Lanes above_left{};
+            for (std::size_t x = 0; x < stride; x += Bpp) {
+                const Lanes upper = lanes_at<Bpp>(above + x);
+                const Lanes to_left = absolute(upper - above_left);
+                const Lanes to_upper = absolute(left - above_left);
+                const Lanes to_upper_left = absolute(left + upper - above_left - above_left);
+                const Lanes nearest = (to_left <= to_upper && to_left <= to_upper_left) ? left
+                                      : to_upper <= to_upper_left                       ? upper
+                                                                                        : above_left;
+                left = (lanes_at<Bpp>(raw + x) + nearest) & 0xFF;
+                put_lanes<Bpp>(out + x, left);
+                above_left = upper;
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// The rows inflated into `rows` (each a filter byte and `stride` bytes) unfiltered and moved up over their
+// filter bytes, the first row to the start; false for an unknown filter or once `stop` is asked to stop.
+template <std::size_t Bpp>
+bool unfilter_rows(std::uint8_t* rows, std::size_t stride, std::uint32_t height,
+                   const std::stop_token& stop) {
+    const std::vector<std::uint8_t> zeros(stride);
+    const std::uint8_t* above = zeros.data();
+    for (std::size_t y = 0; y < height; ++y) {
+        if (stop.stop_requested()) {
+            return false;
+        }
+        const std::uint8_t* filtered = rows + y * (stride + 1);
+        std::uint8_t* out = rows + y * stride;
+        if (!unfilter_row<Bpp>(filtered[0], filtered + 1, above, out, stride)) {
+            return false;
+        }
+        above = out;
+    }
+    return true;
+}
+
+struct DeflateFreer {
+    void operator()(libdeflate_decompressor* decompressor) const {
+        libdeflate_free_decompressor(decompressor);
+    }
+};
+
+// `png` of `header` decoded without libpng where it is 8-bit RGB or RGBA without interlace or a transparent
+// colour (see decode_png); none where it is of another kind or its data is not taken that way, for libpng to
+// judge, and a refusal once `stop` is asked to stop.
+std::optional<std::expected<Decoded, PhotoRefusal>> decode_plain_png(std::span<const std::uint8_t> png,
+                                                                     const PngHeader& header,
+                                                                     const std::stop_token& stop) {
+    constexpr std::uint8_t rgb_colour = 2;
+    constexpr std::uint8_t rgba_colour = 6;
+    if (header.depth != 8 || (header.colour != rgb_colour && header.colour != rgba_colour) ||
+        header.interlaced || header.colour_key) {
+        return std::nullopt;
+    }
+    const auto stopped = [] {
+        return std::unexpected(refusal(PhotoRefusal::Kind::Stopped, "stopped before its end"));
+    };
+    if (stop.stop_requested()) {
+        return stopped();
+    }
+    Pixels joined;
+    const auto data = picture_data(png, joined);
+    const std::unique_ptr<libdeflate_decompressor, DeflateFreer> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!data || !decompressor) {
+        return std::nullopt;
+    }
+    Decoded decoded{.width = header.width,
+                    .height = header.height,
+                    .orientation = 1,
+                    .rgb = {},
+                    .channels = header.colour == rgba_colour ? 4U : 3U};
+    const std::size_t stride = std::size_t{header.width} * decoded.channels;
+    decoded.rgb.resize((stride + 1) * header.height);
+    std::size_t taken = 0;
+    std::size_t inflated = 0;
+    const auto result =
+        libdeflate_zlib_decompress_ex(decompressor.get(), data->data(), data->size(), decoded.rgb.data(),
+                                      decoded.rgb.size(), &taken, &inflated);
+    if (result != LIBDEFLATE_SUCCESS || taken != data->size() || inflated != decoded.rgb.size()) {
+        return std::nullopt;
+    }
+    joined = {};
+    const bool whole = decoded.channels == 4
+                           ? unfilter_rows<4>(decoded.rgb.data(), stride, header.height, stop)
+                           : unfilter_rows<3>(decoded.rgb.data(), stride, header.height, stop);
+    if (stop.stop_requested()) {
+        return stopped();
+    }
+    if (!whole) {
+        return std::nullopt;
+    }
+    decoded.rgb.resize(stride * header.height);
+    drop_opaque_alpha(decoded);
+    return decoded;
+}
+
 // One of zlib's deflate streams, raw (no zlib header or check), let go of however its use ends. Its
 // memory comes from the program's heap without exceptions; a failed allocation throws std::bad_alloc.
 class RawDeflater {
@@ -501,6 +698,8 @@ std::expected<PngHeader, PhotoRefusal> read_png_header(std::span<const std::uint
             data_bytes += length;
         } else if (type == "IEND") {
             break;
+        } else if (type == "tRNS") {
+            header->colour_key = true;
         } else if (type == "iCCP" || type == "acTL" || type == "eXIf") {
             return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage,
                                            "a colour profile, an animation or an orientation (" +
@@ -525,19 +724,35 @@ std::expected<PngHeader, PhotoRefusal> read_png_header(std::span<const std::uint
     if (filtered_bytes(*header) > data_bytes * max_inflate_ratio) {
         return std::unexpected(damaged("less picture data than its size needs"));
     }
+    header->data_bytes = data_bytes;
     return *header;
 }
 
 std::uint64_t png_decoding_bytes(const PngHeader& header) {
     // The pixels as RGBA at most; libpng's rows (two of the widest, 16-bit RGBA, and the one it transforms
-    // in) and its structures.
+    // in) and its structures. Libdeflate's way: the rows inflated with their filter bytes, beside the
+    // picture data joined; it lets go of both before libpng's way starts.
     const std::uint64_t width = header.width;
-    return width * header.height * 4 + std::uint64_t{header.height} * sizeof(png_bytep) + width * 8 * 3 +
-           (std::uint64_t{1} << 20U);
+    const std::uint64_t libpng =
+        width * header.height * 4 + std::uint64_t{header.height} * sizeof(png_bytep) + width * 8 * 3;
+    const std::uint64_t inflated = (width * 4 + 1) * header.height + header.data_bytes;
+    return std::max(libpng, inflated) + (std::uint64_t{1} << 20U);
 }
 
 std::expected<Decoded, PhotoRefusal> decode_png(std::span<const std::uint8_t> png,
                                                 const std::stop_token& stop) {
+    const auto header = read_png_header(png);
+    if (!header) {
+        return std::unexpected(header.error());
+    }
+    if (auto plain = decode_plain_png(png, *header, stop)) {
+        return std::move(*plain);
+    }
+    return decode_png_with_libpng(png, stop);
+}
+
+std::expected<Decoded, PhotoRefusal> decode_png_with_libpng(std::span<const std::uint8_t> png,
+                                                            const std::stop_token& stop) {
     const auto header = read_png_header(png);
     if (!header) {
         return std::unexpected(header.error());

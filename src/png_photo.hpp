@@ -36,6 +36,8 @@ struct PngHeader {
     std::uint8_t depth = 0;
     std::uint8_t colour = 0;  // the colour type: 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
     bool interlaced = false;
+    bool colour_key = false;       // a tRNS chunk: a transparent colour, or a palette's alphas
+    std::uint64_t data_bytes = 0;  // the picture data, all IDAT chunks' together
 };
 
 // `png` judged by its chunks, none of its pixel data inflated: every chunk's length against the file, the
@@ -46,15 +48,28 @@ struct PngHeader {
 // profile, a gAMA gamma more than 5 % from the screen's 2.2, an animation, an eXIf orientation).
 [[nodiscard]] std::expected<PngHeader, PhotoRefusal> read_png_header(std::span<const std::uint8_t> png);
 
-// The most memory decoding the PNG of `header` takes: its pixels and libpng's rows.
+// The most memory decoding the PNG of `header` takes: its pixels and libpng's rows, or its rows inflated
+// whole with its picture data joined.
 [[nodiscard]] std::uint64_t png_decoding_bytes(const PngHeader& header);
 
 // `png` decoded as the page's reader decodes it (see above), refused as `read_png_header` refuses it and
 // as damaged when libpng gives up on it (its data cut short or corrupt); RGBA where a pixel is not opaque,
 // RGB otherwise. Stops, refused, once `stop` is asked to stop, at the next row. A failed allocation
 // leaves it to the page; nothing taken for it is kept.
+//
+// The kind of PNG that photos are saved as, 8-bit RGB or RGBA without interlace or a transparent colour,
+// is read without libpng, in about half its time: its picture data inflated whole by libdeflate into the
+// memory of the rows the header fixes, and the rows' filters undone there. Anything that way does not
+// take as it is (data that inflates to more or less than those rows, a damaged stream, an unknown filter,
+// the data in more than one run of IDAT chunks) goes to libpng, which judges it as before. The stop is
+// looked at before and after the inflating, then at each row.
+//
+// `decode_png_with_libpng` always takes libpng's way: the reference the other way is tested against.
 [[nodiscard]] std::expected<Decoded, PhotoRefusal> decode_png(std::span<const std::uint8_t> png,
                                                               const std::stop_token& stop = {});
+
+[[nodiscard]] std::expected<Decoded, PhotoRefusal> decode_png_with_libpng(std::span<const std::uint8_t> png,
+                                                                          const std::stop_token& stop = {});
 
 // Writes the row `y` (from the top) of the picture to encode into `row`: its pixels of `channels` bytes.
 using PngRows = std::function<void(std::uint32_t y, std::uint8_t* row)>;

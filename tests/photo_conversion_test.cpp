@@ -927,11 +927,11 @@ const std::vector<Conversion>& conversions() {
 // `picture` as an interlaced RGBA PNG, half its pixels half transparent: every step of its decoding and
 // of laying it on white taken; or, not `transparent`, every pixel opaque (a transparent picture's copies
 // are the page's to make).
-Bytes png_of(const Picture& picture, bool transparent = true) {
+Bytes png_of(const Picture& picture, bool transparent = true, bool interlaced = true) {
     test::PngSpec spec{.width = picture.width,
                        .height = picture.height,
                        .colour = PNG_COLOR_TYPE_RGB_ALPHA,
-                       .interlaced = true};
+                       .interlaced = interlaced};
     for (std::size_t index = 0; index * 3 < picture.rgb.size(); ++index) {
         spec.rows.insert(spec.rows.end(), picture.rgb.begin() + static_cast<std::ptrdiff_t>(index * 3),
                          picture.rgb.begin() + static_cast<std::ptrdiff_t>(index * 3 + 3));
@@ -942,13 +942,14 @@ Bytes png_of(const Picture& picture, bool transparent = true) {
 
 TEST(PhotoConversion, LetsGoOfEverythingWhenAnAllocationFails) {
     // Progressive (libjpeg's buffer of the whole photo), with a colour profile and turned: every step taken;
-    // and a PNG with alpha, interlaced.
+    // and a PNG with alpha, interlaced (libpng's way) and not (inflated whole).
     const auto jpeg = encode_with(
         quarters(), {.markers = {icc_marker(profile(true)), {JPEG_APP0 + 1, exif(6)}}, .progressive = true});
     for (const auto& conversion : conversions()) {
         const bool copies = conversion.target == host::PhotoTarget::jpeg_with_copies;
         for (const auto& [photo_label, photo] :
-             {std::pair("JPEG", jpeg), std::pair("PNG", png_of(quarters(), !copies))}) {
+             {std::pair("JPEG", jpeg), std::pair("PNG", png_of(quarters(), !copies)),
+              std::pair("plain PNG", png_of(quarters(), !copies, false))}) {
             if (conversion.jpeg_only && is_png_file(photo)) {
                 continue;
             }
@@ -1057,14 +1058,15 @@ TEST(PhotoWorkBytes, BoundsWhatAConversionTakes) {
 #endif
     // 3 megapixels of noise (the most work a pixel for every encoder), to be turned: progressive with every
     // colour at full resolution (libjpeg's largest buffer, the decoding's peak), and baseline (the
-    // encoding's peak), each with a colour profile; and as an interlaced PNG with alpha.
+    // encoding's peak), each with a colour profile; and as a PNG with alpha, interlaced and not.
     const std::vector<Marker> markers = {{JPEG_APP0 + 1, exif(6)}, icc_marker(profile(true))};
     const auto progressive =
         encode_with(noise(2000, 1500), {.markers = markers, .full_colour = true, .progressive = true});
     const auto baseline = encode_with(noise(2000, 1500), {.markers = markers});
     for (const auto& conversion : conversions()) {
         const bool copies = conversion.target == host::PhotoTarget::jpeg_with_copies;
-        for (const auto& jpeg : {progressive, baseline, png_of(noise(2000, 1500), !copies)}) {
+        for (const auto& jpeg : {progressive, baseline, png_of(noise(2000, 1500), !copies),
+                                 png_of(noise(2000, 1500), !copies, false)}) {
             if (conversion.jpeg_only && is_png_file(jpeg)) {
                 continue;
             }

@@ -453,18 +453,204 @@ TEST(PngPhoto, RefusesAPictureWhoseDataRunsOutAsDamaged) {
     EXPECT_EQ(converted.error().kind, host::PhotoRefusal::Kind::Damaged) << converted.error().reason;
 }
 
+// An 8-bit RGB or RGBA PNG whose rows are filtered as `filter_of` says (0 to 4, or any byte), written by
+// the PNG rules alone, not by libpng, and its zlib stream cut into `pieces` IDAT chunks; `rows` changes
+// the filtered rows before they are deflated (`extra` bytes after them, or fewer).
+struct PlainPng {
+    std::uint32_t width = 1;
+    std::uint32_t height = 1;
+    std::size_t channels = 3;
+    std::uint8_t (*filter_of)(std::uint32_t y) = [](std::uint32_t) -> std::uint8_t { return 0; };
+    std::size_t pieces = 1;
+    std::ptrdiff_t extra = 0;
+    bool transparent = false;
+};
+
+std::uint8_t paeth_of(int left, int above, int above_left) {
+    const int estimate = left + above - above_left;
+    const int to_left = std::abs(estimate - left);
+    const int to_above = std::abs(estimate - above);
+    const int to_above_left = std::abs(estimate - above_left);
+    if (to_left <= to_above && to_left <= to_above_left) {
+        return static_cast<std::uint8_t>(left);
+    }
+    return static_cast<std::uint8_t>(to_above <= to_above_left ? above : above_left);
+}
+
+Bytes plain_png(const PlainPng& plain) {
+    const std::size_t stride = plain.width * plain.channels;
+    std::vector<std::uint8_t> pixels(stride * plain.height);
+    for (std::size_t at = 0; at < pixels.size(); ++at) {
+        // Smooth runs and jumps, so that each filter meets both.
+        pixels[at] = static_cast<std::uint8_t>((at * 7 + (at / stride) * 13) ^ (at % 11 == 0 ? 0xA5 : 0));
+        if (plain.channels == 4 && at % 4 == 3) {
+            pixels[at] = plain.transparent && at % 8 == 3 ? static_cast<std::uint8_t>(at) : 0xFF;
+        }
+    }
+    std::vector<std::uint8_t> filtered;
+    const std::vector<std::uint8_t> zeros(stride);
+    for (std::uint32_t y = 0; y < plain.height; ++y) {
+        const auto* row = pixels.data() + stride * y;
+        const auto* above = y == 0 ? zeros.data() : row - stride;
+        const std::uint8_t filter = plain.filter_of(y);
+        filtered.push_back(filter);
+        for (std::size_t x = 0; x < stride; ++x) {
+            const int left = x >= plain.channels ? row[x - plain.channels] : 0;
+            const int above_left = x >= plain.channels ? above[x - plain.channels] : 0;
+            const int predicted = filter == 1   ? left
+                                  : filter == 2 ? above[x]
+                                  : filter == 3 ? (left + above[x]) / 2
+                                  : filter == 4 ? paeth_of(left, above[x], above_left)
+                                                : 0;
+            filtered.push_back(static_cast<std::uint8_t>(row[x] - predicted));
+        }
+    }
+    if (plain.extra >= 0) {
+        filtered.insert(filtered.end(), static_cast<std::size_t>(plain.extra), 0);
+    } else {
+        filtered.resize(filtered.size() - static_cast<std::size_t>(-plain.extra));
+    }
+    std::vector<std::uint8_t> deflated(compressBound(filtered.size()));
+    uLongf size = deflated.size();
+    EXPECT_EQ(compress2(deflated.data(), &size, filtered.data(), filtered.size(), 6), Z_OK);
+    deflated.resize(size);
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<std::uint8_t> header;
+    test::put_be32(header, plain.width);
+    test::put_be32(header, plain.height);
+    header.insert(header.end(), {8, static_cast<std::uint8_t>(plain.channels == 4 ? 6 : 2), 0, 0, 0});
+    const auto add = [&png](std::string_view type, const std::vector<std::uint8_t>& data) {
+        const auto chunk = test::png_chunk(type, data);
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    };
+    add("IHDR", header);
+    const std::size_t piece = (deflated.size() + plain.pieces - 1) / plain.pieces;
+    for (std::size_t at = 0; at < deflated.size(); at += piece) {
+        add("IDAT", {deflated.begin() + static_cast<std::ptrdiff_t>(at),
+                     deflated.begin() + static_cast<std::ptrdiff_t>(std::min(deflated.size(), at + piece))});
+    }
+    add("IEND", {});
+    return png;
+}
+
+// Whether `png` is decoded, or refused, alike by `decode_png` and by libpng's way.
+void expect_decoded_as_libpng_decodes(const Bytes& png) {
+    const auto decoded = host::decode_png(png);
+    const auto reference = host::decode_png_with_libpng(png);
+    ASSERT_EQ(decoded.has_value(), reference.has_value())
+        << (decoded ? reference.error().reason : decoded.error().reason);
+    if (!decoded) {
+        EXPECT_EQ(decoded.error().kind, reference.error().kind);
+        EXPECT_EQ(decoded.error().reason, reference.error().reason);
+        return;
+    }
+    EXPECT_EQ(decoded->width, reference->width);
+    EXPECT_EQ(decoded->height, reference->height);
+    EXPECT_EQ(decoded->channels, reference->channels);
+    EXPECT_TRUE(decoded->rgb == reference->rgb);
+}
+
+std::uint8_t row_filter(std::uint32_t y) {
+    return static_cast<std::uint8_t>(y % 5);
+}
+
+TEST(PngPhoto, ReadsPlainRgbAndRgbaRowsOfEveryFilterAsLibpngDoes) {
+    using Filter = std::uint8_t (*)(std::uint32_t);
+    const std::array<std::pair<const char*, Filter>, 6> filters = {{
+        {"none", [](std::uint32_t) -> std::uint8_t { return 0; }},
+        {"sub", [](std::uint32_t) -> std::uint8_t { return 1; }},
+        {"up", [](std::uint32_t) -> std::uint8_t { return 2; }},
+        {"average", [](std::uint32_t) -> std::uint8_t { return 3; }},
+        {"Paeth", [](std::uint32_t) -> std::uint8_t { return 4; }},
+        {"each in turn", &row_filter},
+    }};
+    struct Shape {
+        std::uint32_t width;
+        std::uint32_t height;
+        std::size_t channels;
+        bool transparent;
+    };
+    for (const auto& [width, height, channels, transparent] :
+         {Shape{1, 1, 3, false}, Shape{37, 11, 3, false}, Shape{1, 9, 4, true}, Shape{29, 13, 4, true},
+          Shape{23, 7, 4, false}}) {
+        for (const auto& [label, filter] : filters) {
+            SCOPED_TRACE(std::string(label) + ", " + std::to_string(width) + " × " + std::to_string(height) +
+                         " of " + std::to_string(channels));
+            const auto png = plain_png({.width = width,
+                                        .height = height,
+                                        .channels = channels,
+                                        .filter_of = filter,
+                                        .transparent = transparent});
+            expect_decoded_as_libpng_decodes(png);
+            const auto decoded = host::decode_png(png);
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_EQ(decoded->channels, transparent ? 4U : 3U) << "RGBA only where a pixel is not opaque";
+        }
+    }
+}
+
+TEST(PngPhoto, LeavesToLibpngWhatItsOwnReadingDoesNotTake) {
+    const auto bad_filter = [](std::uint32_t y) -> std::uint8_t { return y == 3 ? 5 : 4; };
+    const auto bad_check = [] {
+        auto png = plain_png({.width = 9, .height = 6, .filter_of = &row_filter});
+        auto data = test::png_chunk_data(png, "IDAT");
+        data.back() ^= 0x01U;  // the Adler-32 that ends the zlib stream
+        return test::with_png_chunk_data(png, "IDAT", data);
+    };
+    const auto split_by_a_chunk = [] {
+        auto png = plain_png({.width = 9, .height = 6, .filter_of = &row_filter, .pieces = 3});
+        const auto text = test::png_chunk("tEXt", {'a', 0, 'b'});
+        const auto second =
+            test::png_chunk_at(png, "IDAT") + 12 + test::be32_at(png, test::png_chunk_at(png, "IDAT"));
+        png.insert(png.begin() + static_cast<std::ptrdiff_t>(second), text.begin(), text.end());
+        return png;
+    };
+    struct Case {
+        const char* label;
+        Bytes png;
+        std::optional<host::PhotoRefusal::Kind> refused;
+    };
+    const std::vector<Case> cases = {
+        {"an unknown row filter", plain_png({.width = 9, .height = 6, .filter_of = bad_filter}),
+         host::PhotoRefusal::Kind::Damaged},
+        {"a row missing", plain_png({.width = 9, .height = 6, .filter_of = &row_filter, .extra = -28}),
+         host::PhotoRefusal::Kind::Damaged},
+        {"data past the last row",
+         plain_png({.width = 9, .height = 6, .filter_of = &row_filter, .extra = 40}), std::nullopt},
+        {"a wrong check of the data", bad_check(), std::nullopt},
+        {"its data in IDAT chunks with another between them", split_by_a_chunk(), std::nullopt},
+        {"its data in many IDAT chunks",
+         plain_png({.width = 31, .height = 17, .channels = 4, .filter_of = &row_filter, .pieces = 9}),
+         std::nullopt},
+    };
+    for (const auto& [label, png, refused] : cases) {
+        SCOPED_TRACE(label);
+        expect_decoded_as_libpng_decodes(png);
+        const auto decoded = host::decode_png(png);
+        if (refused) {
+            ASSERT_FALSE(decoded.has_value());
+            EXPECT_EQ(decoded.error().kind, *refused);
+        }
+    }
+}
+
 TEST(PngPhoto, StopsWhenAskedTo) {
-    const auto png = test::write_png(interlaced(varied(PNG_COLOR_TYPE_RGB_ALPHA, 8, 200, 100)));
+    for (const auto& png :
+         {test::write_png(interlaced(varied(PNG_COLOR_TYPE_RGB_ALPHA, 8, 200, 100))),
+          plain_png({.width = 200, .height = 100, .channels = 4, .filter_of = &row_filter})}) {
+        std::stop_source stop;
+        stop.request_stop();
+        const auto decoded = host::decode_png(png, stop.get_token());
+        ASSERT_FALSE(decoded.has_value());
+        EXPECT_EQ(decoded.error().kind, host::PhotoRefusal::Kind::Stopped);
+        EXPECT_TRUE(host::decode_png(png).has_value());
+    }
     std::stop_source stop;
     stop.request_stop();
-    const auto decoded = host::decode_png(png, stop.get_token());
-    ASSERT_FALSE(decoded.has_value());
-    EXPECT_EQ(decoded.error().kind, host::PhotoRefusal::Kind::Stopped);
     const auto written = host::encode_png(
         4, 4, 3, [](std::uint32_t, std::uint8_t* row) { std::memset(row, 0, 12); }, stop.get_token());
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(written.error().kind, host::PhotoRefusal::Kind::Stopped);
-    EXPECT_TRUE(host::decode_png(png).has_value());
 }
 
 }  // namespace
