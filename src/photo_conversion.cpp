@@ -36,6 +36,7 @@
 #include "src/photo_work.hpp"
 #include "src/png_photo.hpp"
 #include "support/decimal.hpp"
+#include "support/huge_pages.hpp"
 
 namespace tollen::host {
 namespace {
@@ -875,9 +876,11 @@ struct PhotoWeight {
     std::uint64_t working = 0;
 };
 
-// The rows that decoders and encoders work with: a few dozen rows of the photo's width.
+// The rows that decoders and encoders work with: a few dozen rows of the photo's width; and what the
+// pixel buffers held at once (three at most) take past their size, each a mapping of whole huge pages
+// (photo_pixels.hpp).
 std::uint64_t working_bytes(std::uint64_t width) {
-    return (std::uint64_t{8} << 20U) + width * 256;
+    return (std::uint64_t{8} << 20U) + width * 256 + 3 * std::uint64_t{support::huge_page_bytes};
 }
 
 // What converting the decoded photo of `weight` into `target` takes at most, its decoding included.

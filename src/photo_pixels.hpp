@@ -5,17 +5,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "support/huge_pages.hpp"
+
 namespace tollen::host {
 
 // Hands out memory for pixels without filling it first: every pixel is written before it is read, and
 // memory never written costs nothing resident, so a file that declares a large photo and holds little of
-// it is refused at its first missing row before the rest of its pixels take any room.
+// it is refused at its first missing row before the rest of its pixels take any room. A large block is
+// backed by huge pages where the kernel offers them (support/huge_pages.hpp).
 template <class T>
 struct UnfilledAllocator : std::allocator<T> {
     template <class U>
@@ -25,6 +29,23 @@ struct UnfilledAllocator : std::allocator<T> {
     UnfilledAllocator() = default;
     template <class U>
     explicit UnfilledAllocator(const UnfilledAllocator<U>& /*other*/) noexcept {}
+    T* allocate(std::size_t count) {
+        if (count > SIZE_MAX / sizeof(T) || count * sizeof(T) < support::huge_page_buffer_bytes) {
+            return std::allocator<T>::allocate(count);
+        }
+        void* block = support::map_huge_buffer(count * sizeof(T));
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t count) noexcept {
+        if (count * sizeof(T) < support::huge_page_buffer_bytes) {
+            std::allocator<T>::deallocate(block, count);
+            return;
+        }
+        support::unmap_huge_buffer(block, count * sizeof(T));
+    }
     template <class U>
     void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(at)) U;
