@@ -26,18 +26,16 @@ void* map_huge_buffer(std::size_t size) noexcept {
     if (mapped == MAP_FAILED) {
         return nullptr;
     }
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + huge_page - 1) & ~(std::uintptr_t{huge_page} - 1);
-    if (aligned > start) {
-        munmap(mapped, aligned - start);
+    auto* const start = static_cast<char*>(mapped);
+    const std::size_t lead = (huge_page - reinterpret_cast<std::uintptr_t>(mapped) % huge_page) % huge_page;
+    if (lead > 0) {
+        munmap(start, lead);
     }
-    const std::uintptr_t tail = start + length + huge_page - (aligned + length);
-    if (tail > 0) {
-        munmap(reinterpret_cast<void*>(aligned + length), tail);
-    }
+    char* const aligned = start + lead;
+    munmap(aligned + length, huge_page - lead);
     // Advice only: a kernel without transparent huge pages refuses it, and the buffer works as before.
-    (void)madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    (void)madvise(aligned, length, MADV_HUGEPAGE);
+    return aligned;
 }
 
 void unmap_huge_buffer(void* block, std::size_t size) noexcept {
