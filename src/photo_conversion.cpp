@@ -1243,7 +1243,7 @@ std::expected<PhotoWithCopies, PhotoRefusal> reencode_jpeg_photo_with_copies(
             // JPEGs, which would show it on white.
             if (photo.channels == 4) {
                 return std::unexpected(
-                    refusal(PhotoRefusal::Kind::LeftToPage, "transparent: its copy keeps the transparency"));
+                    refusal(PhotoRefusal::Kind::LeftToPage, std::string(transparent_copies_reason)));
             }
             const UprightView upright(photo);
             auto file = encode_jpeg(upright, std::clamp(quality, 1, 100), stop);

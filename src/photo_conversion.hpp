@@ -19,6 +19,7 @@
 #include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "shell/commands/command.hpp"
 
@@ -70,6 +71,9 @@ struct PhotoRefusal {
 // The most pixels each way of the copies made for showing.
 inline constexpr std::uint32_t max_copy_side = 8192;
 
+// Why a transparent picture's copies are left to the page.
+inline constexpr std::string_view transparent_copies_reason = "transparent: its copy keeps the transparency";
+
 // A converted photo with the copies the compressor shows beside each other.
 struct PhotoWithCopies {
     shell::Bytes file;           // as `reencode_jpeg_photo` makes it
@@ -79,7 +83,7 @@ struct PhotoWithCopies {
 
 // `reencode_jpeg_photo` with copies of the file and of the photo scaled down to fit `side` × `side` (never
 // enlarged), each pixel the mean of those it covers, encoded at 92. A picture with transparency is left to
-// the page, whose copy of it keeps the transparency.
+// the page, whose copy of it keeps the transparency, with `transparent_copies_reason`.
 [[nodiscard]] std::expected<PhotoWithCopies, PhotoRefusal> reencode_jpeg_photo_with_copies(
     std::span<const std::uint8_t> jpeg, int quality, std::uint32_t side, std::stop_token stop = {});
 

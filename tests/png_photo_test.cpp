@@ -339,6 +339,7 @@ TEST(PngPhoto, LeavesCopiesOfATransparentPictureToThePageButNotOfAnOpaqueOne) {
         host::reencode_jpeg_photo_with_copies(test::write_png(half_transparent()), 80, 8);
     ASSERT_FALSE(transparent.has_value());
     EXPECT_EQ(transparent.error().kind, host::PhotoRefusal::Kind::LeftToPage);
+    EXPECT_EQ(transparent.error().reason, host::transparent_copies_reason);
     // Alpha that is 255 everywhere shows nothing through: the host makes the copies.
     const auto opaque =
         host::reencode_jpeg_photo_with_copies(test::write_png({.width = 2,

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A transparent picture's copies are the page's to make (its copy keeps the transparency).
     const bool left_transparent = converted && !with_copies &&
                                   with_copies.error().kind == tollen::host::PhotoRefusal::Kind::LeftToPage &&
-                                  with_copies.error().reason.starts_with("transparent");
+                                  with_copies.error().reason == tollen::host::transparent_copies_reason;
     check(with_copies.has_value() == converted.has_value() || left_transparent,
           "the copies refused as the JPEG is");
     if (with_copies) {
