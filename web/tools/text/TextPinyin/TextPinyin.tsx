@@ -135,8 +135,7 @@ export default function TextPinyin(): ReactElement {
       mounted.current = false;
       stopConversion.current?.();
     };
-    // Once, when the view is first on screen.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once, when the view is first on screen; a change before then loads the converter itself
   }, []);
 
   const convert = (text: string, style: ToneStyle, choice: Spacing, afterTyping: boolean) => {
