@@ -150,8 +150,11 @@ void BridgeTransport::on_scheme_request(WebKitURISchemeRequest* request, gpointe
         },
         std::move(back));
     if (!answered) {
-        const bool has_body =
-            support::glib::adopt(webkit_uri_scheme_request_get_http_body(request)) != nullptr;
+        // The engine's get_http_body crashes this process for a body holding a Blob or a File (a fetch's
+        // Blob, a form's file), which any frame can send, so a refused request's body is never opened:
+        // every request that can carry one is taken to have one.
+        const bool has_body = g_ascii_strcasecmp(head.method.c_str(), "GET") != 0 &&
+                              g_ascii_strcasecmp(head.method.c_str(), "HEAD") != 0;
         transport->refused_.hold(
             held,
             [held] {

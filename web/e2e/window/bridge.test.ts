@@ -270,6 +270,30 @@ describe('the page-to-host contract in the real window', () => {
     expect(await settled(after)).toEqual({ state: 'fulfilled', value: null });
   });
 
+  it('stays up when a refused call carries a Blob or a form with a file', async () => {
+    const refusalsBefore = app.stderr().split('refused a bridge call').length - 1;
+    // Any frame can send these; the engine hands such a body to the host as references to its blobs.
+    const ids = await app.driver.executeScript<number[]>(
+      `${pageHelpers}
+       const form = new FormData();
+       form.append('photo', new File([new Uint8Array(4096)], 'photo.png', { type: 'image/png' }));
+       return [new Blob([new Uint8Array(4096)]), form].map((body) =>
+         window.__start(() => fetch('tollen-ipc://localhost/' + encodeURIComponent('plugin:fs|write_file'),
+                                    { method: 'POST', body })));`,
+    );
+    await waitFor(
+      () => app.stderr().split('refused a bridge call').length - 1 - refusalsBefore >= 2,
+      'the host to note the refused calls',
+    );
+    const states = await waitFor(async () => {
+      const calls = await app.driver.executeScript<Settled[]>('return arguments[0].map((id) => window.__calls[id])', ids);
+      return calls.every((call) => call.state !== 'pending') ? calls : undefined;
+    }, 'the refused calls to be let go');
+    expect(states.every((call) => call.state === 'rejected' && String(call.reason).startsWith('TypeError'))).toBe(true);
+    const after = await start(`HostBridge('scan_media_file', { path: 'z' })`);
+    expect(await settled(after)).toEqual({ state: 'fulfilled', value: null });
+  });
+
   it('lets go of large refused calls, so their bodies do not stay in the host', async () => {
     const residentBytes = () =>
       Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${app.pid}/status`, 'utf8'))?.[1]) * 1024;
