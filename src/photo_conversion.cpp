@@ -45,14 +45,8 @@ constexpr std::size_t channels = 3;
 // The quality of the copies made for showing, as the page's own copies.
 constexpr int copy_quality = 92;
 
-constexpr std::string_view stopped_reason = "stopped before its end";
-constexpr std::string_view out_of_memory_reason = "not enough memory";
 constexpr std::string_view jpeg_preview_reason = "not a JPEG, the one kind of photo previewed here";
 constexpr std::string_view webp_side_reason = "wider or taller than the 16383 pixels a WebP holds";
-
-PhotoRefusal refusal(PhotoRefusal::Kind kind, std::string reason) {
-    return PhotoRefusal{.kind = kind, .reason = std::move(reason)};
-}
 
 // libjpeg reports a fatal error through `error_exit`, which must not return; the documented way out is a
 // jump back to the call that started the work. The same jump ends a decode at its first warning of damaged
@@ -117,7 +111,7 @@ void trap_message(j_common_ptr info, int level) {
 void watch_progress(j_common_ptr info) {
     auto& trap = trap_of(info);
     if (trap.stop.stop_requested()) {
-        trap.refusal = refusal(PhotoRefusal::Kind::Stopped, std::string(stopped_reason));
+        trap.refusal = PhotoRefusal::stopped();
         jump_out(trap);
     }
     if (info->is_decompressor != 0 &&
@@ -795,7 +789,7 @@ std::expected<shell::Bytes, PhotoRefusal> encode_webp(Decoded photo, int quality
     picture.user_data = const_cast<std::stop_token*>(&stop);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
     if (WebPEncode(&config, &picture) == 0) {
         if (picture.error_code == VP8_ENC_ERROR_USER_ABORT) {
-            return std::unexpected(refusal(PhotoRefusal::Kind::Stopped, std::string(stopped_reason)));
+            return std::unexpected(PhotoRefusal::stopped());
         }
         return webp_failed("libwebp: error " + std::to_string(static_cast<int>(picture.error_code)));
     }
@@ -818,7 +812,7 @@ auto decoded_photo_as(std::span<const std::uint8_t> photo, const DecodeLimits& l
         }
         return encode(alpha == Alpha::kept ? std::move(*decoded) : on_white(std::move(*decoded)));
     } catch (const std::bad_alloc&) {
-        return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, std::string(out_of_memory_reason)));
+        return std::unexpected(PhotoRefusal::out_of_memory());
     }
 }
 
@@ -1384,7 +1378,7 @@ std::expected<std::uint64_t, PhotoRefusal> photo_work_bytes(std::span<const std:
         }
         return work_bytes(state->info, target, copy_side);
     } catch (const std::bad_alloc&) {
-        return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, std::string(out_of_memory_reason)));
+        return std::unexpected(PhotoRefusal::out_of_memory());
     }
 }
 

@@ -20,6 +20,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "shell/commands/command.hpp"
 
@@ -48,7 +49,20 @@ struct PhotoRefusal {
     };
     Kind kind = Kind::LeftToPage;
     std::string reason;
+
+    // The refusal of a conversion asked to stop before its end, and of one whose memory could not be had.
+    [[nodiscard]] static PhotoRefusal stopped() {
+        return {.kind = Kind::Stopped, .reason = "stopped before its end"};
+    }
+    [[nodiscard]] static PhotoRefusal out_of_memory() {
+        return {.kind = Kind::LeftToPage, .reason = "not enough memory"};
+    }
 };
+
+// A refusal of `kind` for `reason`.
+[[nodiscard]] inline PhotoRefusal refusal(PhotoRefusal::Kind kind, std::string reason) {
+    return PhotoRefusal{.kind = kind, .reason = std::move(reason)};
+}
 
 // The orientation (1 to 8) that an APP1 segment's payload gives when it is EXIF ("Exif\0\0", then a TIFF
 // header and its first directory); 1 for any other payload, a missing or odd tag, or a cut-off segment.

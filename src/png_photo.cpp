@@ -45,10 +45,6 @@ constexpr std::size_t deflate_piece = std::size_t{1} << 20U;
 // What a run's deflated bytes grow by should deflate's bound for them fall short.
 constexpr std::size_t deflated_growth = std::size_t{64} << 10U;
 
-PhotoRefusal refusal(PhotoRefusal::Kind kind, std::string reason) {
-    return PhotoRefusal{.kind = kind, .reason = std::move(reason)};
-}
-
 PhotoRefusal damaged(std::string reason) {
     return refusal(PhotoRefusal::Kind::Damaged, std::move(reason));
 }
@@ -195,7 +191,7 @@ void read_bytes(png_structp reader, png_bytep into, std::size_t length) {
 void row_read(png_structp reader, png_uint_32 /*row*/, int /*pass*/) {
     auto& state = *static_cast<ReadState*>(png_get_io_ptr(reader));
     if (state.stop.stop_requested()) {
-        state.refusal = refusal(PhotoRefusal::Kind::Stopped, "stopped before its end");
+        state.refusal = PhotoRefusal::stopped();
         png_error(reader, "stopped");
     }
 }
@@ -424,9 +420,7 @@ std::optional<std::expected<Decoded, PhotoRefusal>> decode_plain_png(std::span<c
         header.interlaced || header.colour_key) {
         return std::nullopt;
     }
-    const auto stopped = [] {
-        return std::unexpected(refusal(PhotoRefusal::Kind::Stopped, "stopped before its end"));
-    };
+    const auto stopped = [] { return std::unexpected(PhotoRefusal::stopped()); };
     if (stop.stop_requested()) {
         return stopped();
     }
@@ -766,14 +760,14 @@ std::expected<Decoded, PhotoRefusal> decode_png_with_libpng(std::span<const std:
         state->info = png_create_info_struct(state->reader);
     }
     if (state->reader == nullptr || state->info == nullptr) {
-        return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, "not enough memory"));
+        return std::unexpected(PhotoRefusal::out_of_memory());
     }
     if (!read_into(*state)) {
         if (state->refusal) {
             return std::unexpected(*state->refusal);
         }
         if (state->out_of_memory) {
-            return std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, "not enough memory"));
+            return std::unexpected(PhotoRefusal::out_of_memory());
         }
         return std::unexpected(damaged(std::string("libpng: ") + state->message.data()));
     }
@@ -784,9 +778,7 @@ std::expected<Decoded, PhotoRefusal> decode_png_with_libpng(std::span<const std:
 std::expected<shell::Bytes, PhotoRefusal> encode_png(std::uint32_t width, std::uint32_t height,
                                                      std::size_t channels, const PngRows& rows,
                                                      const std::stop_token& stop, std::size_t segments) {
-    const auto stopped = [] {
-        return std::unexpected(refusal(PhotoRefusal::Kind::Stopped, "stopped before its end"));
-    };
+    const auto stopped = [] { return std::unexpected(PhotoRefusal::stopped()); };
     // Each row as the difference from the row above (the filter "up"): for photos as small as Paeth's
     // prediction, the page writer's, in a tenth of the time.
     const std::size_t stride = std::size_t{width} * channels;
