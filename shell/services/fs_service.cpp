@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "shell/commands/command_arguments.hpp"
+#include "shell/commands/piece_order.hpp"
 #include "shell/files/file_write.hpp"
 #include "shell/platform_rules/unbuilt_file_commands.hpp"
 #include "support/decimal.hpp"
@@ -282,6 +283,7 @@ std::expected<std::optional<AtomicFileWrite>, std::string> StagedWrites::add(con
     if (found != writes_.end() && (*found)->busy) {
         return refuse("a piece came while the one before it was still being written");
     }
+    const PiecePlace where{.offset = piece.offset, .size = piece.bytes.size(), .total = piece.total};
     Held* write = nullptr;
     if (piece.offset == 0) {
         if (found != writes_.end()) {
@@ -298,9 +300,8 @@ std::expected<std::optional<AtomicFileWrite>, std::string> StagedWrites::add(con
             return refuse("at most " + std::to_string(max_writes) +
                           " writes in pieces may be under way at once");
         }
-        if (piece.bytes.size() > piece.total) {
-            return refuse(std::string("a piece goes past the write's total of ") +
-                          std::to_string(piece.total) + " bytes");
+        if (auto misplaced = misplaced_piece(0, piece.total, where, "write")) {
+            return refuse(std::move(*misplaced));
         }
         writes_.push_back(std::make_unique<Held>(Held{.webview = std::string(piece.webview),
                                                       .id = std::string(piece.id),
@@ -323,13 +324,8 @@ std::expected<std::optional<AtomicFileWrite>, std::string> StagedWrites::add(con
             (*found)->total != piece.total) {
             return refuse("a piece names another file, options or total than the write's first piece");
         }
-        if (piece.offset != (*found)->written) {
-            return refuse("a piece at byte " + std::to_string(piece.offset) + " where byte " +
-                          std::to_string((*found)->written) + " comes next");
-        }
-        if (piece.bytes.size() > piece.total - piece.offset) {
-            return refuse(std::string("a piece goes past the write's total of ") +
-                          std::to_string(piece.total) + " bytes");
+        if (auto misplaced = misplaced_piece((*found)->written, (*found)->total, where, "write")) {
+            return refuse(std::move(*misplaced));
         }
         write = found->get();
     }
