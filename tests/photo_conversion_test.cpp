@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <lcms2.h>
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <webp/decode.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -31,6 +27,7 @@
 #include "tests/allocation_meter.hpp"
 #include "tests/command_capture.hpp"
 #include "tests/png_files.hpp"
+#include "tests/resident_memory.hpp"
 #include "tests/scope_folders.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -1004,54 +1001,6 @@ TEST(PhotoConversion, StopsWhenAskedTo) {
     EXPECT_EQ(stopped.error().kind, host::PhotoRefusal::Kind::Stopped) << stopped.error().reason;
 }
 
-// A field of /proc/self/status in KiB, or 0.
-std::uint64_t status_kib(std::string_view field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field)) {
-            return std::stoull(line.substr(field.size()));
-        }
-    }
-    return 0;
-}
-
-// The most resident memory `work` adds, measured in a child process that starts with the free memory given
-// back (so that none is taken again unseen); nullopt where the peak cannot be reset.
-std::optional<std::uint64_t> peak_memory_of(const std::function<void()>& work) {
-    malloc_trim(0);
-    std::array<int, 2> ends{};
-    if (pipe(ends.data()) != 0) {
-        return std::nullopt;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ends[0]);
-        std::uint64_t peak = 0;
-        {
-            std::ofstream clear("/proc/self/clear_refs");
-            clear << "5";  // the peak resident memory starts again from what is resident now
-        }
-        const auto resident = status_kib("VmRSS:");
-        if (status_kib("VmHWM:") <= resident + 1024) {
-            work();
-            peak = (status_kib("VmHWM:") - resident) * 1024 + 1;
-        }
-        const auto written = write(ends[1], &peak, sizeof peak);
-        _exit(written == sizeof peak ? 0 : 1);
-    }
-    close(ends[1]);
-    std::uint64_t peak = 0;
-    const auto read_bytes = read(ends[0], &peak, sizeof peak);
-    close(ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (read_bytes != sizeof peak || peak == 0) {
-        return std::nullopt;
-    }
-    return peak - 1;
-}
-
 TEST(PhotoWorkBytes, BoundsWhatAConversionTakes) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow and quarantine are resident memory too";
@@ -1074,7 +1023,7 @@ TEST(PhotoWorkBytes, BoundsWhatAConversionTakes) {
             const auto bound = host::photo_work_bytes(jpeg, conversion.target, host::max_copy_side);
             ASSERT_TRUE(bound.has_value()) << bound.error().reason;
             EXPECT_GE(*bound, std::uint64_t{2000} * 1500 * 3) << "the decoded photo at least";
-            const auto peak = peak_memory_of([&] {
+            const auto peak = test::peak_memory_of([&] {
                 if (!conversion.convert(jpeg, {})) {
                     std::abort();
                 }
@@ -1097,7 +1046,7 @@ TEST(PhotoPreview, DecodesNoMoreThanTheSideShownNeeds) {
     const auto jpeg = encode(noise(2000, 1500));
     const auto bound = host::photo_work_bytes(jpeg, host::PhotoTarget::preview, 250);
     ASSERT_TRUE(bound.has_value()) << bound.error().reason;
-    const auto peak = peak_memory_of([&] {
+    const auto peak = test::peak_memory_of([&] {
         if (!host::jpeg_photo_preview(jpeg, 250).has_value()) {
             std::abort();
         }
