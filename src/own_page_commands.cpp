@@ -6,11 +6,13 @@
 #include "src/held_files.hpp"
 #include "src/own_command_replies.hpp"
 #include "src/photo_conversion.hpp"
+#include "src/sent_photos.hpp"
 
 namespace tollen::host {
 
 std::span<const OwnPageCommand> own_page_commands() {
     static constexpr std::array commands = {
+        OwnPageCommand{.name = "photo_piece", .run = &photo_piece},
         OwnPageCommand{.name = "convert_photo", .run = &convert_photo},
         OwnPageCommand{.name = "save_held_file", .run = &save_held_file},
         OwnPageCommand{.name = "write_held_file", .run = &write_held_file},
@@ -32,6 +34,7 @@ bool handle_own_page_command(shell::CommandRequest& request, const OwnPageServic
     }
     command->run(request, OwnPageEnvironment{.tasks = services.tasks,
                                              .held = request.page->kept<HeldFiles>(),
+                                             .sent = request.page->kept<SentPhotos>(),
                                              .photos = services.photos,
                                              .scope = services.scope});
     return true;

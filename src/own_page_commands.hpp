@@ -1,9 +1,9 @@
 #pragma once
 
-// The program's own commands that only its own page may call: the photo path ("convert_photo",
-// "save_held_file", "write_held_file", "drop_held_file"). The access test never sees a bare command name, so
-// these pass one gate here instead: a call from any page but the program's own is refused before a command
-// sees it, and each command is one row of a table. The phone builds' two commands
+// The program's own commands that only its own page may call: the photo path ("photo_piece",
+// "convert_photo", "save_held_file", "write_held_file", "drop_held_file"). The access test never sees a bare
+// command name, so these pass one gate here instead: a call from any page but the program's own is refused
+// before a command sees it, and each command is one row of a table. The phone builds' two commands
 // (platform_rules/phone_commands.hpp) are not among them: those answer every page alike.
 
 #include <span>
@@ -16,6 +16,7 @@
 namespace tollen::host {
 
 class HeldFiles;
+class SentPhotos;
 struct PhotoWork;
 
 // What an admitted command works with.
@@ -24,6 +25,8 @@ struct OwnPageEnvironment {
     // The files kept for the calling page, in its session: a task that uses them keeps the request, which
     // keeps the session.
     HeldFiles& held;
+    // The photos the calling page is sending in pieces, in its session as well.
+    SentPhotos& sent;
     // Where photos are converted: not on `tasks`, which dialogs and writes need.
     PhotoWork& photos;
     // The paths the file commands may write, those the save dialog answered among them.

@@ -35,6 +35,7 @@
 #include "src/photo_pixels.hpp"
 #include "src/photo_work.hpp"
 #include "src/png_photo.hpp"
+#include "src/sent_photos.hpp"
 #include "support/decimal.hpp"
 #include "support/huge_pages.hpp"
 
@@ -1087,16 +1088,30 @@ std::string in_mib(std::uint64_t bytes) {
     return std::to_string((bytes + (std::uint64_t{1} << 20U) - 1) >> 20U);
 }
 
-shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& held, PhotoBudget& budget,
-                            const std::stop_token& stop) {
+// Whether a call's body is empty: no bytes, or no arguments.
+bool without_body(const shell::CommandBody& body) {
+    if (const auto* bytes = std::get_if<shell::Bytes>(&body)) {
+        return bytes->empty();
+    }
+    const auto& arguments = std::get<nlohmann::json>(body);
+    return arguments.is_null() || (arguments.is_object() && arguments.empty());
+}
+
+// Converts the photo `sent` in pieces before the call, or else the call's body.
+shell::CommandReply convert(const shell::CommandRequest& request, const SentPhoto* sent, HeldFiles& held,
+                            PhotoBudget& budget, const std::stop_token& stop) {
     const auto replaced = [&] { return refused(request.name, refusal(PhotoRefusal::Kind::Stopped, {})); };
     if (stop.stop_requested()) {
         return replaced();
     }
     const shell::ArgumentReader arguments(request);
-    const auto photo = arguments.byte_body();
-    if (!photo) {
-        return shell::CommandReply::error(photo.error());
+    std::span<const std::uint8_t> photo;
+    if (sent != nullptr) {
+        photo = *sent;
+    } else if (const auto body = arguments.byte_body(); body) {
+        photo = **body;
+    } else {
+        return shell::CommandReply::error(body.error());
     }
     const auto format = arguments.optional_header("format").value_or("jpeg");
     if (format != "jpeg" && format != "bmp" && format != "webp" && format != "png" && format != "check" &&
@@ -1121,7 +1136,7 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
     }
     // Judged by its header before anything large is taken for it, then its share of the budget, waited for.
     const auto target = target_of(format, side->has_value());
-    const auto needed = photo_work_bytes(**photo, target, side->value_or(0));
+    const auto needed = photo_work_bytes(photo, target, side->value_or(0));
     if (!needed) {
         return target == PhotoTarget::check
                    ? shell::CommandReply::json(
@@ -1138,14 +1153,14 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
                                  " MiB the host converts photos in");
     }
     if (format == "check") {
-        return shell::CommandReply::json({{"damaged", jpeg_photo_damaged(**photo)}});
+        return shell::CommandReply::json({{"damaged", jpeg_photo_damaged(photo)}});
     }
     if (format == "bmp" || format == "png") {
         // Kept for the calling page; only its id crosses the bridge, and the page saves it through it.
         // A crop is judged by the whole photo's bound: it takes no more.
-        auto file = format == "bmp" ? jpeg_photo_as_bmp(**photo, stop)
-                    : *crop         ? photo_crop_as_png(**photo, **crop, stop)
-                                    : photo_as_png(**photo, stop);
+        auto file = format == "bmp" ? jpeg_photo_as_bmp(photo, stop)
+                    : *crop         ? photo_crop_as_png(photo, **crop, stop)
+                                    : photo_as_png(photo, stop);
         if (!file) {
             return refused(request.name, file.error());
         }
@@ -1153,7 +1168,7 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
         return held_file_reply(held.hold(std::move(*file)), size);
     }
     if (format == "preview") {
-        auto preview = packed_preview(**photo, **side, stop);
+        auto preview = packed_preview(photo, **side, stop);
         return preview ? shell::CommandReply::bytes(std::move(*preview))
                        : refused(request.name, preview.error());
     }
@@ -1161,9 +1176,9 @@ shell::CommandReply convert(const shell::CommandRequest& request, HeldFiles& hel
     if (!quality) {
         return shell::CommandReply::error(quality.error());
     }
-    auto converted = format == "webp" ? jpeg_photo_as_webp(**photo, *quality, stop)
-                     : *side          ? packed_with_copies(**photo, *quality, **side, stop)
-                                      : reencode_jpeg_photo(**photo, *quality, stop);
+    auto converted = format == "webp" ? jpeg_photo_as_webp(photo, *quality, stop)
+                     : *side          ? packed_with_copies(photo, *quality, **side, stop)
+                                      : reencode_jpeg_photo(photo, *quality, stop);
     return converted ? shell::CommandReply::bytes(std::move(*converted))
                      : refused(request.name, converted.error());
 }
@@ -1383,6 +1398,21 @@ std::expected<std::uint64_t, PhotoRefusal> photo_work_bytes(std::span<const std:
 }
 
 void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& environment) {
+    // With the header "photo-id", the photo the page sent in pieces under that id, taken now: it is then
+    // the conversion's alone, and neither a minute's wait for a worker nor newer photos sent let go of it.
+    std::optional<SentPhoto> sent;
+    if (const auto* id = request.header("photo-id"); id != nullptr) {
+        if (!without_body(request.body)) {
+            request.answer(fault_reply(request.name, "a photo sent in pieces takes no body"));
+            return;
+        }
+        auto taken = environment.sent.take(*id);
+        if (!taken) {
+            request.answer(fault_reply(request.name, taken.error()));
+            return;
+        }
+        sent = std::move(*taken);
+    }
     // With the header "job", the page's name for what the conversion is for: a newer one of the same job
     // of the same page replaces it.
     std::string job;
@@ -1400,9 +1430,9 @@ void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& env
     const auto* format = request.header("format");
     auto& workers = format != nullptr && *format == "preview" ? environment.photos.preview_workers
                                                               : environment.photos.workers;
-    workers.spawn([taken = std::move(request), &held = environment.held, &photos = environment.photos,
-                   job = std::move(job), stop]() mutable {
-        taken.answer(convert(taken, held, photos.budget, stop));
+    workers.spawn([taken = std::move(request), sent = std::move(sent), &held = environment.held,
+                   &photos = environment.photos, job = std::move(job), stop]() mutable {
+        taken.answer(convert(taken, sent ? &*sent : nullptr, held, photos.budget, stop));
         if (!job.empty()) {
             photos.jobs.end(job, stop);
         }

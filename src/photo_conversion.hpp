@@ -186,7 +186,10 @@ struct OwnPageEnvironment;
 // not converted is answered with its refusal, "left" or "damaged"; a bad argument or an encoder's failure
 // with an error. With the header "format" "png" (no quality or copies), the photo becomes a PNG
 // (`photo_as_png`) kept as the BMP is; with the header "crop" as well, "x,y,width,height" in whole
-// pixels, only that part of it (`photo_crop_as_png`).
+// pixels, only that part of it (`photo_crop_as_png`). With the header "photo-id" and no body, the photo the
+// page sent in pieces under that id ("photo_piece", sent_photos.hpp) is converted as the body would be,
+// taken from the page's photos under way when the call comes (a second call for it finds none); an id
+// under which no whole photo was sent is a fault.
 void convert_photo(shell::CommandRequest& request, const OwnPageEnvironment& environment);
 
 }  // namespace tollen::host

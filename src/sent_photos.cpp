@@ -5,7 +5,11 @@
 #include <new>
 #include <utility>
 
+#include "shell/commands/command_arguments.hpp"
 #include "shell/commands/piece_order.hpp"
+#include "src/own_command_replies.hpp"
+#include "src/own_page_commands.hpp"
+#include "support/decimal.hpp"
 
 namespace tollen::host {
 namespace {
@@ -27,6 +31,21 @@ std::string in_mib(std::uint64_t bytes) {
 constexpr std::string_view not_under_way =
     "no photo is sent under that id (its first piece did not come, it waited a minute for the next, a "
     "piece of it was refused, or newer photos took its place)";
+
+// The header `name` of a piece, in decimal digits.
+std::expected<std::uint64_t, std::string> piece_number(const shell::ArgumentReader& arguments,
+                                                       std::string_view name) {
+    const auto text = arguments.header(name);
+    if (!text) {
+        return std::unexpected(text.error());
+    }
+    const auto number = support::parse_decimal<std::uint64_t>(*text);
+    if (!number) {
+        return std::unexpected(
+            arguments.error(name, "not a whole number in decimal digits: " + std::string(*text)));
+    }
+    return *number;
+}
 
 }  // namespace
 
@@ -130,6 +149,29 @@ std::size_t SentPhotos::under_way(Clock::time_point now) {
     const std::scoped_lock lock(mutex_);
     drop_idle(now);
     return photos_.size();
+}
+
+void photo_piece(shell::CommandRequest& request, const OwnPageEnvironment& environment) {
+    // Taken at once, as the call is routed: on a task, pieces would be taken in no set order, and a piece is
+    // only taken where the one before it ended.
+    const shell::ArgumentReader arguments(request);
+    const auto id = arguments.header("photo-id");
+    const auto offset = id ? piece_number(arguments, "photo-offset") : std::unexpected(id.error());
+    const auto total = offset ? piece_number(arguments, "photo-total") : std::unexpected(offset.error());
+    const auto bytes = arguments.byte_body();
+    if (!total || !bytes) {
+        request.answer(shell::CommandReply::error(!total ? total.error() : bytes.error()));
+        return;
+    }
+    const auto added =
+        environment.sent.add({.id = *id, .offset = *offset, .total = *total, .bytes = **bytes});
+    if (!added) {
+        request.answer(added.error().kind == Refusal::Kind::LeftToPage
+                           ? refusal_reply(request.name, RefusalKind::LeftToPage, added.error().reason)
+                           : fault_reply(request.name, added.error().reason));
+        return;
+    }
+    request.answer(shell::CommandReply::null());
 }
 
 }  // namespace tollen::host

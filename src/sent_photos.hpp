@@ -3,7 +3,8 @@
 // Photos the page sends in pieces before it asks for their conversion. Read whole and carried in one call,
 // a 27 MiB PNG held the page's thread for about a second (fresh large buffers on the page's side, the
 // engine copying the body); sent as pieces of 1 MiB while the next is read, the same bytes reach the host
-// in about a third of that.
+// in about a third of that. The page sends a photo's pieces with "photo_piece", then names it to
+// "convert_photo" (photo_conversion.hpp) instead of sending it as the body.
 
 #include <chrono>
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "shell/bridge/bridge_protocol.hpp"
+#include "shell/commands/command.hpp"
 #include "src/photo_pixels.hpp"
 
 namespace tollen::host {
@@ -90,5 +92,13 @@ private:
 // Whether `id` is an id a page may give a photo it sends: 1 to `SentPhotos::max_id_size` characters, each a
 // letter, a digit, '_' or '-'.
 [[nodiscard]] bool valid_sent_photo_id(std::string_view id);
+
+struct OwnPageEnvironment;
+
+// The own page's command "photo_piece" (own_page_commands.hpp): the body is one piece's raw bytes, the
+// headers "photo-id", "photo-offset" and "photo-total" (decimal) say where it belongs; taken into the
+// calling page's photos under way and answered with null. A photo larger than `max_photo_bytes` is
+// answered with the "left" refusal; any other piece refused with a fault.
+void photo_piece(shell::CommandRequest& request, const OwnPageEnvironment& environment);
 
 }  // namespace tollen::host

@@ -24,6 +24,7 @@
 #include "src/own_page_commands.hpp"
 #include "src/photo_work.hpp"
 #include "src/platform_rules/phone_commands.hpp"
+#include "src/sent_photos.hpp"
 #include "tests/allocation_meter.hpp"
 #include "tests/command_capture.hpp"
 #include "tests/png_files.hpp"
@@ -1125,6 +1126,24 @@ protected:
         EXPECT_NE(reason.find(fragment), std::string::npos) << reason;
     }
 
+    // A call `expect_each_refused` makes: `expect_refused`'s arguments, with a label.
+    struct RefusedCall {
+        const char* label;
+        shell::CommandBody body;
+        shell::CommandHeaders headers;
+        bool remote;
+        const char* kind;
+        const char* fragment;
+    };
+
+    void expect_each_refused(const std::string& command, const std::vector<RefusedCall>& calls) {
+        for (const auto& refused : calls) {
+            SCOPED_TRACE(refused.label);
+            expect_refused(command, refused.body, refused.headers, refused.remote, refused.kind,
+                           refused.fragment);
+        }
+    }
+
     test::ReplyCapture capture;
 };
 
@@ -1376,15 +1395,7 @@ TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {
     const auto jpeg = encode(quarters());
     const auto cut = Bytes(jpeg.begin(), jpeg.end() - 40);
     const shell::CommandHeaders good = {{"quality", "0.9"}};
-    struct Case {
-        const char* label;
-        shell::CommandBody body;
-        shell::CommandHeaders headers;
-        bool remote;
-        const char* kind;
-        const char* fragment;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<RefusedCall> cases = {
         {"another page", jpeg, good, true, "refused", "own page"},
         {"a BMP from another page", jpeg, {{"format", "bmp"}}, true, "refused", "own page"},
         {"a bad call from another page", nlohmann::json::object(), {}, true, "refused", "own page"},
@@ -1475,11 +1486,7 @@ TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {
          "damaged",
          "warned"},
     };
-    for (const auto& test_case : cases) {
-        SCOPED_TRACE(test_case.label);
-        expect_refused("convert_photo", test_case.body, test_case.headers, test_case.remote, test_case.kind,
-                       test_case.fragment);
-    }
+    expect_each_refused("convert_photo", cases);
 }
 
 TEST_F(PhotoCommandTest, GatesOnlyThePhotoCommandsAndLeavesThePhoneCommandsToEveryPage) {
@@ -1786,6 +1793,169 @@ TEST_F(PhotoCommandTest, KeepsTheCropAskedForAndRefusesBadCrops) {
     }
     expect_refused("convert_photo", jpeg, {{"format", "png"}, {"crop", "0,0,10,10"}}, true, "refused",
                    "own page");
+}
+
+}  // namespace
+}  // namespace tollen
+
+namespace tollen {
+namespace {
+
+// The headers of the piece of `total` bytes from `offset` of the photo `id`.
+shell::CommandHeaders piece_headers(const std::string& id, std::size_t offset, std::size_t total) {
+    return {
+        {"photo-id", id}, {"photo-offset", std::to_string(offset)}, {"photo-total", std::to_string(total)}};
+}
+
+class SentPhotoCommandTest : public PhotoCommandTest {
+protected:
+    // Sends `photo` from the page in pieces of `piece` bytes under `id`, each answered with null.
+    void send_in_pieces(const std::string& id, const Bytes& photo, std::size_t piece) {
+        for (std::size_t at = 0; at < photo.size(); at += piece) {
+            capture = test::ReplyCapture();
+            const auto end = std::min(at + piece, photo.size());
+            const Bytes bytes(photo.begin() + static_cast<std::ptrdiff_t>(at),
+                              photo.begin() + static_cast<std::ptrdiff_t>(end));
+            const auto reply = call(own_request("photo_piece", bytes, piece_headers(id, at, photo.size())));
+            ASSERT_FALSE(reply.is_error()) << reply.error_text();
+            EXPECT_EQ(std::get<nlohmann::json>(reply.payload), nullptr);
+        }
+    }
+
+    // Converts with `headers` the photo `body`, or with "photo-id" as well the photo sent under it. A kept
+    // file's answer is given with the file's bytes in place of its id.
+    shell::CommandReply convert(const shell::CommandBody& body, shell::CommandHeaders headers) {
+        capture = test::ReplyCapture();
+        auto reply = call(own_request("convert_photo", body, std::move(headers)));
+        if (auto* answer = std::get_if<nlohmann::json>(&reply.payload);
+            !reply.is_error() && answer != nullptr && answer->contains("held")) {
+            const auto kept = held().find(answer->at("held").get<std::string>());
+            (*answer)["held"] = kept != nullptr ? nlohmann::json::binary(*kept) : nlohmann::json();
+        }
+        return reply;
+    }
+};
+
+TEST_F(SentPhotoCommandTest, ConvertsAPhotoSentInPiecesAsItConvertsTheSameBody) {
+    const auto jpeg = encode(grain(), {{JPEG_APP0 + 1, exif(6)}});
+    const auto png = png_of(quarters(), false);
+    struct Case {
+        const char* label;
+        const Bytes& photo;
+        shell::CommandHeaders headers;
+    };
+    const std::vector<Case> cases = {
+        {"a JPEG", jpeg, {{"quality", "0.8"}}},
+        {"a JPEG with copies", jpeg, {{"quality", "0.8"}, {"copy-side", "32"}}},
+        {"a JPEG as a WebP", jpeg, {{"format", "webp"}, {"quality", "0.7"}}},
+        {"a JPEG as a BMP", jpeg, {{"format", "bmp"}}},
+        {"a JPEG as a PNG", jpeg, {{"format", "png"}}},
+        {"a JPEG's crop", jpeg, {{"format", "png"}, {"crop", "3,5,40,20"}}},
+        {"a JPEG checked", jpeg, {{"format", "check"}}},
+        {"a JPEG's preview", jpeg, {{"format", "preview"}, {"copy-side", "16"}, {"job", "preview"}}},
+        {"a PNG", png, {{"quality", "0.9"}, {"job", "compress"}}},
+        {"a PNG as a WebP", png, {{"format", "webp"}, {"quality", "0.7"}}},
+        {"a PNG as a BMP", png, {{"format", "bmp"}}},
+        {"a PNG as a PNG", png, {{"format", "png"}}},
+        {"a PNG's preview, left to the page", png, {{"format", "preview"}, {"copy-side", "16"}}},
+        {"a JPEG without a quality", jpeg, {}},
+    };
+    int sent = 0;
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.label);
+        const auto from_body = convert(test_case.photo, test_case.headers);
+        const auto id = "photo-" + std::to_string(sent++);
+        send_in_pieces(id, test_case.photo, test_case.photo.size() / 3 + 1);
+        auto headers = test_case.headers;
+        headers.emplace("photo-id", id);
+        const auto from_pieces = convert(Bytes{}, headers);
+        EXPECT_EQ(from_pieces.is_error(), from_body.is_error()) << from_pieces.error_text();
+        EXPECT_EQ(from_pieces.payload, from_body.payload);
+    }
+    // The same with no body at all, as a call without arguments.
+    send_in_pieces("no-body", jpeg, 4096);
+    const auto without_arguments = convert(nlohmann::json(), {{"photo-id", "no-body"}, {"quality", "0.8"}});
+    ASSERT_FALSE(without_arguments.is_error()) << without_arguments.error_text();
+    EXPECT_EQ(std::get<Bytes>(without_arguments.payload), host::reencode_jpeg_photo(jpeg, 80).value());
+}
+
+TEST_F(SentPhotoCommandTest, ConvertsASentPhotoOnceAndOnlyWhole) {
+    const auto jpeg = encode(quarters());
+    send_in_pieces("once", jpeg, 500);
+    const auto first = convert(Bytes{}, {{"photo-id", "once"}, {"quality", "0.8"}});
+    ASSERT_FALSE(first.is_error()) << first.error_text();
+    expect_refused("convert_photo", Bytes{}, {{"photo-id", "once"}, {"quality", "0.8"}}, false, "fault",
+                   "no photo is sent under that id");
+
+    // Half of it sent: refused, and let go of, so that its next piece finds nothing.
+    capture = test::ReplyCapture();
+    const auto first_half = call(own_request("photo_piece", Bytes(jpeg.begin(), jpeg.begin() + 500),
+                                             piece_headers("cut", 0, jpeg.size())));
+    ASSERT_FALSE(first_half.is_error()) << first_half.error_text();
+    expect_refused("convert_photo", Bytes{}, {{"photo-id", "cut"}}, false, "fault", "no whole photo");
+    expect_refused("photo_piece", Bytes(jpeg.begin() + 500, jpeg.end()),
+                   piece_headers("cut", 500, jpeg.size()), false, "fault", "no photo is sent");
+
+    send_in_pieces("kept", jpeg, 1000);
+    const std::vector<RefusedCall> cases = {
+        {"an id never sent", Bytes{}, {{"photo-id", "never"}}, false, "fault", "no photo is sent"},
+        {"an id no page may give", Bytes{}, {{"photo-id", "a b"}}, false, "fault", "no photo is sent"},
+        {"a body besides", jpeg, {{"photo-id", "kept"}}, false, "fault", "takes no body"},
+        {"arguments besides",
+         nlohmann::json{{"quality", 1}},
+         {{"photo-id", "kept"}},
+         false,
+         "fault",
+         "takes no body"},
+        {"another page", Bytes{}, {{"photo-id", "kept"}}, true, "refused", "own page"},
+    };
+    expect_each_refused("convert_photo", cases);
+    EXPECT_EQ(page->kept<host::SentPhotos>().under_way(), 1U) << "the photo a refused call named stays";
+}
+
+TEST_F(SentPhotoCommandTest, AnswersEachPieceOrWhyItIsRefused) {
+    const auto over = std::to_string(host::SentPhotos::max_photo_bytes + 1);
+    const std::vector<RefusedCall> cases = {
+        {"no id", Bytes{1}, {{"photo-offset", "0"}, {"photo-total", "1"}}, false, "fault", "`photo-id`"},
+        {"no offset", Bytes{1}, {{"photo-id", "a"}, {"photo-total", "1"}}, false, "fault", "`photo-offset`"},
+        {"no total", Bytes{1}, {{"photo-id", "a"}, {"photo-offset", "0"}}, false, "fault", "`photo-total`"},
+        {"a negative offset",
+         Bytes{1},
+         {{"photo-id", "a"}, {"photo-offset", "-1"}, {"photo-total", "1"}},
+         false,
+         "fault",
+         "`photo-offset`"},
+        {"an offset in hexadecimal",
+         Bytes{1},
+         {{"photo-id", "a"}, {"photo-offset", "0x0"}, {"photo-total", "1"}},
+         false,
+         "fault",
+         "`photo-offset`"},
+        {"a total past any number",
+         Bytes{1},
+         {{"photo-id", "a"}, {"photo-offset", "0"}, {"photo-total", "99999999999999999999999"}},
+         false,
+         "fault",
+         "`photo-total`"},
+        {"arguments for a body", nlohmann::json{{"bytes", 1}}, piece_headers("a", 0, 1), false, "fault",
+         "body"},
+        {"a bad id", Bytes{1}, piece_headers("a.b", 0, 1), false, "fault", "id"},
+        {"a photo larger than a call",
+         Bytes{1},
+         {{"photo-id", "a"}, {"photo-offset", "0"}, {"photo-total", over}},
+         false,
+         "left",
+         "256 MiB"},
+        {"a later piece first", Bytes{1}, piece_headers("a", 1, 2), false, "fault", "no photo is sent"},
+        {"another page", Bytes{1}, piece_headers("a", 0, 1), true, "refused", "own page"},
+    };
+    expect_each_refused("photo_piece", cases);
+    EXPECT_EQ(page->kept<host::SentPhotos>().under_way(), 0U);
+
+    // A new page has none of the old page's photos.
+    send_in_pieces("old", Bytes{1, 2, 3}, 2);
+    page = std::make_shared<shell::PageSession>();
+    expect_refused("convert_photo", Bytes{}, {{"photo-id", "old"}}, false, "fault", "no photo is sent");
 }
 
 }  // namespace
