@@ -33,6 +33,7 @@
 #include "src/own_command_replies.hpp"
 #include "src/own_page_commands.hpp"
 #include "src/photo_pixels.hpp"
+#include "src/photo_structure.hpp"
 #include "src/photo_work.hpp"
 #include "src/png_photo.hpp"
 #include "src/sent_photos.hpp"
@@ -1135,8 +1136,12 @@ shell::CommandReply convert(const shell::CommandRequest& request, const SentPhot
                                                 : arguments.error("crop", "only a PNG is cropped"));
     }
     // Judged by its header before anything large is taken for it, then its share of the budget, waited for.
+    // A photo cut short is the page's worker's to refuse, at once and as the page refuses it: decoded here
+    // first, it would be refused only at its end.
     const auto target = target_of(format, side->has_value());
-    const auto needed = photo_work_bytes(photo, target, side->value_or(0));
+    const auto needed = photo_cut_short(photo)
+                            ? std::unexpected(refusal(PhotoRefusal::Kind::LeftToPage, "cut short"))
+                            : photo_work_bytes(photo, target, side->value_or(0));
     if (!needed) {
         return target == PhotoTarget::check
                    ? shell::CommandReply::json(

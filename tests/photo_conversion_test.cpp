@@ -1175,9 +1175,14 @@ TEST_F(PhotoCommandTest, AnswersTheConvertedFile) {
 
 TEST_F(PhotoCommandTest, AnswersWhetherAPhotoIsDamaged) {
     const auto whole = encode(grain());
-    const Bytes cut(whole.begin(), whole.end() - 200);
+    // Cut inside its data, an end marker after: whole in its structure, damaged to the decoder. Cut short,
+    // it is the page's to judge, which refuses it by its structure.
+    const Bytes cut_short(whole.begin(), whole.end() - 200);
+    auto cut = cut_short;
+    cut.insert(cut.end(), {0xFF, 0xD9});
     for (const auto& [label, photo, damaged] :
-         {std::tuple{"whole", whole, false}, std::tuple{"cut", cut, true}}) {
+         {std::tuple{"whole", whole, false}, std::tuple{"cut", cut, true},
+          std::tuple{"cut short", cut_short, false}}) {
         SCOPED_TRACE(label);
         capture = test::ReplyCapture();
         const auto reply = call(own_request("convert_photo", photo, {{"format", "check"}}));
@@ -1393,9 +1398,17 @@ TEST_F(PhotoCommandTest, RefusesBadCallsForKeptFiles) {
 
 TEST_F(PhotoCommandTest, RefusesBadCallsAndOtherPages) {
     const auto jpeg = encode(quarters());
-    const auto cut = Bytes(jpeg.begin(), jpeg.end() - 40);
+    // Cut inside its data, an end marker after: whole in its structure, damaged to the decoder.
+    const auto cut_short = Bytes(jpeg.begin(), jpeg.end() - 40);
+    auto cut = cut_short;
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    auto png = png_of(quarters());
+    png.resize(png.size() - 12);  // without its IEND
     const shell::CommandHeaders good = {{"quality", "0.9"}};
     const std::vector<RefusedCall> cases = {
+        {"a JPEG cut short", cut_short, good, false, "left", "cut short"},
+        {"a JPEG cut short as a BMP", cut_short, {{"format", "bmp"}}, false, "left", "cut short"},
+        {"a PNG without its end", png, {{"format", "png"}}, false, "left", "cut short"},
         {"another page", jpeg, good, true, "refused", "own page"},
         {"a BMP from another page", jpeg, {{"format", "bmp"}}, true, "refused", "own page"},
         {"a bad call from another page", nlohmann::json::object(), {}, true, "refused", "own page"},
@@ -1839,6 +1852,7 @@ protected:
 TEST_F(SentPhotoCommandTest, ConvertsAPhotoSentInPiecesAsItConvertsTheSameBody) {
     const auto jpeg = encode(grain(), {{JPEG_APP0 + 1, exif(6)}});
     const auto png = png_of(quarters(), false);
+    const Bytes cut_short(jpeg.begin(), jpeg.end() - 40);
     struct Case {
         const char* label;
         const Bytes& photo;
@@ -1859,6 +1873,8 @@ TEST_F(SentPhotoCommandTest, ConvertsAPhotoSentInPiecesAsItConvertsTheSameBody) 
         {"a PNG as a PNG", png, {{"format", "png"}}},
         {"a PNG's preview, left to the page", png, {{"format", "preview"}, {"copy-side", "16"}}},
         {"a JPEG without a quality", jpeg, {}},
+        {"a JPEG cut short, left to the page", cut_short, {{"quality", "0.8"}}},
+        {"a JPEG cut short, checked", cut_short, {{"format", "check"}}},
     };
     int sent = 0;
     for (const auto& test_case : cases) {
