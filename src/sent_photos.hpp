@@ -1,10 +1,10 @@
 #pragma once
 
 // Photos the page sends in pieces before it asks for their conversion. Read whole and carried in one call,
-// a 27 MiB PNG held the page's thread for about a second (fresh large buffers on the page's side, the
-// engine copying the body); sent as pieces of 1 MiB while the next is read, the same bytes reach the host
-// in about a third of that. The page sends a photo's pieces with "photo_piece", then names it to
-// "convert_photo" (photo_conversion.hpp) instead of sending it as the body.
+// a 27 MiB PNG cost the window about a second (fresh large buffers on the page's side, the engine copying
+// the body); sent in pieces of a few MiB, each read while the one before is on its way, the same bytes
+// reach the host in about a quarter of that. The page sends a photo's pieces with "photo_piece", one
+// after another, then names it to "convert_photo" (photo_conversion.hpp) instead of sending it as the body.
 
 #include <chrono>
 #include <cstddef>

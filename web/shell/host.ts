@@ -48,6 +48,9 @@ export async function hostSaveDialog(defaultPath: string, filters: DialogFilter[
   return answer;
 }
 
+/** Sixteen random hexadecimal digits: the name of a file sent in pieces. */
+const freshId = () => Array.from(crypto.getRandomValues(new Uint8Array(8)), (byte) => byte.toString(16).padStart(2, '0')).join('');
+
 /**
  * The most bytes one write call carries. The web view copies a call's body on the page's thread, 6-9 ms a
  * MiB: an 18.6 MB PNG held it 116-165 ms on a quiet machine, a 12-megapixel BMP longer. A larger file goes
@@ -66,7 +69,7 @@ export async function hostWriteFile(path: string, bytes: Uint8Array): Promise<vo
     await call(WRITE_FILE_COMMAND, bytes, { headers });
     return;
   }
-  const id = Array.from(crypto.getRandomValues(new Uint8Array(8)), (byte) => byte.toString(16).padStart(2, '0')).join('');
+  const id = freshId();
   const total = String(bytes.byteLength);
   for (let offset = 0; offset < bytes.byteLength; offset += WRITE_PIECE_BYTES) {
     const piece = bytes.subarray(offset, offset + WRITE_PIECE_BYTES);
@@ -75,6 +78,7 @@ export async function hostWriteFile(path: string, bytes: Uint8Array): Promise<vo
 }
 
 export const CONVERT_PHOTO_COMMAND = 'convert_photo';
+export const PHOTO_PIECE_COMMAND = 'photo_piece';
 export const SAVE_HELD_FILE_COMMAND = 'save_held_file';
 export const WRITE_HELD_FILE_COMMAND = 'write_held_file';
 export const DROP_HELD_FILE_COMMAND = 'drop_held_file';
@@ -124,6 +128,41 @@ async function photoCommand(command: string, args: unknown, headers?: Record<str
 }
 
 /**
+ * The most bytes one piece of a photo sent to the host carries (`hostSendPhoto`). Read whole and sent in
+ * one call, a 27 MiB PNG held the window about a second (fresh large buffers on the page's side, and the
+ * web view copying the body); in pieces, each read while the one before is on its way, about a quarter.
+ */
+export const PHOTO_PIECE_BYTES = 2 << 20;
+
+/** A photo sent to the host (`hostSendPhoto`), for one of the photo commands to take. */
+export interface SentPhoto {
+  sent: string;
+}
+
+/**
+ * Sends the photo `file` to the host in pieces of `PHOTO_PIECE_BYTES`, one call after another, each read
+ * from the file while the one before is on its way; the host joins them, and the first photo command
+ * given the resolved `SentPhoto` takes the photo (one command each: send it again for another). Rejects as
+ * the photo commands do: with a `HostRefusal` of kind `left` for a photo larger than the host takes.
+ */
+export async function hostSendPhoto(file: Blob): Promise<SentPhoto> {
+  const id = freshId();
+  const total = String(file.size);
+  const read = (offset: number) => file.slice(offset, offset + PHOTO_PIECE_BYTES).arrayBuffer();
+  let next = read(0);
+  for (let offset = 0; offset < file.size; offset += PHOTO_PIECE_BYTES) {
+    const piece = new Uint8Array(await next);
+    if (offset + PHOTO_PIECE_BYTES < file.size) next = read(offset + PHOTO_PIECE_BYTES);
+    await photoCommand(PHOTO_PIECE_COMMAND, piece, { 'photo-id': id, 'photo-offset': String(offset), 'photo-total': total });
+  }
+  return { sent: id };
+}
+
+/** Calls a photo command on the sent photo `photo`: no body, the photo named by the header "photo-id". */
+const onSentPhoto = (photo: SentPhoto, headers: Record<string, string>) =>
+  photoCommand(CONVERT_PHOTO_COMMAND, new Uint8Array(0), { ...headers, 'photo-id': photo.sent });
+
+/**
  * The page's name for what a conversion is for, such as one tool's conversions: the host stops a
  * conversion of a job once a newer one of the same job starts, and rejects it with a `HostRefusal` of kind
  * `replaced`. Without one, a conversion runs to its end.
@@ -140,10 +179,10 @@ function withJob(headers: Record<string, string>, job: PhotoJob | undefined): Re
  * as a canvas takes it), its colour profile and EXIF orientation applied; resolves with the new file's
  * bytes. Rejects with a `HostRefusal` for a photo left to the page or damaged, or replaced in its `job`.
  */
-export async function hostConvertPhoto(photo: Uint8Array<ArrayBuffer>, quality: number, format?: 'webp', job?: PhotoJob): Promise<ArrayBuffer> {
+export async function hostConvertPhoto(photo: SentPhoto, quality: number, format?: 'webp', job?: PhotoJob): Promise<ArrayBuffer> {
   const headers: Record<string, string> = withJob({ quality: String(quality) }, job);
   if (format) headers.format = format;
-  const answer = await photoCommand(CONVERT_PHOTO_COMMAND, photo, headers);
+  const answer = await onSentPhoto(photo, headers);
   if (!(answer instanceof ArrayBuffer)) throw new Error('The host answered no file');
   return answer;
 }
@@ -154,8 +193,8 @@ export async function hostConvertPhoto(photo: Uint8Array<ArrayBuffer>, quality: 
  * its header states is whole), which the web view's decoder would draw with grey where data is missing.
  * Rejects with the fault when the host gives no judgement.
  */
-export async function hostPhotoDamaged(photo: Uint8Array<ArrayBuffer>): Promise<boolean> {
-  const answer = (await photoCommand(CONVERT_PHOTO_COMMAND, photo, { format: 'check' })) as { damaged?: unknown } | null;
+export async function hostPhotoDamaged(photo: SentPhoto): Promise<boolean> {
+  const answer = (await onSentPhoto(photo, { format: 'check' })) as { damaged?: unknown } | null;
   if (typeof answer?.damaged !== 'boolean') throw new Error('The host gave no judgement');
   return answer.damaged;
 }
@@ -185,8 +224,8 @@ export function unpackedFiles(reply: ArrayBuffer): Uint8Array<ArrayBuffer>[] | n
  * `hostConvertPhoto` as a JPEG, with copies of the new file and of the photo scaled down to fit `copySide`
  * × `copySide`, which the host answers packed (`unpackedFiles`). Rejects as `hostConvertPhoto` does.
  */
-export async function hostConvertPhotoWithCopies(photo: Uint8Array<ArrayBuffer>, quality: number, copySide: number, job?: PhotoJob): Promise<PhotoWithCopies> {
-  const answer = await photoCommand(CONVERT_PHOTO_COMMAND, photo, withJob({ quality: String(quality), 'copy-side': String(copySide) }, job));
+export async function hostConvertPhotoWithCopies(photo: SentPhoto, quality: number, copySide: number, job?: PhotoJob): Promise<PhotoWithCopies> {
+  const answer = await onSentPhoto(photo, withJob({ quality: String(quality), 'copy-side': String(copySide) }, job));
   const files = answer instanceof ArrayBuffer ? unpackedFiles(answer) : null;
   if (files?.length !== 3) throw new Error('The host answered no file and copies');
   const [file, fileCopy, originalCopy] = files;
@@ -206,8 +245,8 @@ export interface PhotoPreview {
  * applied as `hostConvertPhoto` applies them, and scaled down to fit; answered after the photo's own
  * upright size (`unpackedFiles`). Rejects as `hostConvertPhoto` does.
  */
-export async function hostPhotoPreview(photo: Uint8Array<ArrayBuffer>, side: number, job?: PhotoJob): Promise<PhotoPreview> {
-  const answer = await photoCommand(CONVERT_PHOTO_COMMAND, photo, withJob({ format: 'preview', 'copy-side': String(side) }, job));
+export async function hostPhotoPreview(photo: SentPhoto, side: number, job?: PhotoJob): Promise<PhotoPreview> {
+  const answer = await onSentPhoto(photo, withJob({ format: 'preview', 'copy-side': String(side) }, job));
   const files = answer instanceof ArrayBuffer ? unpackedFiles(answer) : null;
   if (files?.length !== 2 || files[0].byteLength !== 8) throw new Error('The host answered no preview');
   const size = new DataView(files[0].buffer, files[0].byteOffset, 8);
@@ -232,8 +271,8 @@ export function isHeldFile(value: unknown): value is HeldFile {
  * last four at most, and lets go of them all when the page is replaced); resolves with the kept file, whose
  * bytes stay in the host. Rejects as `hostConvertPhoto` does.
  */
-export async function hostHoldPhoto(photo: Uint8Array<ArrayBuffer>, format: 'bmp' | 'png', job?: PhotoJob): Promise<HeldFile> {
-  const answer = (await photoCommand(CONVERT_PHOTO_COMMAND, photo, withJob({ format }, job))) as Partial<HeldFile> | null;
+export async function hostHoldPhoto(photo: SentPhoto, format: 'bmp' | 'png', job?: PhotoJob): Promise<HeldFile> {
+  const answer = (await onSentPhoto(photo, withJob({ format }, job))) as Partial<HeldFile> | null;
   if (typeof answer?.held !== 'string' || typeof answer.size !== 'number') throw new Error('The host kept no file');
   return { held: answer.held, size: answer.size };
 }
@@ -251,9 +290,9 @@ export interface PhotoRegion {
  * EXIF orientation applied) and write it as a PNG, which it keeps as `hostHoldPhoto` keeps a file.
  * Rejects as `hostConvertPhoto` does.
  */
-export async function hostHoldPhotoCrop(photo: Uint8Array<ArrayBuffer>, region: PhotoRegion, job?: PhotoJob): Promise<HeldFile> {
+export async function hostHoldPhotoCrop(photo: SentPhoto, region: PhotoRegion, job?: PhotoJob): Promise<HeldFile> {
   const crop = [region.x, region.y, region.width, region.height].join(',');
-  const answer = await photoCommand(CONVERT_PHOTO_COMMAND, photo, withJob({ format: 'png', crop }, job));
+  const answer = await onSentPhoto(photo, withJob({ format: 'png', crop }, job));
   if (!isHeldFile(answer)) throw new Error('The host kept no file');
   return { held: answer.held, size: answer.size };
 }

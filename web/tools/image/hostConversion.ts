@@ -11,10 +11,10 @@ import {
   hostPhotoDamaged,
   hostPhotoPreview,
   hostPresent,
+  hostSendPhoto,
+  type SentPhoto,
 } from '../../shell/host';
-import { readInSlices } from './blobSlices';
-import { cutShort } from './cutShort';
-import { type HeldPicture, holdPicture, holdPictureShownAs, nextTask, PictureRefusedError, screenPixels } from './encodeImage';
+import { type HeldPicture, holdPicture, holdPictureShownAs, PictureRefusedError, screenPixels } from './encodeImage';
 import { type ImageOutputType, sniffImageType } from './imageSignature';
 
 /**
@@ -41,17 +41,15 @@ const CONVERTED: readonly ImageOutputType[] = ['image/jpeg', 'image/png'];
 const JUDGED: readonly ImageOutputType[] = ['image/jpeg'];
 
 /**
- * The bytes of `file` when the page runs in the program's window and `file` is of one of `types` and not
- * cut short; null otherwise.
+ * `file` sent to the host (`hostSendPhoto`) when the page runs in the program's window and `file` is of one
+ * of `types` by its first bytes; null otherwise. Rejects as the photo commands do. The host leaves a file
+ * cut short to the page (a `HostRefusal` of kind `left`), whose worker refuses it at once.
  */
-async function photoForHost(file: Blob, types: readonly ImageOutputType[] = CONVERTED): Promise<Uint8Array<ArrayBuffer> | null> {
+async function photoForHost(file: Blob, types: readonly ImageOutputType[] = CONVERTED): Promise<SentPhoto | null> {
   if (!hostPresent()) return null;
   const type = sniffImageType(new Uint8Array(await file.slice(0, 16).arrayBuffer()));
   if (!type || !types.includes(type)) return null;
-  // Read a slice at a time, the page yielding between them: the web view hands each read to the page's thread whole.
-  const photo = await readInSlices(file, nextTask);
-  // A file cut short is the worker's to refuse at once; the host would decode it whole first.
-  return cutShort(photo) ? null : photo;
+  return hostSendPhoto(file);
 }
 
 /** The host's rejection as what the page does next. */
@@ -82,12 +80,14 @@ const wrongFile = (type: ImageOutputType): HostNotMade => ({ kind: 'failed', rea
  * no judgement (a fault, logged).
  */
 export async function damagedOnHost(file: Blob): Promise<boolean> {
-  const photo = await photoForHost(file, JUDGED);
-  if (!photo) return false;
-  return hostPhotoDamaged(photo).catch((error: unknown) => {
-    console.error('The host did not judge a photo:', error);
+  try {
+    const photo = await photoForHost(file, JUDGED);
+    return photo ? await hostPhotoDamaged(photo) : false;
+  } catch (error) {
+    // A photo the host leaves to the page is not judged there: no fault.
+    if (!(error instanceof HostRefusal && error.kind === 'left')) console.error('The host did not judge a photo:', error);
     return false;
-  });
+  }
 }
 
 /**
@@ -121,12 +121,12 @@ export function holdPreviewedPicture(file: Blob, copySide: number, shownSide?: n
 
 /** `holdPreviewedPicture` where there is a host. */
 async function previewedOnHost(file: Blob, copySide: number, shownSide?: number): Promise<HeldPicture> {
-  // The host previews a JPEG alone.
-  const photo = await photoForHost(file, ['image/jpeg']);
-  if (!photo) return holdPicture(file, copySide, shownSide);
   const side = screenPixels(copySide);
   let preview: PhotoPreview;
   try {
+    // The host previews a JPEG alone.
+    const photo = await photoForHost(file, ['image/jpeg']);
+    if (!photo) return holdPicture(file, copySide, shownSide);
     preview = await hostPhotoPreview(photo, side);
   } catch (error) {
     const outcome = notMade(error);
@@ -151,9 +151,12 @@ async function previewedOnHost(file: Blob, copySide: number, shownSide?: number)
  * it. A newer conversion of `job` replaces this one.
  */
 export async function holdOnHost(file: Blob, type: 'image/bmp' | 'image/png', job?: PhotoJob): Promise<HostHeld> {
-  const photo = await photoForHost(file);
-  if (!photo) return LEFT;
-  return hostHoldPhoto(photo, type === 'image/bmp' ? 'bmp' : 'png', job).then((held): HostHeld => ({ kind: 'held', file: held }), notMade);
+  try {
+    const photo = await photoForHost(file);
+    return photo ? { kind: 'held', file: await hostHoldPhoto(photo, type === 'image/bmp' ? 'bmp' : 'png', job) } : LEFT;
+  } catch (error) {
+    return notMade(error);
+  }
 }
 
 /**
@@ -165,9 +168,12 @@ export async function holdOnHost(file: Blob, type: 'image/bmp' | 'image/png', jo
  * newer crop of `job` replaces this one.
  */
 export async function cropOnHost(file: Blob, region: PhotoRegion, job?: PhotoJob): Promise<HostHeld> {
-  const photo = await photoForHost(file);
-  if (!photo) return LEFT;
-  return hostHoldPhotoCrop(photo, region, job).then((held): HostHeld => ({ kind: 'held', file: held }), notMade);
+  try {
+    const photo = await photoForHost(file);
+    return photo ? { kind: 'held', file: await hostHoldPhotoCrop(photo, region, job) } : LEFT;
+  } catch (error) {
+    return notMade(error);
+  }
 }
 
 /**
@@ -182,9 +188,9 @@ export async function cropOnHost(file: Blob, region: PhotoRegion, job?: PhotoJob
  */
 export async function convertOnHost(file: Blob, type: ImageOutputType, quality: number, copySide?: number, job?: PhotoJob): Promise<HostConversion> {
   if (type !== 'image/jpeg' && (type !== 'image/webp' || copySide !== undefined)) return LEFT;
-  const photo = await photoForHost(file);
-  if (!photo) return LEFT;
   try {
+    const photo = await photoForHost(file);
+    if (!photo) return LEFT;
     if (copySide === undefined) {
       const blob = made(new Uint8Array(await hostConvertPhoto(photo, quality, type === 'image/webp' ? 'webp' : undefined, job)), type);
       return blob ? { kind: 'made', blob } : wrongFile(type);

@@ -48,7 +48,7 @@ describe('holdPreviewedPicture', () => {
   it.each([
     { label: 'no host', bytes: WHOLE_JPEG, answer: null, asked: false },
     { label: 'a PNG', bytes: PNG, answer: () => sized(3000, 4000), asked: false },
-    { label: 'a JPEG cut short', bytes: WHOLE_JPEG.slice(0, -2), answer: () => sized(3000, 4000), asked: false },
+    { label: 'a JPEG cut short, which the host leaves to the page', bytes: WHOLE_JPEG.slice(0, -2), answer: refusal('left'), asked: true },
     { label: 'a photo the host leaves to the page', bytes: WHOLE_JPEG, answer: refusal('left'), asked: true },
     { label: 'a photo no larger than its copy', bytes: WHOLE_JPEG, answer: () => sized(1024, 700), asked: true },
     { label: 'a preview that is no JPEG', bytes: WHOLE_JPEG, answer: () => sized(3000, 4000, PNG), asked: true, logged: true },

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { wholePng } from '../../testing/imageViews';
-import { packedReply } from '../../testing/hostReplies';
+import { joiningPhotoPieces, packedReply } from '../../testing/hostReplies';
 import { IMAGE_ENCODING_FAILED_MESSAGE, PictureRefusedError, PictureUnreadableError } from './encodeImage';
 import type { ImageOutputType } from './imageSignature';
 import { IMAGE_UNREADABLE_MESSAGE } from './loadImageFile';
@@ -33,7 +33,7 @@ type HostCall = { command: string; args: unknown; headers?: Record<string, strin
 /** A host whose convert_photo answers `answer` (a thrown value is its rejection); records the calls. */
 function fakeHost(answer: () => unknown, damaged = false): HostCall[] & { checks: number } {
   const calls = Object.assign([] as HostCall[], { checks: 0 });
-  globalThis.HostBridge = async (command, args, options) => {
+  globalThis.HostBridge = joiningPhotoPieces(async (command, args, options) => {
     // Judging a photo, asked apart from the conversions: counted, answered `damaged`.
     if (options?.headers?.format === 'check') {
       calls.checks++;
@@ -41,7 +41,7 @@ function fakeHost(answer: () => unknown, damaged = false): HostCall[] & { checks
     }
     calls.push({ command, args, headers: options?.headers });
     return answer();
-  };
+  });
   return calls;
 }
 
@@ -123,8 +123,9 @@ describe('reencodeFile', () => {
   });
 
   const leftToTheWorker: [string, Uint8Array<ArrayBuffer>, ImageOutputType, number | undefined, () => unknown, boolean][] = [
-    ['a JPEG cut short', CUT_JPEG, 'image/jpeg', undefined, () => JPEG.slice().buffer, false],
-    ['a PNG', PNG, 'image/jpeg', undefined, () => JPEG.slice().buffer, false],
+    // The host finds these cut short by their structure and leaves them to the worker, which refuses them at once.
+    ['a JPEG cut short', CUT_JPEG, 'image/jpeg', undefined, () => { throw { kind: 'left', reason: 'convert_photo: cut short' }; }, true],
+    ['a PNG cut short', PNG, 'image/jpeg', undefined, () => { throw { kind: 'left', reason: 'convert_photo: cut short' }; }, true],
     ['a JPEG to PNG', JPEG, 'image/png', undefined, () => PNG.slice().buffer, false],
     ['a JPEG to WebP with a preview', JPEG, 'image/webp', 800, () => WEBP.slice().buffer, false],
     ['a JPEG to BMP', JPEG, 'image/bmp', undefined, () => BMP.slice().buffer, false],
@@ -136,8 +137,8 @@ describe('reencodeFile', () => {
     worker.encodeFile.mockResolvedValue(WORKER_FILE);
     expect(await reencodeFile(new Blob([file]), type, 0.8, previewSide)).toBe(WORKER_FILE);
     expect(calls).toHaveLength(asked ? 1 : 0);
-    // A JPEG not cut short is judged by the host before the worker takes it.
-    expect(calls.checks).toBe(file === JPEG ? 1 : 0);
+    // A JPEG is judged by the host before the worker takes it.
+    expect(calls.checks).toBe(file[0] === 0xff ? 1 : 0);
     expect(worker.encodeFile).toHaveBeenCalledOnce();
   });
 

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { packedReply, WHOLE_JPEG } from '../../../testing/hostReplies';
+import { joiningPhotoPieces, packedReply, WHOLE_JPEG } from '../../../testing/hostReplies';
 import ImageCompress from './ImageCompress';
 
 // The view's states and runs, with the decoding and the encoder stood in for: jsdom decodes no pictures.
@@ -238,8 +238,9 @@ describe('ImageCompress', () => {
 
     it("drops silently a run's conversion that the next run's replaced, and shows the next one's", async () => {
       const conversions: { headers?: Record<string, string>; answer: (reply: ArrayBuffer) => void; reject: (error: unknown) => void }[] = [];
-      globalThis.HostBridge = (_command, _args, options) =>
-        new Promise((answer, reject) => conversions.push({ headers: options?.headers, answer, reject }));
+      globalThis.HostBridge = joiningPhotoPieces(
+        (_command, _args, options) => new Promise((answer, reject) => conversions.push({ headers: options?.headers, answer, reject })),
+      );
       render(<ImageCompress />);
       pick([new File([WHOLE_JPEG], 'photo.jpg', { type: 'image/jpeg' })]);
       await vi.waitFor(() => expect(conversions).toHaveLength(1));

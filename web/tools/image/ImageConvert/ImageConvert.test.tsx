@@ -3,6 +3,7 @@ import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { downloadFailedMessage } from '../../../shell/linkDownload';
 import { wholePng } from '../../../testing/imageViews';
+import { joiningPhotoPieces } from '../../../testing/hostReplies';
 import ImageConvert from './ImageConvert';
 
 // The view's states and conversions, with the decoding and the encoder stood in for.
@@ -63,10 +64,10 @@ type HostCall = { command: string; args: unknown; headers?: Record<string, strin
 /** The program's window: the host answers each command through `answers` (a throw is its rejection). */
 function fakeHost(answers: Record<string, (args: unknown) => unknown>): HostCall[] {
   const calls: HostCall[] = [];
-  globalThis.HostBridge = async (command, args, options) => {
+  globalThis.HostBridge = joiningPhotoPieces(async (command, args, options) => {
     calls.push({ command, args, headers: options?.headers });
     return answers[command](args);
-  };
+  });
   return calls;
 }
 

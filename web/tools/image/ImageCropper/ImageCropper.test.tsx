@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { WHOLE_JPEG } from '../../../testing/hostReplies';
+import { joiningPhotoPieces, WHOLE_JPEG } from '../../../testing/hostReplies';
 import { chooseInPicker, heldBack, heldPicture, stubObjectUrls } from '../../../testing/imageViews';
 import ImageCropper from './ImageCropper';
 
@@ -217,12 +217,12 @@ describe('ImageCropper', () => {
     /** The host: the photo judged whole, the crop answered by `crop`, every other call with null. */
     function fakeHost(crop: () => unknown) {
       calls = [];
-      globalThis.HostBridge = async (command, args, options) => {
+      globalThis.HostBridge = joiningPhotoPieces(async (command, args, options) => {
         calls.push({ command, args, headers: options?.headers });
         if (command === 'convert_photo' && options?.headers?.format === 'check') return { damaged: false };
         if (command === 'convert_photo') return crop();
         return null;
-      };
+      });
     }
 
     afterEach(() => {
