@@ -9,6 +9,7 @@ import {
   hostSendPhoto,
   hostWriteHeldFile,
   PHOTO_PIECE_BYTES,
+  PHOTOS_SENT_AT_ONCE,
 } from './host';
 
 afterEach(() => {
@@ -120,6 +121,27 @@ describe('hostSendPhoto', () => {
     expect(pieces.flatMap((piece) => piece.bytes)).toEqual(Array.from(file));
     const again = await hostSendPhoto(new Blob([file]));
     expect(again.sent).not.toBe(photo.sent);
+    // Each photo sent is named to a command, which frees its place among those under way.
+    for (const sentPhoto of [photo, again]) await hostConvertPhoto(sentPhoto, 0.5).catch(() => undefined);
+  });
+
+  it('has no more photos under way at the host than it keeps, and sends the rest as places free', async () => {
+    let underWay = 0;
+    let most = 0;
+    globalThis.HostBridge = async (command, _args, options) => {
+      await new Promise((resolve) => setTimeout(resolve, 1));
+      if (command === 'photo_piece' && options?.headers?.['photo-offset'] === '0') most = Math.max(most, ++underWay);
+      if (command === 'convert_photo') {
+        underWay--;
+        return new ArrayBuffer(2);
+      }
+      return null;
+    };
+    const converted = await Promise.all(
+      Array.from({ length: 3 * PHOTOS_SENT_AT_ONCE }, async () => hostConvertPhoto(await hostSendPhoto(new Blob([PHOTO])), 0.5)),
+    );
+    expect(converted).toHaveLength(3 * PHOTOS_SENT_AT_ONCE);
+    expect(most).toBe(PHOTOS_SENT_AT_ONCE);
   });
 
   it('rejects as the host refused a piece, and sends no piece after it', async () => {

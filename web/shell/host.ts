@@ -140,27 +140,70 @@ export interface SentPhoto {
 }
 
 /**
+ * As many photos as the host keeps under way for one page (it lets go of the oldest for a newer one): a
+ * photo waits to be sent while that many are sent and not yet named to a command (a collage's pick of
+ * thirty photos sends them four at a time).
+ */
+export const PHOTOS_SENT_AT_ONCE = 4;
+
+let photosUnderWay = 0;
+const waitingToSend: (() => void)[] = [];
+/** How to free the place of each photo sent and not yet named to a command, by its id. */
+const placesOfSent = new Map<string, () => void>();
+
+/** A place among the `PHOTOS_SENT_AT_ONCE` photos under way, once one is free; resolves with how to free it. */
+async function placeToSend(): Promise<() => void> {
+  if (photosUnderWay < PHOTOS_SENT_AT_ONCE) photosUnderWay++;
+  // A freed place passes straight to the photo that waited longest.
+  else await new Promise<void>((resolve) => waitingToSend.push(resolve));
+  let freed = false;
+  return () => {
+    if (freed) return;
+    freed = true;
+    const next = waitingToSend.shift();
+    if (next) next();
+    else photosUnderWay--;
+  };
+}
+
+/**
  * Sends the photo `file` to the host in pieces of `PHOTO_PIECE_BYTES`, one call after another, each read
- * from the file while the one before is on its way; the host joins them, and the first photo command
- * given the resolved `SentPhoto` takes the photo (one command each: send it again for another). Rejects as
- * the photo commands do: with a `HostRefusal` of kind `left` for a photo larger than the host takes.
+ * from the file while the one before is on its way, once fewer than `PHOTOS_SENT_AT_ONCE` photos are under
+ * way; the host joins them, and the first photo command given the resolved `SentPhoto` takes the photo
+ * (one command each: send it again for another; a photo sent is to be named to a command). Rejects as the
+ * photo commands do: with a `HostRefusal` of kind `left` for a photo larger than the host takes.
  */
 export async function hostSendPhoto(file: Blob): Promise<SentPhoto> {
+  const free = await placeToSend();
   const id = freshId();
   const total = String(file.size);
   const read = (offset: number) => file.slice(offset, offset + PHOTO_PIECE_BYTES).arrayBuffer();
-  let next = read(0);
-  for (let offset = 0; offset < file.size; offset += PHOTO_PIECE_BYTES) {
-    const piece = new Uint8Array(await next);
-    if (offset + PHOTO_PIECE_BYTES < file.size) next = read(offset + PHOTO_PIECE_BYTES);
-    await photoCommand(PHOTO_PIECE_COMMAND, piece, { 'photo-id': id, 'photo-offset': String(offset), 'photo-total': total });
+  try {
+    let next = read(0);
+    for (let offset = 0; offset < file.size; offset += PHOTO_PIECE_BYTES) {
+      const piece = new Uint8Array(await next);
+      if (offset + PHOTO_PIECE_BYTES < file.size) next = read(offset + PHOTO_PIECE_BYTES);
+      await photoCommand(PHOTO_PIECE_COMMAND, piece, { 'photo-id': id, 'photo-offset': String(offset), 'photo-total': total });
+    }
+  } catch (error) {
+    free();
+    throw error;
   }
+  placesOfSent.set(id, free);
   return { sent: id };
 }
 
-/** Calls a photo command on the sent photo `photo`: no body, the photo named by the header "photo-id". */
-const onSentPhoto = (photo: SentPhoto, headers: Record<string, string>) =>
-  photoCommand(CONVERT_PHOTO_COMMAND, new Uint8Array(0), { ...headers, 'photo-id': photo.sent });
+/**
+ * Calls a photo command on the sent photo `photo`: no body, the photo named by the header "photo-id". The
+ * call goes out at once and the host takes the photo as it routes it, before any piece sent after it, so
+ * the photo's place is free from here.
+ */
+function onSentPhoto(photo: SentPhoto, headers: Record<string, string>): Promise<unknown> {
+  const answer = photoCommand(CONVERT_PHOTO_COMMAND, new Uint8Array(0), { ...headers, 'photo-id': photo.sent });
+  placesOfSent.get(photo.sent)?.();
+  placesOfSent.delete(photo.sent);
+  return answer;
+}
 
 /**
  * The page's name for what a conversion is for, such as one tool's conversions: the host stops a
