@@ -1,13 +1,12 @@
 #include "src/photo_structure.hpp"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/jpeg_files.hpp"
 #include "tests/png_files.hpp"
 
 namespace {
@@ -17,47 +16,14 @@ using tollen::host::photo_cut_short;
 
 enum class JpegKind { baseline, progressive, restarts };
 
-// A small JPEG of noise written by libjpeg, with an APP1 segment of `app1` after its start when given.
+// A small JPEG of noise, with an APP1 segment holding `app1` after its start when given.
 Bytes jpeg(JpegKind kind, const Bytes& app1 = {}) {
-    constexpr unsigned width = 48;
-    constexpr unsigned height = 32;
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    if (kind == JpegKind::progressive) {
-        jpeg_simple_progression(&info);
-    }
-    if (kind == JpegKind::restarts) {
-        info.restart_interval = 1;
-    }
-    jpeg_start_compress(&info, TRUE);
+    tollen::test::JpegSettings settings{.progressive = kind == JpegKind::progressive,
+                                        .restart_interval = kind == JpegKind::restarts ? 1U : 0U};
     if (!app1.empty()) {
-        jpeg_write_marker(&info, JPEG_APP0 + 1, app1.data(), static_cast<unsigned>(app1.size()));
+        settings.markers.push_back({.code = JPEG_APP0 + 1, .payload = std::string(app1.begin(), app1.end())});
     }
-    std::vector<std::uint8_t> row(std::size_t{width} * 3);
-    std::uint32_t state = 7;
-    while (info.next_scanline < height) {
-        for (auto& value : row) {
-            state = state * 1664525U + 1013904223U;
-            value = static_cast<std::uint8_t>(state >> 24U);
-        }
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+    return tollen::test::encode_with(tollen::test::noise(48, 32), settings);
 }
 
 Bytes prefix(const Bytes& bytes, std::size_t length) {
