@@ -84,6 +84,9 @@ export default function TextPinyin(): ReactElement {
   });
   const stopConversion = useRef<(() => void) | undefined>(undefined);
   const converterLoad = useRef<Promise<void> | undefined>(undefined);
+  // The converter once loaded, for a change made before the render that shows it (its handler still sees
+  // no converter, and the load is over).
+  const loaded = useRef<PinyinConverter | undefined>(converter);
   const mounted = useRef(true);
   // The text and options of the latest change, for the converter to convert when it comes.
   const latestInput = useRef<{ text: string; style: ToneStyle; choice: Spacing }>({ text: '', style: 'symbol', choice: 'space' });
@@ -113,6 +116,7 @@ export default function TextPinyin(): ReactElement {
       (pinyinOf) => {
         if (!mounted.current) return;
         const made = new PinyinConverter(pinyinOf);
+        loaded.current = made;
         setConverter(made);
         const { text, style, choice } = latestInput.current;
         convertWith(made, text, style, choice, false);
@@ -140,7 +144,7 @@ export default function TextPinyin(): ReactElement {
 
   const convert = (text: string, style: ToneStyle, choice: Spacing, afterTyping: boolean) => {
     latestInput.current = { text, style, choice };
-    if (converter) convertWith(converter, text, style, choice, afterTyping);
+    if (loaded.current) convertWith(loaded.current, text, style, choice, afterTyping);
     else loadConverter();
   };
   const changeText = (text: string) => {
